@@ -1,0 +1,29 @@
+// Encodes images as BMP files in every layout SDL reads, for the sample, the tests and the
+// fuzz corpus. The project makes all of its bitmaps with this.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+/// Pixels as 0xRRGGBB, row by row from the top.
+struct Image {
+    int32_t width;
+    int32_t height;
+    std::vector<uint32_t> pixels;
+};
+
+struct BmpLayout {
+    int bitsPerPixel;   // 1, 4, 8 (paletted), 16 (5-5-5), 24 or 32
+    int headerSize;     // 12 (16-bit sizes), 40, 108 or 124
+    bool topDown;       // negative height; needs a header of 40 bytes or more
+    bool runLength;     // RLE8 for 8 bits, RLE4 for 4 bits
+};
+
+/// An image of the given size filled with one colour.
+Image solidImage(int32_t width, int32_t height, uint32_t rgb);
+
+/// The BMP file for the image; empty when a paletted layout has too few entries for its colours.
+std::vector<uint8_t> encodeBmp(const Image &image, const BmpLayout &layout);
+
+/// Writes bytes to path; false when the file cannot be written.
+bool writeFile(const char *path, const std::vector<uint8_t> &bytes);

@@ -1,0 +1,132 @@
+#include "load_bitmap.h"
+
+#include "vector_field.h"
+
+#include <cstdint>
+#include <cstdio>
+
+namespace {
+
+constexpr int64_t kFileHeaderSize = 14;
+constexpr int64_t kCoreHeaderSize = 12;
+constexpr int64_t kInfoHeaderSize = 40;
+constexpr int64_t kCompressedSizeLimit = 16384;
+
+uint32_t readLittle16(const Uint8 *bytes) { return bytes[0] | (bytes[1] << 8U); }
+
+uint32_t readLittle32(const Uint8 *bytes) {
+    return bytes[0] | (bytes[1] << 8U) | (bytes[2] << 16U) | (static_cast<uint32_t>(bytes[3]) << 24U);
+}
+
+// BI_RGB, BI_BITFIELDS and BI_ALPHABITFIELDS store one plain row of pixels after another.
+bool isUncompressed(uint32_t compression) {
+    return compression == 0 || compression == 3 || compression == 6;
+}
+
+struct DeclaredBitmap {
+    int64_t dataOffset;
+    int64_t width;
+    int64_t height; // absolute: a negative height only means the rows run top-down
+    int64_t bitsPerPixel;
+    uint32_t compression;
+};
+
+// Parses the file header and either header layout; false when the bytes are not one of them.
+bool parseHeader(const Uint8 *bytes, int64_t available, DeclaredBitmap &bitmap) {
+    if (available < kFileHeaderSize + 4 || bytes[0] != 'B' || bytes[1] != 'M') {
+        return false;
+    }
+    const int64_t headerSize = readLittle32(bytes + 14);
+    const uint32_t offBits = readLittle32(bytes + 10);
+    bitmap.dataOffset = offBits != 0 ? offBits : kFileHeaderSize + headerSize;
+    if (headerSize == kCoreHeaderSize && available >= kFileHeaderSize + kCoreHeaderSize) {
+        bitmap.width = readLittle16(bytes + 18);
+        bitmap.height = readLittle16(bytes + 20);
+        bitmap.bitsPerPixel = readLittle16(bytes + 24);
+        bitmap.compression = 0;
+        return true;
+    }
+    if (headerSize >= kInfoHeaderSize && available >= kFileHeaderSize + kInfoHeaderSize) {
+        bitmap.width = static_cast<int32_t>(readLittle32(bytes + 18));
+        const int64_t height = static_cast<int32_t>(readLittle32(bytes + 22));
+        bitmap.height = height < 0 ? -height : height;
+        bitmap.bitsPerPixel = readLittle16(bytes + 28);
+        bitmap.compression = readLittle32(bytes + 30);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool checkBitmapHeader(SDL_RWops *stream, BitmapError &error) {
+    const int start = SDL_RWtell(stream);
+    Uint8 bytes[kFileHeaderSize + kInfoHeaderSize] = {};
+    const int available = SDL_RWread(stream, bytes, 1, sizeof bytes);
+    const int end = SDL_RWseek(stream, 0, RW_SEEK_END);
+    SDL_RWseek(stream, start, RW_SEEK_SET);
+
+    DeclaredBitmap bitmap = {};
+    if (start < 0 || end < start || !parseHeader(bytes, available, bitmap) || bitmap.width <= 0 ||
+        bitmap.height <= 0 || bitmap.bitsPerPixel <= 0) {
+        return true;
+    }
+    if (!isUncompressed(bitmap.compression)) {
+        if (bitmap.width > kCompressedSizeLimit || bitmap.height > kCompressedSizeLimit) {
+            std::snprintf(error.text, sizeof error.text,
+                          "compressed bitmap of %lldx%lld pixels, at most %lldx%lld are accepted",
+                          static_cast<long long>(bitmap.width), static_cast<long long>(bitmap.height),
+                          static_cast<long long>(kCompressedSizeLimit),
+                          static_cast<long long>(kCompressedSizeLimit));
+            return false;
+        }
+        return true;
+    }
+    // The last row needs only its pixels, not its padding, so count it apart.
+    const int64_t rowBits = bitmap.width * bitmap.bitsPerPixel;
+    const int64_t paddedRow = (rowBits + 31) / 32 * 4;
+    const int64_t needed = bitmap.dataOffset + paddedRow * (bitmap.height - 1) + (rowBits + 7) / 8;
+    const int64_t size = end - start;
+    if (needed > size) {
+        std::snprintf(error.text, sizeof error.text,
+                      "header declares %lldx%lld pixels of %lld bits, %lld bytes, but the file "
+                      "holds %lld",
+                      static_cast<long long>(bitmap.width), static_cast<long long>(bitmap.height),
+                      static_cast<long long>(bitmap.bitsPerPixel), static_cast<long long>(needed),
+                      static_cast<long long>(size));
+        return false;
+    }
+    return true;
+}
+
+bool loadConvertedBitmap(SDL_RWops *stream, SDL_PixelFormat *format, LoadedBitmap &bitmap,
+                         BitmapError &error) {
+    bitmap = {nullptr, nullptr};
+    if (stream == nullptr) {
+        std::snprintf(error.text, sizeof error.text, "%s", SDL_GetError());
+        return false;
+    }
+    if (!checkBitmapHeader(stream, error)) {
+        SDL_RWclose(stream);
+        return false;
+    }
+    SDL_Surface *loaded = SDL_LoadBMP_RW(stream, 1);
+    if (loaded == nullptr) {
+        std::snprintf(error.text, sizeof error.text, "%s", SDL_GetError());
+        return false;
+    }
+    if (loaded->w < kFieldSize || loaded->h < kFieldSize) {
+        std::snprintf(error.text, sizeof error.text, "%dx%d pixels, needs at least %dx%d",
+                      loaded->w, loaded->h, kFieldSize, kFieldSize);
+        SDL_FreeSurface(loaded);
+        return false;
+    }
+    SDL_Surface *converted = SDL_ConvertSurface(loaded, format, 0);
+    if (converted == nullptr) {
+        std::snprintf(error.text, sizeof error.text, "%s", SDL_GetError());
+        SDL_FreeSurface(loaded);
+        return false;
+    }
+    bitmap = {loaded, converted};
+    return true;
+}

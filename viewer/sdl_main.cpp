@@ -1,0 +1,53 @@
+#include "sdl_main.h"
+
+#include "load_bitmap.h"
+#include "propagate_seeds.h"
+#include "render_signed_distance.h"
+#include "seed_fields.h"
+#include "video_display.h"
+#include "viewer_fields.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+
+namespace {
+
+constexpr const char *kBitmapName = "test.bmp";
+
+} // namespace
+
+int SDL_main(int /*argc*/, char * /*argv*/[]) {
+    if (SDL_Init(SDL_INIT_VIDEO) == -1 || !videoHasDisplay()) {
+        return 1;
+    }
+    SDL_Surface *window = SDL_SetVideoMode(kFieldSize, kFieldSize, 32, SDL_SWSURFACE);
+    if (window == nullptr) {
+        return 1;
+    }
+
+    LoadedBitmap bitmap = {};
+    BitmapError error = {};
+    if (!loadConvertedBitmap(SDL_RWFromFile(kBitmapName, "rb"), window->format, bitmap, error)) {
+        std::fprintf(stderr, "%s: %s\n", kBitmapName, error.text);
+        return 1;
+    }
+    SDL_LockSurface(bitmap.converted);
+    seedFields(bitmap.converted);
+    SDL_UnlockSurface(bitmap.converted);
+
+    propagateSeeds(darkField);
+    propagateSeeds(brightField);
+    renderSignedDistance(window);
+
+    // Spins without sleeping until the end: the image is drawn once and never changes.
+    SDL_Event event;
+    for (;;) {
+        if (SDL_PollEvent(&event) == 0) {
+            continue;
+        }
+        if (event.type == SDL_KEYDOWN || event.type == SDL_QUIT) {
+            return 1;
+        }
+    }
+}
