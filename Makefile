@@ -14,5 +14,11 @@ build: deps
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
+# The viewer ends with status 1 on every path, the normal end included.
 run: build
-	@echo "The viewer is not built yet."
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+	    echo "make run: no display to show the window on (DISPLAY is not set)."; \
+	    echo "Run it from a desktop session, or in a virtual display: xvfb-run -a make run"; \
+	    exit 1; \
+	fi
+	cd samples && ../$(BUILD_DIR)/viewer/sdf-viewer || [ $$? -eq 1 ]
