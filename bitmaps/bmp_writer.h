@@ -13,10 +13,10 @@ struct Image {
 };
 
 struct BmpLayout {
-    int bitsPerPixel;   // 1, 4, 8 (paletted), 16 (5-5-5), 24 or 32
-    int headerSize;     // 12 (16-bit sizes), 40, 108 or 124
-    bool topDown;       // negative height; needs a header of 40 bytes or more
-    bool runLength;     // RLE8 for 8 bits, RLE4 for 4 bits
+    int bitsPerPixel; // 1, 4, 8 (paletted), 16 (5-5-5), 24 or 32
+    int headerSize;   // 12 (16-bit sizes), 40, 108 or 124
+    bool topDown;     // negative height; needs a header of 40 bytes or more
+    bool runLength;   // RLE8 for 8 bits, RLE4 for 4 bits
 };
 
 /// An image of the given size filled with one colour.

@@ -25,16 +25,18 @@ inline SeedVector cellAt(const VectorField &field, int32_t x, int32_t y) {
     if (x < 0 || x >= kFieldSize || y < 0 || y >= kFieldSize) {
         return kFarVector;
     }
-    return field[static_cast<std::size_t>(y * kFieldSize + x)];
+    return field[static_cast<std::size_t>(y) * kFieldSize + static_cast<std::size_t>(x)];
 }
 
 /// Stores v at (x, y); both coordinates must lie inside the field.
 inline void setCell(VectorField &field, int32_t x, int32_t y, SeedVector v) {
-    field[static_cast<std::size_t>(y * kFieldSize + x)] = v;
+    field[static_cast<std::size_t>(y) * kFieldSize + static_cast<std::size_t>(x)] = v;
 }
 
 /// offsetX² + offsetY² in signed 32 bits; every vector a field can hold keeps this below 2³¹.
-inline int32_t squaredLength(SeedVector v) { return v.offsetX * v.offsetX + v.offsetY * v.offsetY; }
+inline int32_t squaredLength(SeedVector v) {
+    return v.offsetX * v.offsetX + v.offsetY * v.offsetY;
+}
 
 /// Offers the cell (x, y) the seed of its neighbour at step (dx, dy); the candidate replaces
 /// the working vector only when strictly shorter, so the first of equally near seeds stays.

@@ -16,6 +16,11 @@ inline void PrintTo(SeedVector v, std::ostream *os) {
     *os << "{" << v.offsetX << ", " << v.offsetY << "}";
 }
 
+/// Index of the cell (x, y) in a field or in any per-cell table laid out like one.
+inline size_t cellIndex(int32_t x, int32_t y) {
+    return static_cast<size_t>(y) * kFieldSize + static_cast<size_t>(x);
+}
+
 /// Seeds every cell for which isSeed(x, y) holds and leaves kFarVector in all others.
 template <typename Predicate> void seedFieldWhere(VectorField &field, Predicate isSeed) {
     for (int32_t y = 0; y < kFieldSize; ++y) {
@@ -41,7 +46,7 @@ inline std::vector<int32_t> nearestSeedSquaredLengths(const VectorField &seeded)
                 if (v.offsetX != 0 || v.offsetY != 0) {
                     continue;
                 }
-                int32_t &gap = columnGap[static_cast<size_t>(y * kFieldSize + sx)];
+                int32_t &gap = columnGap[cellIndex(sx, y)];
                 const int32_t d = sy > y ? sy - y : y - sy;
                 gap = gap == kNone ? d : std::min(gap, d);
             }
@@ -50,9 +55,9 @@ inline std::vector<int32_t> nearestSeedSquaredLengths(const VectorField &seeded)
     std::vector<int32_t> nearest(static_cast<size_t>(kFieldSize) * kFieldSize, kNone);
     for (int32_t y = 0; y < kFieldSize; ++y) {
         for (int32_t x = 0; x < kFieldSize; ++x) {
-            int32_t &best = nearest[static_cast<size_t>(y * kFieldSize + x)];
+            int32_t &best = nearest[cellIndex(x, y)];
             for (int32_t sx = 0; sx < kFieldSize; ++sx) {
-                const int32_t gap = columnGap[static_cast<size_t>(y * kFieldSize + sx)];
+                const int32_t gap = columnGap[cellIndex(sx, y)];
                 if (gap == kNone) {
                     continue;
                 }

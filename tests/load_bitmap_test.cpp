@@ -70,10 +70,10 @@ Image pattern(int32_t width, int32_t height, uint32_t dark, uint32_t bright) {
 
 TEST(LoadBitmap, EveryLayoutKeepsEachPixelsGreen) {
     const BmpLayout layouts[] = {
-        {1, 40, false, false},  {1, 12, false, false},  {4, 40, false, false},
-        {4, 40, false, true},   {8, 40, false, false},  {8, 40, false, true},
-        {8, 12, false, false},  {16, 40, false, false}, {24, 12, false, false},
-        {24, 40, false, false}, {24, 40, true, false},  {24, 108, false, false},
+        {1, 40, false, false},   {1, 12, false, false},  {4, 40, false, false},
+        {4, 40, false, true},    {8, 40, false, false},  {8, 40, false, true},
+        {8, 12, false, false},   {16, 40, false, false}, {24, 12, false, false},
+        {24, 40, false, false},  {24, 40, true, false},  {24, 108, false, false},
         {24, 124, false, false}, {32, 40, false, false}, {32, 40, true, false},
         {32, 108, false, false}, {8, 124, true, false},  {1, 40, true, false}};
     // Greens just either side of the threshold; 5-bit green keeps only the class.
@@ -88,13 +88,15 @@ TEST(LoadBitmap, EveryLayoutKeepsEachPixelsGreen) {
             const std::vector<uint8_t> greens = convertedGreens(r.bitmap);
             for (int y = 0; y < 256; ++y) {
                 for (int x = 0; x < 256; ++x) {
-                    const uint8_t source = (image.pixels[static_cast<size_t>(y) * width + x] >> 8U) & 0xFFU;
+                    const uint8_t source =
+                        (image.pixels[static_cast<size_t>(y) * width + x] >> 8U) & 0xFFU;
                     const uint8_t green = greens[static_cast<size_t>(y) * 256 + x];
                     const bool same = layout.bitsPerPixel == 16 ? (green >= 128) == (source >= 128)
                                                                 : green == source;
-                    ASSERT_TRUE(same) << "green " << int{green} << " for " << int{source} << " at "
-                                      << "(" << x << ", " << y << "), " << layout.bitsPerPixel
-                        << " bits, header " << layout.headerSize << (layout.topDown ? ", top-down" : "")
+                    ASSERT_TRUE(same)
+                        << "green " << int{green} << " for " << int{source} << " at "
+                        << "(" << x << ", " << y << "), " << layout.bitsPerPixel << " bits, header "
+                        << layout.headerSize << (layout.topDown ? ", top-down" : "")
                         << (layout.runLength ? ", RLE" : "");
                 }
             }
@@ -131,7 +133,8 @@ std::vector<uint8_t> coreHeaderClaiming(uint16_t width, uint16_t height) {
 }
 
 TEST(LoadBitmap, RefusesWhatCannotBeShownWithOneLineSayingWhy) {
-    const std::vector<uint8_t> valid = encodeBmp(solidImage(256, 256, 0xFFFFFF), {24, 40, false, false});
+    const std::vector<uint8_t> valid =
+        encodeBmp(solidImage(256, 256, 0xFFFFFF), {24, 40, false, false});
     std::mt19937 random(3);
     std::vector<uint8_t> noise(4096);
     for (uint8_t &b : noise) {
@@ -143,18 +146,35 @@ TEST(LoadBitmap, RefusesWhatCannotBeShownWithOneLineSayingWhy) {
         const char *reason; // the exact text, or "" where SDL's own text is expected
     } cases[] = {
         {"empty", {}, ""},
-        {"header only", {valid.begin(), valid.begin() + 54}, "header declares 256x256 pixels of 24 bits, 196662 bytes, but the file holds 54"},
-        {"truncated", {valid.begin(), valid.begin() + valid.size() / 2}, "header declares 256x256 pixels of 24 bits, 196662 bytes, but the file holds 98331"},
-        {"PNG bytes", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'}, ""},
+        {"header only",
+         {valid.begin(), valid.begin() + 54},
+         "header declares 256x256 pixels of 24 bits, 196662 bytes, but the file holds 54"},
+        {"truncated",
+         {valid.begin(), valid.begin() + static_cast<std::ptrdiff_t>(valid.size() / 2)},
+         "header declares 256x256 pixels of 24 bits, 196662 bytes, but the file holds 98331"},
+        {"PNG bytes",
+         {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'},
+         ""},
         {"random bytes", noise, ""},
-        {"100x100", encodeBmp(solidImage(100, 100, 0), {24, 40, false, false}), "100x100 pixels, needs at least 256x256"},
-        {"255x256", encodeBmp(solidImage(255, 256, 0), {8, 40, false, false}), "255x256 pixels, needs at least 256x256"},
-        {"256x255", encodeBmp(solidImage(256, 255, 0), {32, 40, true, false}), "256x255 pixels, needs at least 256x256"},
-        {"60000x60000 header", headerClaiming(60000, 60000, 24, 0), "header declares 60000x60000 pixels of 24 bits, 10800000054 bytes, but the file holds 200"},
-        {"60000x60000 top-down", headerClaiming(60000, -60000, 32, 3), "header declares 60000x60000 pixels of 32 bits, 14400000054 bytes, but the file holds 200"},
-        {"65535x65535 core header", coreHeaderClaiming(65535, 65535), "header declares 65535x65535 pixels of 24 bits, 12884705303 bytes, but the file holds 200"},
-        {"20000x300 RLE8", headerClaiming(20000, 300, 8, 1), "compressed bitmap of 20000x300 pixels, at most 16384x16384 are accepted"},
-        {"300x16385 RLE4", headerClaiming(300, 16385, 4, 2), "compressed bitmap of 300x16385 pixels, at most 16384x16384 are accepted"},
+        {"100x100", encodeBmp(solidImage(100, 100, 0), {24, 40, false, false}),
+         "100x100 pixels, needs at least 256x256"},
+        {"255x256", encodeBmp(solidImage(255, 256, 0), {8, 40, false, false}),
+         "255x256 pixels, needs at least 256x256"},
+        {"256x255", encodeBmp(solidImage(256, 255, 0), {32, 40, true, false}),
+         "256x255 pixels, needs at least 256x256"},
+        {"60000x60000 header", headerClaiming(60000, 60000, 24, 0),
+         "header declares 60000x60000 pixels of 24 bits, 10800000054 bytes, but the file holds "
+         "200"},
+        {"60000x60000 top-down", headerClaiming(60000, -60000, 32, 3),
+         "header declares 60000x60000 pixels of 32 bits, 14400000054 bytes, but the file holds "
+         "200"},
+        {"65535x65535 core header", coreHeaderClaiming(65535, 65535),
+         "header declares 65535x65535 pixels of 24 bits, 12884705303 bytes, but the file holds "
+         "200"},
+        {"20000x300 RLE8", headerClaiming(20000, 300, 8, 1),
+         "compressed bitmap of 20000x300 pixels, at most 16384x16384 are accepted"},
+        {"300x16385 RLE4", headerClaiming(300, 16385, 4, 2),
+         "compressed bitmap of 300x16385 pixels, at most 16384x16384 are accepted"},
     };
     for (const auto &c : cases) {
         const Result r = load(c.bytes);

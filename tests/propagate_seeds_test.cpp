@@ -29,7 +29,8 @@ TEST(PropagateSeeds, FieldOfSeedsOnlyStaysUnchanged) {
 }
 
 TEST(PropagateSeeds, SingleSeedGivesExactOffsetEverywhere) {
-    for (const Cell seed : {Cell{128, 128}, Cell{0, 0}, Cell{255, 0}, Cell{0, 255}, Cell{255, 255}}) {
+    for (const Cell seed :
+         {Cell{128, 128}, Cell{0, 0}, Cell{255, 0}, Cell{0, 255}, Cell{255, 255}}) {
         seedOnly({seed});
         propagateSeeds(field);
         for (int32_t y = 0; y < kFieldSize; ++y) {
@@ -113,7 +114,7 @@ void expectInexactCells(int32_t expectedCount, std::initializer_list<InexactCell
             const SeedVector v = cellAt(field, x, y);
             ASSERT_EQ(cellAt(seeded, x + v.offsetX, y + v.offsetY), kSeedVector)
                 << "cell (" << x << ", " << y << ") does not point at a seed";
-            const int32_t excess = squaredLength(v) - nearest[static_cast<size_t>(y * kFieldSize + x)];
+            const int32_t excess = squaredLength(v) - nearest[cellIndex(x, y)];
             ASSERT_GE(excess, 0) << "cell (" << x << ", " << y << ")";
             ASSERT_LE(excess, 3) << "cell (" << x << ", " << y << ")";
             inexact += excess > 0 ? 1 : 0;
@@ -123,8 +124,7 @@ void expectInexactCells(int32_t expectedCount, std::initializer_list<InexactCell
     for (const InexactCell &k : known) {
         EXPECT_EQ(cellAt(field, k.cell.x, k.cell.y), k.result)
             << "cell (" << k.cell.x << ", " << k.cell.y << ")";
-        EXPECT_EQ(nearest[static_cast<size_t>(k.cell.y * kFieldSize + k.cell.x)],
-                  k.nearestSquaredLength);
+        EXPECT_EQ(nearest[cellIndex(k.cell.x, k.cell.y)], k.nearestSquaredLength);
     }
 }
 

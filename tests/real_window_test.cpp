@@ -127,7 +127,9 @@ int waitForExit(const Viewer &v, std::chrono::milliseconds timeout) {
     return -1;
 }
 
-bool stillRunning(const Viewer &v) { return waitpid(v.pid, nullptr, WNOHANG) == 0; }
+bool stillRunning(const Viewer &v) {
+    return waitpid(v.pid, nullptr, WNOHANG) == 0;
+}
 
 std::string readText(const std::string &path) {
     std::ifstream in(path);
@@ -212,7 +214,8 @@ std::vector<int> expectedGrey(const Image &image) {
     propagateSeeds(bright);
     std::vector<int> grey;
     for (size_t i = 0; i < bright.size(); ++i) {
-        const int level = 3 * (floorSqrt(squaredLength(dark[i])) - floorSqrt(squaredLength(bright[i]))) + 128;
+        const int level =
+            3 * (floorSqrt(squaredLength(dark[i])) - floorSqrt(squaredLength(bright[i]))) + 128;
         grey.push_back(std::clamp(level, 0, 255));
     }
     return grey;
@@ -259,17 +262,18 @@ Image testImage() {
         }
     }
     return ::testing::AssertionFailure()
-           << wrong << " pixels differ; first (" << first % 256 << ", " << first / 256
-           << ") shows " << shot[first] << " instead of " << expected[first];
+           << wrong << " pixels differ; first (" << first % 256 << ", " << first / 256 << ") shows "
+           << shot[first] << " instead of " << expected[first];
 }
 
 class RealWindow : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_NE(xServer().display, nullptr) << "Xvfb did not start";
         dir = makeRunDirectory();
         ASSERT_FALSE(dir.empty());
-        ASSERT_TRUE(writeFile((dir + "/test.bmp").c_str(), encodeBmp(image, {24, 40, false, false})));
+        ASSERT_TRUE(
+            writeFile((dir + "/test.bmp").c_str(), encodeBmp(image, {24, 40, false, false})));
     }
 
     // Starts the viewer and waits until its window shows the expected image.
@@ -321,9 +325,9 @@ TEST_F(RealWindow, ShowsTheImageWaitsThroughOtherEventsAndEndsOnKeyPress) {
     // A window mapped over part of the viewer and taken away again exposes that part.
     XSetWindowAttributes cover = {};
     cover.override_redirect = True;
-    const Window over = XCreateWindow(d, DefaultRootWindow(d), x + 30, y + 30, 100, 100, 0,
-                                      CopyFromParent, InputOutput, CopyFromParent,
-                                      CWOverrideRedirect, &cover);
+    const Window over =
+        XCreateWindow(d, DefaultRootWindow(d), x + 30, y + 30, 100, 100, 0, CopyFromParent,
+                      InputOutput, CopyFromParent, CWOverrideRedirect, &cover);
     XMapRaised(d, over);
     XSync(d, False);
     std::this_thread::sleep_for(200ms);

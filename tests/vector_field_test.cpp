@@ -26,10 +26,10 @@ TEST(CellAt, ReturnsStoredVectorAtTheFourCorners) {
 
 TEST(CellAt, ReturnsFarVectorOnEverySideOutside) {
     const VectorField &field = numberedField();
-    const int32_t outside[][2] = {{-1, 0},         {0, -1},      {256, 0},     {0, 256},
-                                  {-1, -1},        {256, 256},   {255, 256},   {256, 255},
-                                  {-1, 255},       {255, -1},    {-100000, 5}, {5, -100000},
-                                  {100000, 5},     {5, 100000},  {INT32_MIN, 0}, {0, INT32_MAX}};
+    const int32_t outside[][2] = {{-1, 0},     {0, -1},     {256, 0},       {0, 256},
+                                  {-1, -1},    {256, 256},  {255, 256},     {256, 255},
+                                  {-1, 255},   {255, -1},   {-100000, 5},   {5, -100000},
+                                  {100000, 5}, {5, 100000}, {INT32_MIN, 0}, {0, INT32_MAX}};
     for (const auto &p : outside) {
         EXPECT_EQ(cellAt(field, p[0], p[1]), kFarVector) << "at (" << p[0] << ", " << p[1] << ")";
     }
@@ -49,7 +49,8 @@ TEST(SquaredLength, MatchesTableIncludingValuesNearTheFarVector) {
                  {{10000, 9998}, 199960004},
                  {{10000, 10000}, 200000000}};
     for (const auto &c : cases) {
-        EXPECT_EQ(squaredLength(c.v), c.expected) << "{" << c.v.offsetX << ", " << c.v.offsetY << "}";
+        EXPECT_EQ(squaredLength(c.v), c.expected)
+            << "{" << c.v.offsetX << ", " << c.v.offsetY << "}";
     }
 }
 

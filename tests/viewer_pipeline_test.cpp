@@ -52,10 +52,10 @@ Outcome runPipeline(const std::vector<uint8_t> &bytes) {
     EXPECT_TRUE(writeFile(path.c_str(), bytes));
     LoadedBitmap bitmap = {};
     BitmapError error = {};
-    Outcome outcome = {loadConvertedBitmap(SDL_RWFromFile(path.c_str(), "rb"), window->format,
-                                           bitmap, error),
-                       error.text,
-                       {}};
+    Outcome outcome = {
+        loadConvertedBitmap(SDL_RWFromFile(path.c_str(), "rb"), window->format, bitmap, error),
+        error.text,
+        {}};
     std::remove(path.c_str());
     if (!outcome.loaded) {
         return outcome;
@@ -83,24 +83,27 @@ Outcome runPipeline(const std::vector<uint8_t> &bytes) {
     return outcome;
 }
 
-int greyAt(const Outcome &o, int x, int y) { return o.grey[static_cast<size_t>(y) * kFieldSize + x]; }
+int greyAt(const Outcome &o, int x, int y) {
+    return o.grey[static_cast<size_t>(y) * kFieldSize + x];
+}
 
 // The three layouts the viewer must classify alike: 24-bit, 8-bit paletted and 32-bit.
-const BmpLayout kLayouts[] = {{24, 40, false, false}, {8, 40, false, false}, {32, 40, false, false}};
+const BmpLayout kLayouts[] = {
+    {24, 40, false, false}, {8, 40, false, false}, {32, 40, false, false}};
 
 TEST(ViewerPipeline, GreenDecidesTheClassAtThreshold128) {
     const struct {
         uint32_t rgb;
         bool bright;
-    } colours[] = {{kWhite, true},     {0x00FF00, true},  {0x808080, true},  {0x008000, true},
-                   {kBlack, false},    {0xFF0000, false}, {0x0000FF, false}, {0x7F7F7F, false},
-                   {0xFF7FFF, false}};
+    } colours[] = {{kWhite, true},    {0x00FF00, true},  {0x808080, true},
+                   {0x008000, true},  {kBlack, false},   {0xFF0000, false},
+                   {0x0000FF, false}, {0x7F7F7F, false}, {0xFF7FFF, false}};
     for (const BmpLayout &layout : kLayouts) {
         for (const auto &c : colours) {
             // A 2x2 block of the colour on the opposite class shows which class it took.
             Image image = solidImage(256, 256, c.bright ? kBlack : kWhite);
-            for (int i : {0, 1, 256, 257}) {
-                image.pixels[static_cast<size_t>(100 * 256 + 100 + i)] = c.rgb;
+            for (size_t i : {0, 1, 256, 257}) {
+                image.pixels[static_cast<size_t>(100 * 256 + 100) + i] = c.rgb;
             }
             const Outcome o = runPipeline(encodeBmp(image, layout));
             ASSERT_TRUE(o.loaded) << o.error;
@@ -165,7 +168,7 @@ TEST(ViewerPipeline, GreyLevelsFollowTruncatedDistances) {
     ASSERT_TRUE(brightAround.loaded) << brightAround.error;
     const struct {
         int x, y, grey;
-    } brightCases[] = {{100, 100, 125}, {101, 100, 131}, {100, 99, 131}, {101, 101, 131},
+    } brightCases[] = {{100, 100, 125}, {101, 100, 131}, {100, 99, 131},  {101, 101, 131},
                        {99, 99, 131},   {102, 101, 134}, {103, 104, 143}, {97, 96, 143},
                        {110, 100, 158}, {142, 100, 254}, {143, 100, 255}, {100, 58, 254}};
     for (const auto &c : brightCases) {
@@ -178,8 +181,9 @@ TEST(ViewerPipeline, GreyLevelsFollowTruncatedDistances) {
     ASSERT_TRUE(darkAround.loaded) << darkAround.error;
     const struct {
         int x, y, grey;
-    } darkCases[] = {{100, 100, 131}, {101, 100, 125}, {102, 101, 122}, {110, 100, 98},
-                     {142, 100, 2},   {143, 100, 0},   {100, 143, 0},   {58, 100, 2},   {57, 100, 0}};
+    } darkCases[] = {{100, 100, 131}, {101, 100, 125}, {102, 101, 122},
+                     {110, 100, 98},  {142, 100, 2},   {143, 100, 0},
+                     {100, 143, 0},   {58, 100, 2},    {57, 100, 0}};
     for (const auto &c : darkCases) {
         EXPECT_EQ(greyAt(darkAround, c.x, c.y), c.grey) << "(" << c.x << ", " << c.y << ")";
     }
@@ -208,14 +212,24 @@ TEST(ViewerPipeline, OnlyBlackWhiteAndSteppedGreysOccur) {
 TEST(SignedDistanceGrey, TruncatesRootsAndLimitsTheLevel) {
     const struct {
         int32_t squared, distance;
-    } roots[] = {{0, 0}, {1, 1}, {2, 1}, {3, 1}, {4, 2}, {5, 2}, {24, 4}, {25, 5},
-                 {1848, 42}, {1849, 43}, {199960002, 14140}, {199920008, 14139}};
+    } roots[] = {{0, 0},
+                 {1, 1},
+                 {2, 1},
+                 {3, 1},
+                 {4, 2},
+                 {5, 2},
+                 {24, 4},
+                 {25, 5},
+                 {1848, 42},
+                 {1849, 43},
+                 {199960002, 14140},
+                 {199920008, 14139}};
     for (const auto &r : roots) {
         EXPECT_EQ(truncatedDistance(r.squared), r.distance) << r.squared;
     }
     const struct {
         int32_t dark, bright, grey;
-    } levels[] = {{0, 0, 128}, {1, 0, 131}, {0, 1, 125}, {42, 0, 254}, {43, 0, 255},
+    } levels[] = {{0, 0, 128}, {1, 0, 131}, {0, 1, 125},     {42, 0, 254}, {43, 0, 255},
                   {0, 42, 2},  {0, 43, 0},  {14140, 0, 255}, {0, 14140, 0}};
     for (const auto &l : levels) {
         EXPECT_EQ(signedDistanceGrey(l.dark, l.bright), l.grey) << l.dark << " " << l.bright;

@@ -12,10 +12,13 @@ constexpr int64_t kCoreHeaderSize = 12;
 constexpr int64_t kInfoHeaderSize = 40;
 constexpr int64_t kCompressedSizeLimit = 16384;
 
-uint32_t readLittle16(const Uint8 *bytes) { return bytes[0] | (bytes[1] << 8U); }
+uint32_t readLittle16(const Uint8 *bytes) {
+    return bytes[0] | (bytes[1] << 8U);
+}
 
 uint32_t readLittle32(const Uint8 *bytes) {
-    return bytes[0] | (bytes[1] << 8U) | (bytes[2] << 16U) | (static_cast<uint32_t>(bytes[3]) << 24U);
+    return bytes[0] | (bytes[1] << 8U) | (bytes[2] << 16U) |
+           (static_cast<uint32_t>(bytes[3]) << 24U);
 }
 
 // BI_RGB, BI_BITFIELDS and BI_ALPHABITFIELDS store one plain row of pixels after another.
@@ -75,7 +78,8 @@ bool checkBitmapHeader(SDL_RWops *stream, BitmapError &error) {
         if (bitmap.width > kCompressedSizeLimit || bitmap.height > kCompressedSizeLimit) {
             std::snprintf(error.text, sizeof error.text,
                           "compressed bitmap of %lldx%lld pixels, at most %lldx%lld are accepted",
-                          static_cast<long long>(bitmap.width), static_cast<long long>(bitmap.height),
+                          static_cast<long long>(bitmap.width),
+                          static_cast<long long>(bitmap.height),
                           static_cast<long long>(kCompressedSizeLimit),
                           static_cast<long long>(kCompressedSizeLimit));
             return false;

@@ -14,7 +14,9 @@ void closeStandardStreams() {
     std::fclose(stderr);
 }
 
-void quitSdl() { SDL_Quit(); }
+void quitSdl() {
+    SDL_Quit();
+}
 
 } // namespace
 
