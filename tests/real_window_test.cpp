@@ -239,12 +239,14 @@ Image testImage() {
     return image;
 }
 
-// Polls the window until it shows the expected image, and reports the difference if never.
-::testing::AssertionResult showsExpectedImage(Window w, const std::vector<int> &expected) {
+// Polls until the viewer's window shows the expected image, finding the window again each time
+// since the one first mapped may still be replaced; reports the difference if it never does.
+::testing::AssertionResult showsExpectedImage(Window &w, const std::vector<int> &expected) {
     const auto deadline = Clock::now() + 10s;
     std::vector<int> shot;
     while (Clock::now() < deadline) {
-        shot = screenshot(w);
+        w = findViewerWindow(1s);
+        shot = w != 0 ? screenshot(w) : std::vector<int>();
         if (shot == expected) {
             return ::testing::AssertionSuccess();
         }
