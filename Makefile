@@ -1,8 +1,14 @@
-# The two entry points: `make run` shows the bundled sample, `make test` runs every test.
+# `make run` shows the bundled sample, `make test` runs every test. The hardening targets
+# (`test-sanitize`, `fuzz`, `valgrind`) are what CI runs after the tests.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
+FUZZ_WORKERS ?= 1
 
-.PHONY: run test build deps
+SANITIZER_OPTIONS = ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
+                    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+
+.PHONY: run test build deps test-sanitize fuzz valgrind
 
 deps:
 	scripts/install-deps test
@@ -22,3 +28,19 @@ run: build
 	    exit 1; \
 	fi
 	cd samples && ../$(BUILD_DIR)/viewer/sdf-viewer || [ $$? -eq 1 ]
+
+# Every test, the real-window ones included, built with clang under ASan and UBSan.
+test-sanitize:
+	scripts/install-deps test hardening
+	cmake -S . -B build-sanitize -DSANITIZE=ON -DCMAKE_CXX_COMPILER=clang++ \
+	    -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build build-sanitize -j $(JOBS)
+	$(SANITIZER_OPTIONS) ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
+
+fuzz:
+	scripts/install-deps test hardening
+	scripts/fuzz $(FUZZ_SECONDS) $(FUZZ_WORKERS)
+
+valgrind: build
+	scripts/install-deps test hardening
+	scripts/valgrind-viewer $(BUILD_DIR)

@@ -69,11 +69,18 @@ void fillTriangle(Image &image, int32_t cx, int32_t top, int32_t bottom, int32_t
 } // namespace
 
 int main(int argc, char *argv[]) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_sample OUTPUT.bmp\n");
+    if (argc != 2 && argc != 4) {
+        std::fprintf(stderr, "usage: make_sample OUTPUT.bmp [WIDTH HEIGHT]\n");
         return 2;
     }
-    Image image = solidImage(256, 256, 0x000000);
+    // Another canvas size crops or extends the same drawing, for tests that need other sizes.
+    const int32_t width = argc == 4 ? std::atoi(argv[2]) : 256;
+    const int32_t height = argc == 4 ? std::atoi(argv[3]) : 256;
+    if (width <= 0 || height <= 0 || width > 4096 || height > 4096) {
+        std::fprintf(stderr, "make_sample: size must be 1 to 4096 pixels each way\n");
+        return 2;
+    }
+    Image image = solidImage(width, height, 0x000000);
     fillRect(image, 16, 16, 47, 111);
     fillRing(image, 176, 64, 22, 44);
     drawLine(image, 16, 140, 120, 140);

@@ -1,0 +1,51 @@
+// libFuzzer target: the bytes of a "test.bmp" through the viewer's own path, from the header
+// check to the rendered window surface, on SDL's dummy video driver.
+#include "load_bitmap.h"
+#include "propagate_seeds.h"
+#include "render_signed_distance.h"
+#include "seed_fields.h"
+#include "viewer_fields.h"
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+SDL_Surface *window = nullptr;
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int * /*argc*/, char *** /*argv*/) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    if (SDL_Init(SDL_INIT_VIDEO) == -1) {
+        std::abort();
+    }
+    window = SDL_SetVideoMode(kFieldSize, kFieldSize, 32, SDL_SWSURFACE);
+    if (window == nullptr) {
+        std::abort();
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (size > static_cast<size_t>(INT32_MAX)) {
+        return -1;
+    }
+    LoadedBitmap bitmap = {};
+    BitmapError error = {};
+    if (!loadConvertedBitmap(SDL_RWFromConstMem(data, static_cast<int>(size)), window->format,
+                             bitmap, error)) {
+        return 0;
+    }
+    SDL_LockSurface(bitmap.converted);
+    seedFields(bitmap.converted);
+    SDL_UnlockSurface(bitmap.converted);
+    propagateSeeds(darkField);
+    propagateSeeds(brightField);
+    renderSignedDistance(window);
+    SDL_FreeSurface(bitmap.converted);
+    SDL_FreeSurface(bitmap.loaded);
+    return 0;
+}
