@@ -86,21 +86,35 @@ bool checkBitmapHeader(SDL_RWops *stream, BitmapError &error) {
         }
         return true;
     }
-    // The last row needs only its pixels, not its padding, so count it apart.
+    // Widths up to 2^31 at up to 65535 bits per pixel make a row of up to 2^45 bytes, so the
+    // rows are weighed against the file by division: a product could pass 2^63. The last row
+    // needs only its pixels, not its padding.
     const int64_t rowBits = bitmap.width * bitmap.bitsPerPixel;
     const int64_t paddedRow = (rowBits + 31) / 32 * 4;
-    const int64_t needed = bitmap.dataOffset + paddedRow * (bitmap.height - 1) + (rowBits + 7) / 8;
+    const int64_t lastRow = (rowBits + 7) / 8;
     const int64_t size = end - start;
-    if (needed > size) {
+    const int64_t room = size - bitmap.dataOffset - lastRow;
+    if (room >= 0 && (bitmap.height == 1 || paddedRow <= room / (bitmap.height - 1))) {
+        return true;
+    }
+    const int64_t rowsBefore = bitmap.height - 1;
+    if (paddedRow <=
+        (INT64_MAX - bitmap.dataOffset - lastRow) / (rowsBefore > 0 ? rowsBefore : 1)) {
         std::snprintf(error.text, sizeof error.text,
                       "header declares %lldx%lld pixels of %lld bits, %lld bytes, but the file "
                       "holds %lld",
                       static_cast<long long>(bitmap.width), static_cast<long long>(bitmap.height),
-                      static_cast<long long>(bitmap.bitsPerPixel), static_cast<long long>(needed),
+                      static_cast<long long>(bitmap.bitsPerPixel),
+                      static_cast<long long>(bitmap.dataOffset + paddedRow * rowsBefore + lastRow),
                       static_cast<long long>(size));
-        return false;
+    } else {
+        std::snprintf(error.text, sizeof error.text,
+                      "header declares %lldx%lld pixels of %lld bits, more than 2^63 bytes, but "
+                      "the file holds %lld",
+                      static_cast<long long>(bitmap.width), static_cast<long long>(bitmap.height),
+                      static_cast<long long>(bitmap.bitsPerPixel), static_cast<long long>(size));
     }
-    return true;
+    return false;
 }
 
 bool loadConvertedBitmap(SDL_RWops *stream, SDL_PixelFormat *format, LoadedBitmap &bitmap,
