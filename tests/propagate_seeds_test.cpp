@@ -1,13 +1,31 @@
 #include "field_fixtures.h"
 #include "propagate_seeds.h"
+#include "propagate_seeds_reference.h"
 
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <string>
 
 namespace {
 
 VectorField field;
+
+// Every case runs on the optimised propagation and on the straightforward one it must match.
+struct Implementation {
+    const char *name;
+    void (*propagate)(VectorField &);
+};
+
+class PropagateSeeds : public ::testing::TestWithParam<Implementation> {
+  protected:
+    static void propagate(VectorField &f) { GetParam().propagate(f); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Both, PropagateSeeds,
+                         ::testing::Values(Implementation{"optimised", propagateSeeds},
+                                           Implementation{"reference", propagateSeedsReference}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 struct Cell {
     int32_t x, y;
@@ -20,19 +38,19 @@ void seedOnly(std::initializer_list<Cell> seeds) {
     }
 }
 
-TEST(PropagateSeeds, FieldOfSeedsOnlyStaysUnchanged) {
+TEST_P(PropagateSeeds, FieldOfSeedsOnlyStaysUnchanged) {
     field.fill(kSeedVector);
-    propagateSeeds(field);
+    propagate(field);
     for (const SeedVector &v : field) {
         ASSERT_EQ(v, kSeedVector);
     }
 }
 
-TEST(PropagateSeeds, SingleSeedGivesExactOffsetEverywhere) {
+TEST_P(PropagateSeeds, SingleSeedGivesExactOffsetEverywhere) {
     for (const Cell seed :
          {Cell{128, 128}, Cell{0, 0}, Cell{255, 0}, Cell{0, 255}, Cell{255, 255}}) {
         seedOnly({seed});
-        propagateSeeds(field);
+        propagate(field);
         for (int32_t y = 0; y < kFieldSize; ++y) {
             for (int32_t x = 0; x < kFieldSize; ++x) {
                 ASSERT_EQ(cellAt(field, x, y), (SeedVector{seed.x - x, seed.y - y}))
@@ -42,9 +60,9 @@ TEST(PropagateSeeds, SingleSeedGivesExactOffsetEverywhere) {
     }
 }
 
-TEST(PropagateSeeds, NoSeedPointsEveryCellAtTheSameOutsidePosition) {
+TEST_P(PropagateSeeds, NoSeedPointsEveryCellAtTheSameOutsidePosition) {
     field.fill(kFarVector);
-    propagateSeeds(field);
+    propagate(field);
     for (int32_t y = 0; y < kFieldSize; ++y) {
         for (int32_t x = 0; x < kFieldSize; ++x) {
             ASSERT_EQ(cellAt(field, x, y), (SeedVector{9998 - x, 9998 - y}))
@@ -53,24 +71,24 @@ TEST(PropagateSeeds, NoSeedPointsEveryCellAtTheSameOutsidePosition) {
     }
 }
 
-TEST(PropagateSeeds, HorizontalTieKeepsRightSeedAboveAndLeftSeedFromTheSeedRowDown) {
+TEST_P(PropagateSeeds, HorizontalTieKeepsRightSeedAboveAndLeftSeedFromTheSeedRowDown) {
     seedOnly({{100, 50}, {104, 50}});
-    propagateSeeds(field);
+    propagate(field);
     for (int32_t y = 0; y < kFieldSize; ++y) {
         const SeedVector expected = {y >= 50 ? -2 : 2, 50 - y};
         ASSERT_EQ(cellAt(field, 102, y), expected) << "row " << y;
     }
 }
 
-TEST(PropagateSeeds, VerticalTieKeepsUpperSeed) {
+TEST_P(PropagateSeeds, VerticalTieKeepsUpperSeed) {
     seedOnly({{50, 100}, {50, 104}});
-    propagateSeeds(field);
+    propagate(field);
     for (int32_t x = 0; x < kFieldSize; ++x) {
         ASSERT_EQ(cellAt(field, x, 102), (SeedVector{50 - x, -2})) << "column " << x;
     }
 }
 
-TEST(PropagateSeeds, TiesGoToTheFirstOfferedSeed) {
+TEST_P(PropagateSeeds, TiesGoToTheFirstOfferedSeed) {
     const struct {
         const char *name;
         std::initializer_list<Cell> seeds;
@@ -90,7 +108,7 @@ TEST(PropagateSeeds, TiesGoToTheFirstOfferedSeed) {
     };
     for (const auto &c : cases) {
         seedOnly(c.seeds);
-        propagateSeeds(field);
+        propagate(field);
         EXPECT_EQ(cellAt(field, c.cell.x, c.cell.y), c.expected) << c.name;
     }
 }
@@ -104,10 +122,11 @@ struct InexactCell {
 // Propagates the field and checks that every cell points at a real seed, that exactly the
 // listed cells end above their nearest seed, by 1 to 3 units of squared length, and that
 // every other cell ends at a nearest seed.
-void expectInexactCells(int32_t expectedCount, std::initializer_list<InexactCell> known) {
+void expectInexactCells(void (*propagateField)(VectorField &), int32_t expectedCount,
+                        std::initializer_list<InexactCell> known) {
     const VectorField seeded = field;
     const std::vector<int32_t> nearest = nearestSeedSquaredLengths(seeded);
-    propagateSeeds(field);
+    propagateField(field);
     int32_t inexact = 0;
     for (int32_t y = 0; y < kFieldSize; ++y) {
         for (int32_t x = 0; x < kFieldSize; ++x) {
@@ -128,14 +147,15 @@ void expectInexactCells(int32_t expectedCount, std::initializer_list<InexactCell
     }
 }
 
-TEST(PropagateSeeds, DiskOfRadius60HasFourteenInexactCells) {
+TEST_P(PropagateSeeds, DiskOfRadius60HasFourteenInexactCells) {
     seedFieldWhere(field, insideDisk60);
-    expectInexactCells(14, {{{87, 59}, {13, 16}, 424}, {{99, 59}, {8, 13}, 232}});
+    expectInexactCells(GetParam().propagate, 14,
+                       {{{87, 59}, {13, 16}, 424}, {{99, 59}, {8, 13}, 232}});
 }
 
-TEST(PropagateSeeds, ComplementOfDiskHasThirtyTwoInexactCells) {
+TEST_P(PropagateSeeds, ComplementOfDiskHasThirtyTwoInexactCells) {
     seedFieldWhere(field, [](int32_t x, int32_t y) { return !insideDisk60(x, y); });
-    expectInexactCells(32, {{{127, 127}, {-54, -23}, 3442}});
+    expectInexactCells(GetParam().propagate, 32, {{{127, 127}, {-54, -23}, 3442}});
 }
 
 } // namespace
