@@ -136,6 +136,7 @@ std::vector<uint8_t> coreHeaderClaiming(uint16_t width, uint16_t height) {
 TEST(LoadBitmap, RefusesWhatCannotBeShownWithOneLineSayingWhy) {
     const std::vector<uint8_t> valid =
         encodeBmp(solidImage(256, 256, 0xFFFFFF), {24, 40, false, false});
+    const std::vector<uint8_t> core = coreHeaderClaiming(300, 300);
     std::mt19937 random(3);
     std::vector<uint8_t> noise(4096);
     for (uint8_t &b : noise) {
@@ -186,15 +187,32 @@ TEST(LoadBitmap, RefusesWhatCannotBeShownWithOneLineSayingWhy) {
           0x00, 0x04, 0x00, 0x04, 0x11, 0x00, 0x00, 0x10, 0x00, 0x04, 0x11, 0x00, 0x00, 0x00, 0x01},
          "header declares 318767104x318767115 pixels of 4096 bits, more than 2^63 bytes, but the "
          "file holds 90"},
-        {"fuzz: 686555116x16908287 at 57584 bits",
+        {"fuzz: 686555116x16908287 at 57584 bits, 5444-byte header",
          {0x42, 0x4d, 0x70, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x20, 0x00, 0x00, 0x00,
           0x44, 0x15, 0x00, 0x00, 0xec, 0xff, 0xeb, 0x28, 0xff, 0xff, 0x01, 0x01, 0x00, 0xd0,
           0xf0, 0xe0, 0x00, 0x00, 0x00, 0x00, 0xf0, 0x00, 0x00, 0xf0, 0x00, 0x00, 0x00, 0xf0,
           0x30, 0x00, 0x00, 0xe0, 0x00, 0x00, 0x00, 0xf0, 0x00, 0x01, 0x00, 0x00, 0x00, 0xf0,
           0x00, 0x00, 0x00, 0xf0, 0x00, 0x00, 0x00, 0xf0, 0x30, 0x00, 0x00, 0xe0, 0x00, 0x00,
           0x00, 0xf0, 0x00, 0x01, 0x00, 0xf0, 0x00, 0xf0, 0x00},
-         "header declares 686555116x16908287 pixels of 57584 bits, more than 2^63 bytes, but the "
-         "file holds 79"},
+         "file of 79 bytes ends inside its header"},
+        // Found by fuzzing: 42 bytes declaring a 65535-byte header and 65535x1946091521 pixels.
+        {"fuzz: ends inside a 65535-byte header",
+         {0x42, 0x4d, 0x02, 0x00, 0x01, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+          0xff, 0xff, 0x00, 0x00, 0xff, 0xff, 0x00, 0x00, 0xff, 0xff, 0x00, 0x8c, 0x00, 0x00,
+          0x04, 0x00, 0x04, 0x11, 0x00, 0x00, 0x10, 0x00, 0x04, 0x11, 0x00, 0x00, 0x00, 0x01},
+         "file of 42 bytes ends inside its header"},
+        {"ends inside the header size",
+         {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 40, 0},
+         "file of 16 bytes ends inside its header"},
+        {"ends inside a 40-byte header",
+         {valid.begin(), valid.begin() + 40},
+         "file of 40 bytes ends inside its header"},
+        {"ends inside a 12-byte header",
+         {core.begin(), core.begin() + 24},
+         "file of 24 bytes ends inside its header"},
+        {"2147483647x2147483647 at 65535 bits", headerClaiming(INT32_MAX, INT32_MAX, 65535, 0),
+         "header declares 2147483647x2147483647 pixels of 65535 bits, more than 2^63 bytes, but "
+         "the file holds 200"},
         {"2147483647x2 at 65535 bits", headerClaiming(INT32_MAX, 2, 65535, 0),
          "header declares 2147483647x2 pixels of 65535 bits, 35183835201595 bytes, but the file "
          "holds 200"},

@@ -10,6 +10,8 @@ namespace {
 constexpr int64_t kFileHeaderSize = 14;
 constexpr int64_t kCoreHeaderSize = 12;
 constexpr int64_t kInfoHeaderSize = 40;
+// Where the fields read from the longer headers end: width, height, planes, depth, compression.
+constexpr int64_t kSizeFieldsEnd = 20;
 constexpr int64_t kCompressedSizeLimit = 16384;
 
 uint32_t readLittle16(const Uint8 *bytes) {
@@ -34,30 +36,25 @@ struct DeclaredBitmap {
     uint32_t compression;
 };
 
-// Parses the file header and either header layout; false when the bytes are not one of them.
-bool parseHeader(const Uint8 *bytes, int64_t available, DeclaredBitmap &bitmap) {
-    if (available < kFileHeaderSize + 4 || bytes[0] != 'B' || bytes[1] != 'M') {
-        return false;
-    }
-    const int64_t headerSize = readLittle32(bytes + 14);
+// Reads the sizes from the 12-byte header (16-bit sizes) or from any other, read as the longer
+// layouts are (signed 32-bit sizes, a negative height meaning rows stored top-down).
+DeclaredBitmap parseHeader(const Uint8 *bytes, int64_t headerSize) {
+    DeclaredBitmap bitmap = {};
     const uint32_t offBits = readLittle32(bytes + 10);
     bitmap.dataOffset = offBits != 0 ? offBits : kFileHeaderSize + headerSize;
-    if (headerSize == kCoreHeaderSize && available >= kFileHeaderSize + kCoreHeaderSize) {
+    if (headerSize == kCoreHeaderSize) {
         bitmap.width = readLittle16(bytes + 18);
         bitmap.height = readLittle16(bytes + 20);
         bitmap.bitsPerPixel = readLittle16(bytes + 24);
         bitmap.compression = 0;
-        return true;
+        return bitmap;
     }
-    if (headerSize >= kInfoHeaderSize && available >= kFileHeaderSize + kInfoHeaderSize) {
-        bitmap.width = static_cast<int32_t>(readLittle32(bytes + 18));
-        const int64_t height = static_cast<int32_t>(readLittle32(bytes + 22));
-        bitmap.height = height < 0 ? -height : height;
-        bitmap.bitsPerPixel = readLittle16(bytes + 28);
-        bitmap.compression = readLittle32(bytes + 30);
-        return true;
-    }
-    return false;
+    bitmap.width = static_cast<int32_t>(readLittle32(bytes + 18));
+    const int64_t height = static_cast<int32_t>(readLittle32(bytes + 22));
+    bitmap.height = height < 0 ? -height : height;
+    bitmap.bitsPerPixel = readLittle16(bytes + 28);
+    bitmap.compression = readLittle32(bytes + 30);
+    return bitmap;
 }
 
 } // namespace
@@ -68,10 +65,24 @@ bool checkBitmapHeader(SDL_RWops *stream, BitmapError &error) {
     const int available = SDL_RWread(stream, bytes, 1, sizeof bytes);
     const int end = SDL_RWseek(stream, 0, RW_SEEK_END);
     SDL_RWseek(stream, start, RW_SEEK_SET);
+    const int64_t size = static_cast<int64_t>(end) - start;
 
-    DeclaredBitmap bitmap = {};
-    if (start < 0 || end < start || !parseHeader(bytes, available, bitmap) || bitmap.width <= 0 ||
-        bitmap.height <= 0 || bitmap.bitsPerPixel <= 0) {
+    // Whatever is not a BMP file, SDL refuses with its own reason.
+    if (start < 0 || end < start || available < 2 || bytes[0] != 'B' || bytes[1] != 'M') {
+        return true;
+    }
+    // SDL takes the sizes from a header cut short and would allocate for them; a real bitmap
+    // holds its whole header, and at least the fields up to the compression.
+    const int64_t headerSize = available >= kFileHeaderSize + 4 ? readLittle32(bytes + 14) : -1;
+    const int64_t fieldsEnd =
+        kFileHeaderSize + (headerSize == kCoreHeaderSize ? kCoreHeaderSize : kSizeFieldsEnd);
+    if (headerSize < 0 || size < kFileHeaderSize + headerSize || size < fieldsEnd) {
+        std::snprintf(error.text, sizeof error.text, "file of %lld bytes ends inside its header",
+                      static_cast<long long>(size));
+        return false;
+    }
+    const DeclaredBitmap bitmap = parseHeader(bytes, headerSize);
+    if (bitmap.width <= 0 || bitmap.height <= 0 || bitmap.bitsPerPixel <= 0) {
         return true;
     }
     if (!isUncompressed(bitmap.compression)) {
@@ -92,7 +103,6 @@ bool checkBitmapHeader(SDL_RWops *stream, BitmapError &error) {
     const int64_t rowBits = bitmap.width * bitmap.bitsPerPixel;
     const int64_t paddedRow = (rowBits + 31) / 32 * 4;
     const int64_t lastRow = (rowBits + 7) / 8;
-    const int64_t size = end - start;
     const int64_t room = size - bitmap.dataOffset - lastRow;
     if (room >= 0 && (bitmap.height == 1 || paddedRow <= room / (bitmap.height - 1))) {
         return true;
