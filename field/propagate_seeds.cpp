@@ -14,40 +14,63 @@
 // T = min(|w|², |U|² + 1); otherwise the result is P. Sweeps 1b and 2b have no U: P = w and
 // T = |w|².
 //
-// Squared lengths are carried along instead of recomputed: a step (dx, dy) changes the squared
-// length of {x, y} by 2·dx·x + 2·dy·y + dx² + dy². In a serial sweep the running candidate is
-// the previous result plus one horizontal step, so its squared length is the previous one plus
-// a gain g = 1 ∓ 2x that grows by 2 with every step it is carried on.
+// Within a row a vector is packed into one 32-bit word, offsetX in the low half and offsetY in
+// the high half (every offset lies within ±10000), so that SSE2 forms four squared lengths at
+// once. The serial sweeps keep the halves biased by 0x8000, so that a horizontal step never
+// borrows from the other half, and carry the squared length along instead of recomputing it:
+// one more step (s, 0) changes it by the gain 1 + 2·s·offsetX, and the gain by 2.
 #include "propagate_seeds.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
-constexpr int32_t kFarLength =
-    kFarVector.offsetX * kFarVector.offsetX + kFarVector.offsetY * kFarVector.offsetY;
-constexpr int32_t kPadded = kFieldSize + 2;
+constexpr int32_t kFarLength = kFarVector.offsetX * kFarVector.offsetX +
+                               kFarVector.offsetY * kFarVector.offsetY;
+constexpr uint32_t kBias = 0x80008000U;
 
-// A finished row, with an outside cell holding kFarVector at each end: column c is index c + 1.
+constexpr uint32_t pack(int32_t x, int32_t y) {
+    return static_cast<uint16_t>(x) | static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16U;
+}
+constexpr int32_t unpackX(uint32_t packed) { return static_cast<int16_t>(packed & 0xFFFFU); }
+constexpr int32_t unpackY(uint32_t packed) { return static_cast<int16_t>(packed >> 16U); }
+
+constexpr uint32_t kFarBiased = pack(kFarVector.offsetX, kFarVector.offsetY) ^ kBias;
+
+// A finished row, biased, with an outside cell holding kFarVector at each end: column c is
+// index c + 1.
 struct NeighbourRow {
-    int32_t x[kPadded];
-    int32_t y[kPadded];
-    int32_t length[kPadded];
+    uint32_t vector[kFieldSize + 2];
 };
 
-// What every visit of one serial sweep starts from: P with its squared length and gain, and T.
+// What every visit of one serial sweep starts from: P (biased) with its squared length and
+// gain, and T. In a row's second sweep T is P's own squared length.
 struct RowOffers {
-    int32_t x[kFieldSize];
-    int32_t y[kFieldSize];
+    uint32_t vector[kFieldSize];
     int32_t length[kFieldSize];
     int32_t gain[kFieldSize];
     int32_t threshold[kFieldSize];
 };
 
 void fillFar(NeighbourRow &row) {
-    for (int32_t i = 0; i < kPadded; ++i) {
-        row.x[i] = kFarVector.offsetX;
-        row.y[i] = kFarVector.offsetY;
-        row.length[i] = kFarLength;
+    for (uint32_t &v : row.vector) {
+        v = kFarBiased;
     }
+}
+
+#if defined(__SSE2__)
+
+__m128i select(__m128i mask, __m128i ifSet, __m128i ifClear) {
+    return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
+}
+
+// Four packed vectors of the neighbour row from the given index on, without the bias: each
+// half is then a two's complement 16-bit offset, as _mm_madd_epi16 squares and sums them.
+__m128i loadUnbiased(const NeighbourRow &near, int32_t index) {
+    return _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(&near.vector[index])),
+                         _mm_set1_epi32(static_cast<int32_t>(kBias)));
 }
 
 // Offers for sweep 1a (Dy = -1, the row above) or 2a (Dy = +1, the row below): each cell's own
@@ -55,85 +78,145 @@ void fillFar(NeighbourRow &row) {
 // towards column -1, then towards column +1, in that order. Gains are for a serial sweep whose
 // running neighbour lies at step (Dx, 0).
 template <int32_t Dy, int32_t Dx>
-void offersFromRow(const VectorField &field, int32_t row, const NeighbourRow &near,
-                   RowOffers &offers) {
-    const SeedVector *cells = &field[static_cast<std::size_t>(row) * kFieldSize];
-    for (int32_t c = 0; c < kFieldSize; ++c) {
-        const int32_t i = c + 1;
-        int32_t ux = near.x[i];
-        int32_t uy = near.y[i] + Dy;
-        int32_t ul = near.length[i] + 2 * Dy * near.y[i] + 1;
+void offersFromRow(const SeedVector *cells, const NeighbourRow &near, RowOffers &offers) {
+    const __m128i bias = _mm_set1_epi32(static_cast<int32_t>(kBias));
+    const __m128i one = _mm_set1_epi32(1);
+    const __m128i straight = _mm_set1_epi32(static_cast<int32_t>(pack(0, Dy)));
+    const __m128i towardsLeft = _mm_set1_epi32(static_cast<int32_t>(pack(-1, Dy)));
+    const __m128i towardsRight = _mm_set1_epi32(static_cast<int32_t>(pack(+1, Dy)));
+    for (int32_t c = 0; c < kFieldSize; c += 4) {
+        // Index c + 1 is column c, straight across; c and c + 2 are the diagonal neighbours.
+        __m128i u = _mm_add_epi16(loadUnbiased(near, c + 1), straight);
+        __m128i ul = _mm_madd_epi16(u, u);
 
-        const int32_t lx = near.x[i - 1] - 1;
-        const int32_t ly = near.y[i - 1] + Dy;
-        const int32_t ll = near.length[i - 1] - 2 * near.x[i - 1] + 2 * Dy * near.y[i - 1] + 2;
-        const bool left = ll < ul;
-        ux = left ? lx : ux;
-        uy = left ? ly : uy;
-        ul = left ? ll : ul;
+        const __m128i l = _mm_add_epi16(loadUnbiased(near, c), towardsLeft);
+        const __m128i ll = _mm_madd_epi16(l, l);
+        __m128i shorter = _mm_cmpgt_epi32(ul, ll);
+        u = select(shorter, l, u);
+        ul = select(shorter, ll, ul);
 
-        const int32_t rx = near.x[i + 1] + 1;
-        const int32_t ry = near.y[i + 1] + Dy;
-        const int32_t rl = near.length[i + 1] + 2 * near.x[i + 1] + 2 * Dy * near.y[i + 1] + 2;
-        const bool right = rl < ul;
-        ux = right ? rx : ux;
-        uy = right ? ry : uy;
-        ul = right ? rl : ul;
+        const __m128i r = _mm_add_epi16(loadUnbiased(near, c + 2), towardsRight);
+        const __m128i rl = _mm_madd_epi16(r, r);
+        shorter = _mm_cmpgt_epi32(ul, rl);
+        u = select(shorter, r, u);
+        ul = select(shorter, rl, ul);
 
-        const int32_t wx = cells[c].offsetX;
-        const int32_t wy = cells[c].offsetY;
-        const int32_t wl = wx * wx + wy * wy;
-        const bool across = ul < wl;
-        offers.x[c] = across ? ux : wx;
-        offers.y[c] = across ? uy : wy;
-        offers.length[c] = across ? ul : wl;
-        offers.threshold[c] = across ? ul + 1 : wl;
-        offers.gain[c] = 1 + 2 * Dx * offers.x[c];
+        const __m128i w = _mm_packs_epi32(
+            _mm_loadu_si128(reinterpret_cast<const __m128i *>(&cells[c])),
+            _mm_loadu_si128(reinterpret_cast<const __m128i *>(&cells[c + 2])));
+        const __m128i wl = _mm_madd_epi16(w, w);
+        const __m128i across = _mm_cmpgt_epi32(wl, ul);
+        const __m128i p = select(across, u, w);
+        const __m128i twiceX = _mm_srai_epi32(_mm_slli_epi32(p, 16), 15);
+        const __m128i gain = Dx > 0 ? _mm_add_epi32(one, twiceX) : _mm_sub_epi32(one, twiceX);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(&offers.vector[c]), _mm_xor_si128(p, bias));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(&offers.length[c]), select(across, ul, wl));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(&offers.gain[c]), gain);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(&offers.threshold[c]),
+                         select(across, _mm_add_epi32(ul, one), wl));
     }
 }
 
+// Unpacks a finished row into the field's cells.
+void storeRow(const NeighbourRow &near, SeedVector *cells) {
+    for (int32_t c = 0; c < kFieldSize; c += 4) {
+        const __m128i v = loadUnbiased(near, c + 1);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(&cells[c]),
+                         _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(&cells[c + 2]),
+                         _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16));
+    }
+}
+
+#else
+
+int32_t packedLength(uint32_t packed) {
+    const int32_t x = unpackX(packed);
+    const int32_t y = unpackY(packed);
+    return x * x + y * y;
+}
+
+// The same offers one cell at a time, for targets without SSE2.
+template <int32_t Dy, int32_t Dx>
+void offersFromRow(const SeedVector *cells, const NeighbourRow &near, RowOffers &offers) {
+    for (int32_t c = 0; c < kFieldSize; ++c) {
+        const uint32_t above[3] = {near.vector[c + 1] ^ kBias, near.vector[c] ^ kBias,
+                                   near.vector[c + 2] ^ kBias};
+        const int32_t steps[3] = {0, -1, +1};
+        uint32_t u = 0;
+        int32_t ul = 0;
+        for (int32_t k = 0; k < 3; ++k) {
+            const uint32_t candidate =
+                pack(unpackX(above[k]) + steps[k], unpackY(above[k]) + Dy);
+            const int32_t length = packedLength(candidate);
+            if (k == 0 || length < ul) {
+                u = candidate;
+                ul = length;
+            }
+        }
+        const uint32_t w = pack(cells[c].offsetX, cells[c].offsetY);
+        const int32_t wl = packedLength(w);
+        const bool across = ul < wl;
+        const uint32_t p = across ? u : w;
+        offers.vector[c] = p ^ kBias;
+        offers.length[c] = across ? ul : wl;
+        offers.gain[c] = 1 + 2 * Dx * unpackX(p);
+        offers.threshold[c] = across ? ul + 1 : wl;
+    }
+}
+
+void storeRow(const NeighbourRow &near, SeedVector *cells) {
+    for (int32_t c = 0; c < kFieldSize; ++c) {
+        const uint32_t v = near.vector[c + 1] ^ kBias;
+        cells[c] = {unpackX(v), unpackY(v)};
+    }
+}
+
+#endif
+
 // The serial sweep in direction Dir (+1: columns ascending, consulting the left neighbour at
-// step (-1, 0); -1: descending, consulting the right one at (+1, 0)). Starts from the outside
-// position, which holds kFarVector. Each result goes to emit(column, x, y, squared length).
-template <int32_t Dir, typename Emit> inline void serialSweep(const RowOffers &offers, Emit emit) {
+// step (-1, 0); -1: descending, consulting the right one at (+1, 0)), starting from the outside
+// position, which holds kFarVector. Each result goes to emit(column, biased vector, length).
+template <int32_t Dir, bool SecondSweep, typename Emit>
+inline void serialSweep(const RowOffers &offers, Emit emit) {
     constexpr int32_t kStep = -Dir;
-    int32_t x = kFarVector.offsetX;
-    int32_t y = kFarVector.offsetY;
+    uint32_t v = kFarBiased;
     int32_t length = kFarLength;
-    int32_t gain = 1 + 2 * kStep * x;
+    int32_t gain = 1 + 2 * kStep * kFarVector.offsetX;
     for (int32_t n = 0; n < kFieldSize; ++n) {
         const int32_t c = Dir > 0 ? n : kFieldSize - 1 - n;
+        // Every operand is loaded before the choice, so that it compiles to conditional moves:
+        // which side wins follows the image, and a branch on it would be mispredicted often.
+        const uint32_t offerVector = offers.vector[c];
+        const int32_t offerLength = offers.length[c];
+        const int32_t offerGain = offers.gain[c];
+        const int32_t threshold = SecondSweep ? offerLength : offers.threshold[c];
         const int32_t candidate = length + gain;
-        const bool carried = candidate < offers.threshold[c];
-        x = carried ? x + kStep : offers.x[c];
-        y = carried ? y : offers.y[c];
-        length = carried ? candidate : offers.length[c];
-        gain = carried ? gain + 2 : offers.gain[c];
-        emit(c, x, y, length);
+        const bool carried = candidate < threshold;
+        v = carried ? v + static_cast<uint32_t>(kStep) : offerVector;
+        length = carried ? candidate : offerLength;
+        gain = carried ? gain + 2 : offerGain;
+        emit(c, v, length);
     }
 }
 
 // Turns the results of a row's first sweep into the offers of its second, whose running
 // neighbour lies at step (Dx, 0): P is the cell's value and T its squared length.
-template <int32_t Dx> auto offersForSecondSweep(RowOffers &offers) {
-    return [&offers](int32_t c, int32_t x, int32_t y, int32_t length) {
-        offers.x[c] = x;
-        offers.y[c] = y;
+template <int32_t Dx> auto intoSecondSweep(RowOffers &offers) {
+    return [&offers](int32_t c, uint32_t v, int32_t length) {
+        offers.vector[c] = v;
         offers.length[c] = length;
-        offers.threshold[c] = length;
-        offers.gain[c] = 1 + 2 * Dx * x;
+        offers.gain[c] = 1 + 2 * Dx * (static_cast<int32_t>(v & 0xFFFFU) - 0x8000);
     };
 }
 
-// Stores a row's final results in the field and keeps them as the next row's neighbour.
-auto finishRow(VectorField &field, int32_t row, NeighbourRow &near) {
-    SeedVector *cells = &field[static_cast<std::size_t>(row) * kFieldSize];
-    return [cells, &near](int32_t c, int32_t x, int32_t y, int32_t length) {
-        cells[c] = {x, y};
-        near.x[c + 1] = x;
-        near.y[c + 1] = y;
-        near.length[c + 1] = length;
-    };
+// Keeps a row's final results as the next row's neighbour.
+auto intoNeighbourRow(NeighbourRow &near) {
+    return [&near](int32_t c, uint32_t v, int32_t /*length*/) { near.vector[c + 1] = v; };
+}
+
+SeedVector *rowCells(VectorField &field, int32_t row) {
+    return &field[static_cast<std::size_t>(row) * kFieldSize];
 }
 
 } // namespace
@@ -145,15 +228,17 @@ void propagateSeeds(VectorField &field) {
 
     fillFar(near);
     for (int32_t row = 0; row < kFieldSize; ++row) {
-        offersFromRow<-1, -1>(field, row, near, first);
-        serialSweep<+1>(first, offersForSecondSweep<+1>(second));
-        serialSweep<-1>(second, finishRow(field, row, near));
+        offersFromRow<-1, -1>(rowCells(field, row), near, first);
+        serialSweep<+1, false>(first, intoSecondSweep<+1>(second));
+        serialSweep<-1, true>(second, intoNeighbourRow(near));
+        storeRow(near, rowCells(field, row));
     }
 
     fillFar(near);
     for (int32_t row = kFieldSize - 1; row >= 0; --row) {
-        offersFromRow<+1, +1>(field, row, near, first);
-        serialSweep<-1>(first, offersForSecondSweep<-1>(second));
-        serialSweep<+1>(second, finishRow(field, row, near));
+        offersFromRow<+1, +1>(rowCells(field, row), near, first);
+        serialSweep<-1, false>(first, intoSecondSweep<-1>(second));
+        serialSweep<+1, true>(second, intoNeighbourRow(near));
+        storeRow(near, rowCells(field, row));
     }
 }
