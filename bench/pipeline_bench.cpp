@@ -43,7 +43,9 @@ Image imageWhere(bool (*isBright)(int32_t, int32_t, std::mt19937 &)) {
     return image;
 }
 
-bool inDisk(int32_t x, int32_t y) { return (x - 128) * (x - 128) + (y - 128) * (y - 128) <= 3600; }
+bool inDisk(int32_t x, int32_t y) {
+    return (x - 128) * (x - 128) + (y - 128) * (y - 128) <= 3600;
+}
 
 std::vector<Case> cases() {
     return {
@@ -52,7 +54,7 @@ std::vector<Case> cases() {
          imageWhere([](int32_t x, int32_t y, std::mt19937 &) { return !inDisk(x, y); })},
         {"noise50", imageWhere([](int32_t, int32_t, std::mt19937 &r) { return (r() & 1U) != 0; })},
         {"six_seeds", imageWhere([](int32_t x, int32_t y, std::mt19937 &) {
-             const int32_t seeds[][2] = {{20, 30}, {200, 17}, {128, 128},
+             const int32_t seeds[][2] = {{20, 30},  {200, 17},  {128, 128},
                                          {60, 220}, {240, 240}, {97, 75}};
              for (const auto &s : seeds) {
                  if (x == s[0] && y == s[1]) {
@@ -66,7 +68,9 @@ std::vector<Case> cases() {
     };
 }
 
-bool isBrightPixel(const Image &image, size_t i) { return (image.pixels[i] >> 8U & 0xFFU) >= 128; }
+bool isBrightPixel(const Image &image, size_t i) {
+    return (image.pixels[i] >> 8U & 0xFFU) >= 128;
+}
 
 // The two seeded fields of an image, as seedFields leaves them.
 struct SeededPair {
@@ -100,7 +104,8 @@ SDL_Surface *loadedBitmap(const Image &image) {
 }
 
 // Times `body` on fresh copies of the seeded pair; copying is not timed.
-template <typename Body> void timeOnCopies(benchmark::State &state, const SeededPair &seeded, Body body) {
+template <typename Body>
+void timeOnCopies(benchmark::State &state, const SeededPair &seeded, Body body) {
     static SeededPair work;
     for (auto _ : state) {
         state.PauseTiming();
@@ -193,11 +198,11 @@ void registerCase(const Case &c) {
 
 // The console table as usual, keeping each benchmark's median for the ratio lines.
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run> &runs) override {
         for (const Run &run : runs) {
             if (run.aggregate_name == "median") {
-                medians[run.run_name.str()] = run.GetAdjustedRealTime();
+                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -218,7 +223,8 @@ int main(int argc, char **argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    std::printf("\nmedians: project pair / OpenCV exact pair, project pair / straightforward pair\n");
+    std::printf(
+        "\nmedians: project pair / OpenCV exact pair, project pair / straightforward pair\n");
     for (const Case &c : all) {
         const auto median = [&reporter, &c](const char *what) {
             const auto it = reporter.medians.find(std::string(what) + "/" + c.name);

@@ -21,21 +21,32 @@
 // one more step (s, 0) changes it by the gain 1 + 2·s·offsetX, and the gain by 2.
 #include "propagate_seeds.h"
 
-#if defined(__SSE2__)
+// SSE2 is part of every x86-64; AVX2 is used only where the processor reports it at run time.
+// FIELD_SCALAR and FIELD_NO_AVX2 select the narrower forms, so that the tests check them too.
+#if defined(__SSE2__) && !defined(FIELD_SCALAR)
+#define FIELD_SSE2 1
 #include <emmintrin.h>
+#if defined(__x86_64__) && !defined(FIELD_NO_AVX2)
+#define FIELD_AVX2 1
+#include <immintrin.h>
+#endif
 #endif
 
 namespace {
 
-constexpr int32_t kFarLength = kFarVector.offsetX * kFarVector.offsetX +
-                               kFarVector.offsetY * kFarVector.offsetY;
+constexpr int32_t kFarLength =
+    kFarVector.offsetX * kFarVector.offsetX + kFarVector.offsetY * kFarVector.offsetY;
 constexpr uint32_t kBias = 0x80008000U;
 
 constexpr uint32_t pack(int32_t x, int32_t y) {
     return static_cast<uint16_t>(x) | static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16U;
 }
-constexpr int32_t unpackX(uint32_t packed) { return static_cast<int16_t>(packed & 0xFFFFU); }
-constexpr int32_t unpackY(uint32_t packed) { return static_cast<int16_t>(packed >> 16U); }
+constexpr int32_t unpackX(uint32_t packed) {
+    return static_cast<int16_t>(packed & 0xFFFFU);
+}
+constexpr int32_t unpackY(uint32_t packed) {
+    return static_cast<int16_t>(packed >> 16U);
+}
 
 constexpr uint32_t kFarBiased = pack(kFarVector.offsetX, kFarVector.offsetY) ^ kBias;
 
@@ -60,7 +71,7 @@ void fillFar(NeighbourRow &row) {
     }
 }
 
-#if defined(__SSE2__)
+#if defined(FIELD_SSE2)
 
 __m128i select(__m128i mask, __m128i ifSet, __m128i ifClear) {
     return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
@@ -76,10 +87,11 @@ __m128i loadUnbiased(const NeighbourRow &near, int32_t index) {
 // Offers for sweep 1a (Dy = -1, the row above) or 2a (Dy = +1, the row below): each cell's own
 // vector folded with the candidates of the neighbouring row straight across, then diagonally
 // towards column -1, then towards column +1, in that order. Gains are for a serial sweep whose
-// running neighbour lies at step (Dx, 0).
+// running neighbour lies at step (Dx, 0). Returns whether every cell of the row is a seed.
 template <int32_t Dy, int32_t Dx>
-void offersFromRow(const SeedVector *cells, const NeighbourRow &near, RowOffers &offers) {
+bool offersFromRow(const SeedVector *cells, const NeighbourRow &near, RowOffers &offers) {
     const __m128i bias = _mm_set1_epi32(static_cast<int32_t>(kBias));
+    __m128i anyLength = _mm_setzero_si128();
     const __m128i one = _mm_set1_epi32(1);
     const __m128i straight = _mm_set1_epi32(static_cast<int32_t>(pack(0, Dy)));
     const __m128i towardsLeft = _mm_set1_epi32(static_cast<int32_t>(pack(-1, Dy)));
@@ -101,10 +113,11 @@ void offersFromRow(const SeedVector *cells, const NeighbourRow &near, RowOffers 
         u = select(shorter, r, u);
         ul = select(shorter, rl, ul);
 
-        const __m128i w = _mm_packs_epi32(
-            _mm_loadu_si128(reinterpret_cast<const __m128i *>(&cells[c])),
-            _mm_loadu_si128(reinterpret_cast<const __m128i *>(&cells[c + 2])));
+        const __m128i w =
+            _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(&cells[c])),
+                            _mm_loadu_si128(reinterpret_cast<const __m128i *>(&cells[c + 2])));
         const __m128i wl = _mm_madd_epi16(w, w);
+        anyLength = _mm_or_si128(anyLength, wl);
         const __m128i across = _mm_cmpgt_epi32(wl, ul);
         const __m128i p = select(across, u, w);
         const __m128i twiceX = _mm_srai_epi32(_mm_slli_epi32(p, 16), 15);
@@ -114,6 +127,21 @@ void offersFromRow(const SeedVector *cells, const NeighbourRow &near, RowOffers 
         _mm_storeu_si128(reinterpret_cast<__m128i *>(&offers.gain[c]), gain);
         _mm_storeu_si128(reinterpret_cast<__m128i *>(&offers.threshold[c]),
                          select(across, _mm_add_epi32(ul, one), wl));
+    }
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(anyLength, _mm_setzero_si128())) == 0xFFFF;
+}
+
+// The gains of a second sweep whose running neighbour lies at step (Dx, 0), from its offers'
+// biased vectors.
+template <int32_t Dx> void gainsForSecondSweep(RowOffers &offers) {
+    const __m128i low = _mm_set1_epi32(0xFFFF);
+    const __m128i base = _mm_set1_epi32(1 - 2 * Dx * 0x8000);
+    for (int32_t c = 0; c < kFieldSize; c += 4) {
+        const __m128i x = _mm_and_si128(
+            _mm_loadu_si128(reinterpret_cast<const __m128i *>(&offers.vector[c])), low);
+        const __m128i twiceX = _mm_add_epi32(x, x);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(&offers.gain[c]),
+                         Dx > 0 ? _mm_add_epi32(base, twiceX) : _mm_sub_epi32(base, twiceX));
     }
 }
 
@@ -128,7 +156,84 @@ void storeRow(const NeighbourRow &near, SeedVector *cells) {
     }
 }
 
-#else
+#endif
+
+#if defined(FIELD_AVX2)
+
+#define FIELD_AVX2_FUNCTION __attribute__((target("avx2")))
+
+FIELD_AVX2_FUNCTION __m256i loadUnbiased8(const NeighbourRow &near, int32_t index) {
+    return _mm256_xor_si256(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i *>(&near.vector[index])),
+        _mm256_set1_epi32(static_cast<int32_t>(kBias)));
+}
+
+// The offers of offersFromRow, eight cells at a time.
+template <int32_t Dy, int32_t Dx>
+FIELD_AVX2_FUNCTION bool offersFromRowAvx2(const SeedVector *cells, const NeighbourRow &near,
+                                           RowOffers &offers) {
+    const __m256i bias = _mm256_set1_epi32(static_cast<int32_t>(kBias));
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i straight = _mm256_set1_epi32(static_cast<int32_t>(pack(0, Dy)));
+    const __m256i towardsLeft = _mm256_set1_epi32(static_cast<int32_t>(pack(-1, Dy)));
+    const __m256i towardsRight = _mm256_set1_epi32(static_cast<int32_t>(pack(+1, Dy)));
+    __m256i anyLength = _mm256_setzero_si256();
+    for (int32_t c = 0; c < kFieldSize; c += 8) {
+        __m256i u = _mm256_add_epi16(loadUnbiased8(near, c + 1), straight);
+        __m256i ul = _mm256_madd_epi16(u, u);
+
+        const __m256i l = _mm256_add_epi16(loadUnbiased8(near, c), towardsLeft);
+        const __m256i ll = _mm256_madd_epi16(l, l);
+        __m256i shorter = _mm256_cmpgt_epi32(ul, ll);
+        u = _mm256_blendv_epi8(u, l, shorter);
+        ul = _mm256_blendv_epi8(ul, ll, shorter);
+
+        const __m256i r = _mm256_add_epi16(loadUnbiased8(near, c + 2), towardsRight);
+        const __m256i rl = _mm256_madd_epi16(r, r);
+        shorter = _mm256_cmpgt_epi32(ul, rl);
+        u = _mm256_blendv_epi8(u, r, shorter);
+        ul = _mm256_blendv_epi8(ul, rl, shorter);
+
+        // Packing works within each 128-bit half; the permutation restores column order.
+        const __m256i w = _mm256_permute4x64_epi64(
+            _mm256_packs_epi32(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i *>(&cells[c])),
+                _mm256_loadu_si256(reinterpret_cast<const __m256i *>(&cells[c + 4]))),
+            0xD8);
+        const __m256i wl = _mm256_madd_epi16(w, w);
+        anyLength = _mm256_or_si256(anyLength, wl);
+        const __m256i across = _mm256_cmpgt_epi32(wl, ul);
+        const __m256i p = _mm256_blendv_epi8(w, u, across);
+        const __m256i twiceX = _mm256_srai_epi32(_mm256_slli_epi32(p, 16), 15);
+        const __m256i gain = Dx > 0 ? _mm256_add_epi32(one, twiceX) : _mm256_sub_epi32(one, twiceX);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(&offers.vector[c]),
+                            _mm256_xor_si256(p, bias));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(&offers.length[c]),
+                            _mm256_blendv_epi8(wl, ul, across));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(&offers.gain[c]), gain);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(&offers.threshold[c]),
+                            _mm256_blendv_epi8(wl, _mm256_add_epi32(ul, one), across));
+    }
+    return _mm256_testz_si256(anyLength, anyLength) != 0;
+}
+
+// The gains of gainsForSecondSweep, eight cells at a time.
+template <int32_t Dx> FIELD_AVX2_FUNCTION void gainsForSecondSweepAvx2(RowOffers &offers) {
+    const __m256i low = _mm256_set1_epi32(0xFFFF);
+    const __m256i base = _mm256_set1_epi32(1 - 2 * Dx * 0x8000);
+    for (int32_t c = 0; c < kFieldSize; c += 8) {
+        const __m256i x = _mm256_and_si256(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i *>(&offers.vector[c])), low);
+        const __m256i twiceX = _mm256_add_epi32(x, x);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(&offers.gain[c]),
+                            Dx > 0 ? _mm256_add_epi32(base, twiceX)
+                                   : _mm256_sub_epi32(base, twiceX));
+    }
+}
+
+#endif
+
+#if !defined(FIELD_SSE2)
 
 int32_t packedLength(uint32_t packed) {
     const int32_t x = unpackX(packed);
@@ -138,7 +243,8 @@ int32_t packedLength(uint32_t packed) {
 
 // The same offers one cell at a time, for targets without SSE2.
 template <int32_t Dy, int32_t Dx>
-void offersFromRow(const SeedVector *cells, const NeighbourRow &near, RowOffers &offers) {
+bool offersFromRow(const SeedVector *cells, const NeighbourRow &near, RowOffers &offers) {
+    bool allSeeds = true;
     for (int32_t c = 0; c < kFieldSize; ++c) {
         const uint32_t above[3] = {near.vector[c + 1] ^ kBias, near.vector[c] ^ kBias,
                                    near.vector[c + 2] ^ kBias};
@@ -146,8 +252,7 @@ void offersFromRow(const SeedVector *cells, const NeighbourRow &near, RowOffers 
         uint32_t u = 0;
         int32_t ul = 0;
         for (int32_t k = 0; k < 3; ++k) {
-            const uint32_t candidate =
-                pack(unpackX(above[k]) + steps[k], unpackY(above[k]) + Dy);
+            const uint32_t candidate = pack(unpackX(above[k]) + steps[k], unpackY(above[k]) + Dy);
             const int32_t length = packedLength(candidate);
             if (k == 0 || length < ul) {
                 u = candidate;
@@ -156,12 +261,20 @@ void offersFromRow(const SeedVector *cells, const NeighbourRow &near, RowOffers 
         }
         const uint32_t w = pack(cells[c].offsetX, cells[c].offsetY);
         const int32_t wl = packedLength(w);
+        allSeeds = allSeeds && wl == 0;
         const bool across = ul < wl;
         const uint32_t p = across ? u : w;
         offers.vector[c] = p ^ kBias;
         offers.length[c] = across ? ul : wl;
         offers.gain[c] = 1 + 2 * Dx * unpackX(p);
         offers.threshold[c] = across ? ul + 1 : wl;
+    }
+    return allSeeds;
+}
+
+template <int32_t Dx> void gainsForSecondSweep(RowOffers &offers) {
+    for (int32_t c = 0; c < kFieldSize; ++c) {
+        offers.gain[c] = 1 + 2 * Dx * (static_cast<int32_t>(offers.vector[c] & 0xFFFFU) - 0x8000);
     }
 }
 
@@ -183,30 +296,24 @@ inline void serialSweep(const RowOffers &offers, Emit emit) {
     uint32_t v = kFarBiased;
     int32_t length = kFarLength;
     int32_t gain = 1 + 2 * kStep * kFarVector.offsetX;
+#pragma GCC unroll 2
     for (int32_t n = 0; n < kFieldSize; ++n) {
         const int32_t c = Dir > 0 ? n : kFieldSize - 1 - n;
-        // Every operand is loaded before the choice, so that it compiles to conditional moves:
-        // which side wins follows the image, and a branch on it would be mispredicted often.
-        const uint32_t offerVector = offers.vector[c];
-        const int32_t offerLength = offers.length[c];
-        const int32_t offerGain = offers.gain[c];
-        const int32_t threshold = SecondSweep ? offerLength : offers.threshold[c];
         const int32_t candidate = length + gain;
-        const bool carried = candidate < threshold;
-        v = carried ? v + static_cast<uint32_t>(kStep) : offerVector;
-        length = carried ? candidate : offerLength;
-        gain = carried ? gain + 2 : offerGain;
+        const bool carried = candidate < (SecondSweep ? offers.length[c] : offers.threshold[c]);
+        v = carried ? v + static_cast<uint32_t>(kStep) : offers.vector[c];
+        length = carried ? candidate : offers.length[c];
+        gain = carried ? gain + 2 : offers.gain[c];
         emit(c, v, length);
     }
 }
 
-// Turns the results of a row's first sweep into the offers of its second, whose running
-// neighbour lies at step (Dx, 0): P is the cell's value and T its squared length.
-template <int32_t Dx> auto intoSecondSweep(RowOffers &offers) {
+// Turns the results of a row's first sweep into the offers of its second: P is the cell's
+// value and T its squared length; the gains follow with gainsForSecondSweep.
+auto intoSecondSweep(RowOffers &offers) {
     return [&offers](int32_t c, uint32_t v, int32_t length) {
         offers.vector[c] = v;
         offers.length[c] = length;
-        offers.gain[c] = 1 + 2 * Dx * (static_cast<int32_t>(v & 0xFFFFU) - 0x8000);
     };
 }
 
@@ -219,26 +326,74 @@ SeedVector *rowCells(VectorField &field, int32_t row) {
     return &field[static_cast<std::size_t>(row) * kFieldSize];
 }
 
-} // namespace
+// A row of seeds stays as it is: no candidate is shorter than a seed's own length 0. So both
+// of its sweeps can be skipped; the next row sees seeds.
+void keepSeedRow(NeighbourRow &near) {
+    for (int32_t c = 1; c <= kFieldSize; ++c) {
+        near.vector[c] = kBias;
+    }
+}
 
-void propagateSeeds(VectorField &field) {
+template <bool Wide, int32_t Dy, int32_t Dx>
+bool offers(const SeedVector *cells, const NeighbourRow &near, RowOffers &row) {
+#if defined(FIELD_AVX2)
+    if constexpr (Wide) {
+        return offersFromRowAvx2<Dy, Dx>(cells, near, row);
+    }
+#endif
+    return offersFromRow<Dy, Dx>(cells, near, row);
+}
+
+template <bool Wide, int32_t Dx> void gains(RowOffers &row) {
+#if defined(FIELD_AVX2)
+    if constexpr (Wide) {
+        gainsForSecondSweepAvx2<Dx>(row);
+        return;
+    }
+#endif
+    gainsForSecondSweep<Dx>(row);
+}
+
+// Both passes, with the row offers and gains of the wide or the narrow form.
+template <bool Wide> void propagateRows(VectorField &field) {
     NeighbourRow near;
     RowOffers first;
     RowOffers second;
 
     fillFar(near);
     for (int32_t row = 0; row < kFieldSize; ++row) {
-        offersFromRow<-1, -1>(rowCells(field, row), near, first);
-        serialSweep<+1, false>(first, intoSecondSweep<+1>(second));
+        if (offers<Wide, -1, -1>(rowCells(field, row), near, first)) {
+            keepSeedRow(near);
+            continue;
+        }
+        serialSweep<+1, false>(first, intoSecondSweep(second));
+        gains<Wide, +1>(second);
         serialSweep<-1, true>(second, intoNeighbourRow(near));
         storeRow(near, rowCells(field, row));
     }
 
     fillFar(near);
     for (int32_t row = kFieldSize - 1; row >= 0; --row) {
-        offersFromRow<+1, +1>(rowCells(field, row), near, first);
-        serialSweep<-1, false>(first, intoSecondSweep<-1>(second));
+        if (offers<Wide, +1, +1>(rowCells(field, row), near, first)) {
+            keepSeedRow(near);
+            continue;
+        }
+        serialSweep<-1, false>(first, intoSecondSweep(second));
+        gains<Wide, -1>(second);
         serialSweep<+1, true>(second, intoNeighbourRow(near));
         storeRow(near, rowCells(field, row));
     }
+}
+
+} // namespace
+
+void propagateSeeds(VectorField &field) {
+#if defined(FIELD_AVX2)
+    static const bool wide = __builtin_cpu_supports("avx2") != 0;
+    if (wide) {
+        propagateRows<true>(field);
+        return;
+    }
+#endif
+    propagateRows<false>(field);
 }
