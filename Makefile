@@ -8,7 +8,7 @@ FUZZ_WORKERS ?= 1
 SANITIZER_OPTIONS = ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
                     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-.PHONY: run test build deps test-sanitize fuzz valgrind
+.PHONY: run test build deps test-sanitize fuzz valgrind bench
 
 deps:
 	scripts/install-deps test
@@ -44,3 +44,10 @@ fuzz:
 valgrind: build
 	scripts/install-deps test hardening
 	scripts/valgrind-viewer $(BUILD_DIR)
+
+# The benchmark table and ratio lines (Google Benchmark, with OpenCV for comparison); not a test.
+bench:
+	scripts/install-deps test bench
+	cmake -S . -B build-bench -DBUILD_BENCHMARKS=ON -DCMAKE_BUILD_TYPE=Release
+	cmake --build build-bench -j $(JOBS) --target pipeline_bench
+	build-bench/bench/pipeline_bench $(BENCH_ARGS)

@@ -41,12 +41,6 @@ constexpr uint32_t kBias = 0x80008000U;
 constexpr uint32_t pack(int32_t x, int32_t y) {
     return static_cast<uint16_t>(x) | static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16U;
 }
-constexpr int32_t unpackX(uint32_t packed) {
-    return static_cast<int16_t>(packed & 0xFFFFU);
-}
-constexpr int32_t unpackY(uint32_t packed) {
-    return static_cast<int16_t>(packed >> 16U);
-}
 
 constexpr uint32_t kFarBiased = pack(kFarVector.offsetX, kFarVector.offsetY) ^ kBias;
 
@@ -235,6 +229,13 @@ template <int32_t Dx> FIELD_AVX2_FUNCTION void gainsForSecondSweepAvx2(RowOffers
 
 #if !defined(FIELD_SSE2)
 
+constexpr int32_t unpackX(uint32_t packed) {
+    return static_cast<int16_t>(packed & 0xFFFFU);
+}
+constexpr int32_t unpackY(uint32_t packed) {
+    return static_cast<int16_t>(packed >> 16U);
+}
+
 int32_t packedLength(uint32_t packed) {
     const int32_t x = unpackX(packed);
     const int32_t y = unpackY(packed);
@@ -389,7 +390,7 @@ template <bool Wide> void propagateRows(VectorField &field) {
 
 void propagateSeeds(VectorField &field) {
 #if defined(FIELD_AVX2)
-    static const bool wide = __builtin_cpu_supports("avx2") != 0;
+    static const bool wide = static_cast<bool>(__builtin_cpu_supports("avx2"));
     if (wide) {
         propagateRows<true>(field);
         return;

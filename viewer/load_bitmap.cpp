@@ -110,12 +110,13 @@ bool checkBitmapHeader(SDL_RWops *stream, BitmapError &error) {
     const int64_t rowsBefore = bitmap.height - 1;
     if (paddedRow <=
         (INT64_MAX - bitmap.dataOffset - lastRow) / (rowsBefore > 0 ? rowsBefore : 1)) {
+        const int64_t needed = bitmap.dataOffset + paddedRow * rowsBefore + lastRow;
         std::snprintf(error.text, sizeof error.text,
                       "header declares %lldx%lld pixels of %lld bits, %lld bytes, but the file "
                       "holds %lld",
                       static_cast<long long>(bitmap.width), static_cast<long long>(bitmap.height),
                       static_cast<long long>(bitmap.bitsPerPixel),
-                      static_cast<long long>(bitmap.dataOffset + paddedRow * rowsBefore + lastRow),
+                      static_cast<long long>(needed),
                       static_cast<long long>(size));
     } else {
         std::snprintf(error.text, sizeof error.text,
