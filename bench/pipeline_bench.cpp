@@ -6,6 +6,7 @@
 #include "propagate_seeds_reference.h"
 #include "render_signed_distance.h"
 #include "seed_fields.h"
+#include "show_signed_distance.h"
 #include "viewer_fields.h"
 
 #include <SDL.h>
@@ -185,12 +186,7 @@ void registerCase(const Case &c) {
     reg("whole_path/" + c.name, [loaded](benchmark::State &s) {
         for (auto _ : s) {
             SDL_Surface *copy = SDL_ConvertSurface(loaded, window()->format, 0);
-            SDL_LockSurface(copy);
-            seedFields(copy);
-            SDL_UnlockSurface(copy);
-            propagateSeeds(darkField);
-            propagateSeeds(brightField);
-            renderSignedDistance(window());
+            showSignedDistance(copy, window());
             SDL_FreeSurface(copy);
         }
     });

@@ -1,10 +1,8 @@
 // libFuzzer target: the bytes of a "test.bmp" through the viewer's own path, from the header
-// check to the rendered window surface, on SDL's dummy video driver.
+// check to the presented window surface, on SDL's dummy video driver.
 #include "load_bitmap.h"
-#include "propagate_seeds.h"
-#include "render_signed_distance.h"
-#include "seed_fields.h"
-#include "viewer_fields.h"
+#include "show_signed_distance.h"
+#include "vector_field.h"
 
 #include <SDL.h>
 
@@ -39,12 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                              bitmap, error)) {
         return 0;
     }
-    SDL_LockSurface(bitmap.converted);
-    seedFields(bitmap.converted);
-    SDL_UnlockSurface(bitmap.converted);
-    propagateSeeds(darkField);
-    propagateSeeds(brightField);
-    renderSignedDistance(window);
+    showSignedDistance(bitmap.converted, window);
     SDL_FreeSurface(bitmap.converted);
     SDL_FreeSurface(bitmap.loaded);
     return 0;

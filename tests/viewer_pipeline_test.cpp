@@ -2,11 +2,10 @@
 // video driver: load, conversion, seeding, both propagations and the grey image.
 #include "bmp_writer.h"
 #include "load_bitmap.h"
-#include "propagate_seeds.h"
 #include "render_signed_distance.h"
-#include "seed_fields.h"
+#include "show_signed_distance.h"
 #include "surface_pixels.h"
-#include "viewer_fields.h"
+#include "vector_field.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -60,12 +59,7 @@ Outcome runPipeline(const std::vector<uint8_t> &bytes) {
     if (!outcome.loaded) {
         return outcome;
     }
-    SDL_LockSurface(bitmap.converted);
-    seedFields(bitmap.converted);
-    SDL_UnlockSurface(bitmap.converted);
-    propagateSeeds(darkField);
-    propagateSeeds(brightField);
-    renderSignedDistance(window);
+    showSignedDistance(bitmap.converted, window);
     SDL_FreeSurface(bitmap.converted);
     SDL_FreeSurface(bitmap.loaded);
 

@@ -115,8 +115,7 @@ bool checkBitmapHeader(SDL_RWops *stream, BitmapError &error) {
                       "header declares %lldx%lld pixels of %lld bits, %lld bytes, but the file "
                       "holds %lld",
                       static_cast<long long>(bitmap.width), static_cast<long long>(bitmap.height),
-                      static_cast<long long>(bitmap.bitsPerPixel),
-                      static_cast<long long>(needed),
+                      static_cast<long long>(bitmap.bitsPerPixel), static_cast<long long>(needed),
                       static_cast<long long>(size));
     } else {
         std::snprintf(error.text, sizeof error.text,

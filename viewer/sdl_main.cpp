@@ -1,11 +1,9 @@
 #include "sdl_main.h"
 
 #include "load_bitmap.h"
-#include "propagate_seeds.h"
-#include "render_signed_distance.h"
-#include "seed_fields.h"
+#include "show_signed_distance.h"
+#include "vector_field.h"
 #include "video_display.h"
-#include "viewer_fields.h"
 
 #include <SDL.h>
 
@@ -32,13 +30,7 @@ int SDL_main(int /*argc*/, char * /*argv*/[]) {
         std::fprintf(stderr, "%s: %s\n", kBitmapName, error.text);
         return 1;
     }
-    SDL_LockSurface(bitmap.converted);
-    seedFields(bitmap.converted);
-    SDL_UnlockSurface(bitmap.converted);
-
-    propagateSeeds(darkField);
-    propagateSeeds(brightField);
-    renderSignedDistance(window);
+    showSignedDistance(bitmap.converted, window);
 
     // Spins without sleeping until the end: the image is drawn once and never changes.
     SDL_Event event;
