@@ -14,8 +14,10 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <random>
 #include <string>
@@ -57,12 +59,8 @@ std::vector<Case> cases() {
         {"six_seeds", imageWhere([](int32_t x, int32_t y, std::mt19937 &) {
              const int32_t seeds[][2] = {{20, 30},  {200, 17},  {128, 128},
                                          {60, 220}, {240, 240}, {97, 75}};
-             for (const auto &s : seeds) {
-                 if (x == s[0] && y == s[1]) {
-                     return true;
-                 }
-             }
-             return false;
+             return std::any_of(std::begin(seeds), std::end(seeds),
+                                [x, y](const auto &s) { return x == s[0] && y == s[1]; });
          })},
         {"no_seed", imageWhere([](int32_t, int32_t, std::mt19937 &) { return false; })},
         {"seeds_only", imageWhere([](int32_t, int32_t, std::mt19937 &) { return true; })},
