@@ -19,6 +19,9 @@
 // once. The serial sweeps keep the halves biased by 0x8000, so that a horizontal step never
 // borrows from the other half, and carry the squared length along instead of recomputing it:
 // one more step (s, 0) changes it by the gain 1 + 2·s·offsetX, and the gain by 2.
+//
+// A row whose cells are all seeds is left as it is: nothing is shorter than a seed. The offers
+// are formed eight cells at a time where the processor has AVX2, else four at a time with SSE2.
 #include "propagate_seeds.h"
 
 // SSE2 is part of every x86-64; AVX2 is used only where the processor reports it at run time.
@@ -335,8 +338,9 @@ void keepSeedRow(NeighbourRow &near) {
     }
 }
 
+// The offers in the wide form where the processor has it, else in the narrow one.
 template <bool Wide, int32_t Dy, int32_t Dx>
-bool offers(const SeedVector *cells, const NeighbourRow &near, RowOffers &row) {
+bool rowOffers(const SeedVector *cells, const NeighbourRow &near, RowOffers &row) {
 #if defined(FIELD_AVX2)
     if constexpr (Wide) {
         return offersFromRowAvx2<Dy, Dx>(cells, near, row);
@@ -345,7 +349,7 @@ bool offers(const SeedVector *cells, const NeighbourRow &near, RowOffers &row) {
     return offersFromRow<Dy, Dx>(cells, near, row);
 }
 
-template <bool Wide, int32_t Dx> void gains(RowOffers &row) {
+template <bool Wide, int32_t Dx> void secondSweepGains(RowOffers &row) {
 #if defined(FIELD_AVX2)
     if constexpr (Wide) {
         gainsForSecondSweepAvx2<Dx>(row);
@@ -363,24 +367,24 @@ template <bool Wide> void propagateRows(VectorField &field) {
 
     fillFar(near);
     for (int32_t row = 0; row < kFieldSize; ++row) {
-        if (offers<Wide, -1, -1>(rowCells(field, row), near, first)) {
+        if (rowOffers<Wide, -1, -1>(rowCells(field, row), near, first)) {
             keepSeedRow(near);
             continue;
         }
         serialSweep<+1, false>(first, intoSecondSweep(second));
-        gains<Wide, +1>(second);
+        secondSweepGains<Wide, +1>(second);
         serialSweep<-1, true>(second, intoNeighbourRow(near));
         storeRow(near, rowCells(field, row));
     }
 
     fillFar(near);
     for (int32_t row = kFieldSize - 1; row >= 0; --row) {
-        if (offers<Wide, +1, +1>(rowCells(field, row), near, first)) {
+        if (rowOffers<Wide, +1, +1>(rowCells(field, row), near, first)) {
             keepSeedRow(near);
             continue;
         }
         serialSweep<-1, false>(first, intoSecondSweep(second));
-        gains<Wide, -1>(second);
+        secondSweepGains<Wide, -1>(second);
         serialSweep<+1, true>(second, intoNeighbourRow(near));
         storeRow(near, rowCells(field, row));
     }
