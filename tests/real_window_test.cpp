@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -290,6 +291,10 @@ class RealWindow : public ::testing::Test {
         if (viewer.pid > 0 && stillRunning(viewer)) {
             kill(viewer.pid, SIGKILL);
             waitpid(viewer.pid, nullptr, 0);
+        }
+        if (!dir.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(dir, ignored);
         }
     }
 
