@@ -183,6 +183,26 @@ std::vector<uint8_t> encodeBmp(const Image &image, const BmpLayout &layout) {
     return out;
 }
 
+std::vector<uint8_t> headerClaiming(int32_t width, int32_t height, int bitsPerPixel,
+                                    uint32_t compression, int headerSize) {
+    std::vector<uint8_t> out = encodeBmp(solidImage(1, 1, 0), {24, headerSize, false, false});
+    out.resize(200, 0);
+    if (headerSize == 12) {
+        for (unsigned i = 0; i < 2; ++i) {
+            out[18 + i] = static_cast<uint8_t>(static_cast<uint32_t>(width) >> (8U * i));
+            out[20 + i] = static_cast<uint8_t>(static_cast<uint32_t>(height) >> (8U * i));
+            out[24 + i] = static_cast<uint8_t>(static_cast<uint32_t>(bitsPerPixel) >> (8U * i));
+        }
+        return out;
+    }
+    patch32(out, 18, static_cast<uint32_t>(width));
+    patch32(out, 22, static_cast<uint32_t>(height));
+    out[28] = static_cast<uint8_t>(bitsPerPixel);
+    out[29] = static_cast<uint8_t>(static_cast<uint32_t>(bitsPerPixel) >> 8U);
+    patch32(out, 30, compression);
+    return out;
+}
+
 bool writeFile(const char *path, const std::vector<uint8_t> &bytes) {
     std::FILE *file = std::fopen(path, "wb");
     if (file == nullptr) {

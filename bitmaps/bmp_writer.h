@@ -25,5 +25,10 @@ Image solidImage(int32_t width, int32_t height, uint32_t rgb);
 /// The BMP file for the image; empty when a paletted layout has too few entries for its colours.
 std::vector<uint8_t> encodeBmp(const Image &image, const BmpLayout &layout);
 
+/// A 200-byte file whose header claims a size, depth and compression that its bytes do not
+/// hold: a 40-byte header, or with headerSize 12 the 16-bit one (which has no compression).
+std::vector<uint8_t> headerClaiming(int32_t width, int32_t height, int bitsPerPixel,
+                                    uint32_t compression, int headerSize = 40);
+
 /// Writes bytes to path; false when the file cannot be written.
 bool writeFile(const char *path, const std::vector<uint8_t> &bytes);

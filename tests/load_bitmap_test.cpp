@@ -106,37 +106,10 @@ TEST(LoadBitmap, EveryLayoutKeepsEachPixelsGreen) {
     }
 }
 
-// A file header and a 40-byte header declaring a size, padded with zeros to 200 bytes.
-std::vector<uint8_t> headerClaiming(int32_t width, int32_t height, int bits, uint32_t compression) {
-    std::vector<uint8_t> bytes = encodeBmp(solidImage(1, 1, 0), {24, 40, false, false});
-    bytes.resize(200, 0);
-    const auto put32 = [&bytes](size_t at, uint32_t v) {
-        for (unsigned i = 0; i < 4; ++i) {
-            bytes[at + i] = static_cast<uint8_t>(v >> (8U * i));
-        }
-    };
-    put32(18, static_cast<uint32_t>(width));
-    put32(22, static_cast<uint32_t>(height));
-    bytes[28] = static_cast<uint8_t>(bits);
-    bytes[29] = static_cast<uint8_t>(bits >> 8U);
-    put32(30, compression);
-    return bytes;
-}
-
-std::vector<uint8_t> coreHeaderClaiming(uint16_t width, uint16_t height) {
-    std::vector<uint8_t> bytes = encodeBmp(solidImage(1, 1, 0), {24, 12, false, false});
-    bytes.resize(200, 0);
-    bytes[18] = static_cast<uint8_t>(width);
-    bytes[19] = static_cast<uint8_t>(width >> 8U);
-    bytes[20] = static_cast<uint8_t>(height);
-    bytes[21] = static_cast<uint8_t>(height >> 8U);
-    return bytes;
-}
-
 TEST(LoadBitmap, RefusesWhatCannotBeShownWithOneLineSayingWhy) {
     const std::vector<uint8_t> valid =
         encodeBmp(solidImage(256, 256, 0xFFFFFF), {24, 40, false, false});
-    const std::vector<uint8_t> core = coreHeaderClaiming(300, 300);
+    const std::vector<uint8_t> core = headerClaiming(300, 300, 24, 0, 12);
     std::mt19937 random(3);
     std::vector<uint8_t> noise(4096);
     for (uint8_t &b : noise) {
@@ -170,7 +143,7 @@ TEST(LoadBitmap, RefusesWhatCannotBeShownWithOneLineSayingWhy) {
         {"60000x60000 top-down", headerClaiming(60000, -60000, 32, 3),
          "header declares 60000x60000 pixels of 32 bits, 14400000054 bytes, but the file holds "
          "200"},
-        {"65535x65535 core header", coreHeaderClaiming(65535, 65535),
+        {"65535x65535 core header", headerClaiming(65535, 65535, 24, 0, 12),
          "header declares 65535x65535 pixels of 24 bits, 12884705303 bytes, but the file holds "
          "200"},
         {"20000x300 RLE8", headerClaiming(20000, 300, 8, 1),

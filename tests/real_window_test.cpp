@@ -379,16 +379,6 @@ TEST_F(RealWindow, WithoutDisplayEndsAtOnceWithStatusOne) {
     EXPECT_EQ(waitForExit(viewer, 10s), 1);
 }
 
-// Bytes of a file header and a 40-byte header declaring width x height at 24 bits, 200 in all.
-std::vector<uint8_t> hugeHeader() {
-    std::vector<uint8_t> bytes = encodeBmp(solidImage(1, 1, 0), {24, 40, false, false});
-    bytes.resize(200, 0);
-    const uint8_t size[] = {0x60, 0xEA, 0x00, 0x00}; // 60000
-    std::copy(size, size + 4, bytes.begin() + 18);
-    std::copy(size, size + 4, bytes.begin() + 22);
-    return bytes;
-}
-
 TEST_F(RealWindow, BadBitmapsEndWithStatusOneAndOneLineSayingWhy) {
     const std::vector<uint8_t> valid = encodeBmp(image, {24, 40, false, false});
     std::mt19937 random(9);
@@ -416,7 +406,7 @@ TEST_F(RealWindow, BadBitmapsEndWithStatusOneAndOneLineSayingWhy) {
          "test.bmp: 255x256 pixels, needs at least 256x256\n"},
         {"256x255", false, false, encodeBmp(solidImage(256, 255, 0), {24, 40, false, false}),
          "test.bmp: 256x255 pixels, needs at least 256x256\n"},
-        {"60000x60000 header", false, false, hugeHeader(),
+        {"60000x60000 header", false, false, headerClaiming(60000, 60000, 24, 0),
          "test.bmp: header declares 60000x60000 pixels of 24 bits, 10800000054 bytes, but the "
          "file holds 200\n"},
     };
