@@ -128,20 +128,6 @@ bool offersFromRow(const SeedVector *cells, const NeighbourRow &near, RowOffers 
     return _mm_movemask_epi8(_mm_cmpeq_epi32(anyLength, _mm_setzero_si128())) == 0xFFFF;
 }
 
-// The gains of a second sweep whose running neighbour lies at step (Dx, 0), from its offers'
-// biased vectors.
-template <int32_t Dx> void gainsForSecondSweep(RowOffers &offers) {
-    const __m128i low = _mm_set1_epi32(0xFFFF);
-    const __m128i base = _mm_set1_epi32(1 - 2 * Dx * 0x8000);
-    for (int32_t c = 0; c < kFieldSize; c += 4) {
-        const __m128i x = _mm_and_si128(
-            _mm_loadu_si128(reinterpret_cast<const __m128i *>(&offers.vector[c])), low);
-        const __m128i twiceX = _mm_add_epi32(x, x);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(&offers.gain[c]),
-                         Dx > 0 ? _mm_add_epi32(base, twiceX) : _mm_sub_epi32(base, twiceX));
-    }
-}
-
 // Unpacks a finished row into the field's cells.
 void storeRow(const NeighbourRow &near, SeedVector *cells) {
     for (int32_t c = 0; c < kFieldSize; c += 4) {
@@ -214,20 +200,6 @@ FIELD_AVX2_FUNCTION bool offersFromRowAvx2(const SeedVector *cells, const Neighb
     return _mm256_testz_si256(anyLength, anyLength) != 0;
 }
 
-// The gains of gainsForSecondSweep, eight cells at a time.
-template <int32_t Dx> FIELD_AVX2_FUNCTION void gainsForSecondSweepAvx2(RowOffers &offers) {
-    const __m256i low = _mm256_set1_epi32(0xFFFF);
-    const __m256i base = _mm256_set1_epi32(1 - 2 * Dx * 0x8000);
-    for (int32_t c = 0; c < kFieldSize; c += 8) {
-        const __m256i x = _mm256_and_si256(
-            _mm256_loadu_si256(reinterpret_cast<const __m256i *>(&offers.vector[c])), low);
-        const __m256i twiceX = _mm256_add_epi32(x, x);
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(&offers.gain[c]),
-                            Dx > 0 ? _mm256_add_epi32(base, twiceX)
-                                   : _mm256_sub_epi32(base, twiceX));
-    }
-}
-
 #endif
 
 #if !defined(FIELD_SSE2)
@@ -276,12 +248,6 @@ bool offersFromRow(const SeedVector *cells, const NeighbourRow &near, RowOffers 
     return allSeeds;
 }
 
-template <int32_t Dx> void gainsForSecondSweep(RowOffers &offers) {
-    for (int32_t c = 0; c < kFieldSize; ++c) {
-        offers.gain[c] = 1 + 2 * Dx * (static_cast<int32_t>(offers.vector[c] & 0xFFFFU) - 0x8000);
-    }
-}
-
 void storeRow(const NeighbourRow &near, SeedVector *cells) {
     for (int32_t c = 0; c < kFieldSize; ++c) {
         const uint32_t v = near.vector[c + 1] ^ kBias;
@@ -321,6 +287,14 @@ auto intoSecondSweep(RowOffers &offers) {
     };
 }
 
+// The gains of a second sweep whose running neighbour lies at step (Dx, 0), from its offers'
+// biased vectors. The compiler vectorises this loop by itself.
+template <int32_t Dx> void gainsForSecondSweep(RowOffers &offers) {
+    for (int32_t c = 0; c < kFieldSize; ++c) {
+        offers.gain[c] = 1 + 2 * Dx * (static_cast<int32_t>(offers.vector[c] & 0xFFFFU) - 0x8000);
+    }
+}
+
 // Keeps a row's final results as the next row's neighbour.
 auto intoNeighbourRow(NeighbourRow &near) {
     return [&near](int32_t c, uint32_t v, int32_t /*length*/) { near.vector[c + 1] = v; };
@@ -349,17 +323,7 @@ bool rowOffers(const SeedVector *cells, const NeighbourRow &near, RowOffers &row
     return offersFromRow<Dy, Dx>(cells, near, row);
 }
 
-template <bool Wide, int32_t Dx> void secondSweepGains(RowOffers &row) {
-#if defined(FIELD_AVX2)
-    if constexpr (Wide) {
-        gainsForSecondSweepAvx2<Dx>(row);
-        return;
-    }
-#endif
-    gainsForSecondSweep<Dx>(row);
-}
-
-// Both passes, with the row offers and gains of the wide or the narrow form.
+// Both passes, with the row offers of the wide or the narrow form.
 template <bool Wide> void propagateRows(VectorField &field) {
     NeighbourRow near;
     RowOffers first;
@@ -372,7 +336,7 @@ template <bool Wide> void propagateRows(VectorField &field) {
             continue;
         }
         serialSweep<+1, false>(first, intoSecondSweep(second));
-        secondSweepGains<Wide, +1>(second);
+        gainsForSecondSweep<+1>(second);
         serialSweep<-1, true>(second, intoNeighbourRow(near));
         storeRow(near, rowCells(field, row));
     }
@@ -384,7 +348,7 @@ template <bool Wide> void propagateRows(VectorField &field) {
             continue;
         }
         serialSweep<-1, false>(first, intoSecondSweep(second));
-        secondSweepGains<Wide, -1>(second);
+        gainsForSecondSweep<-1>(second);
         serialSweep<+1, true>(second, intoNeighbourRow(near));
         storeRow(near, rowCells(field, row));
     }

@@ -1,5 +1,6 @@
 // Loading and refusing bitmaps, in process on SDL's dummy video driver.
 #include "bmp_writer.h"
+#include "dummy_window.h"
 #include "load_bitmap.h"
 #include "surface_pixels.h"
 
@@ -13,13 +14,7 @@
 namespace {
 
 SDL_PixelFormat *windowFormat() {
-    static SDL_Surface *window = [] {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        if (SDL_Init(SDL_INIT_VIDEO) == -1) {
-            return static_cast<SDL_Surface *>(nullptr);
-        }
-        return SDL_SetVideoMode(256, 256, 32, SDL_SWSURFACE);
-    }();
+    SDL_Surface *window = dummyWindow();
     return window != nullptr ? window->format : nullptr;
 }
 
@@ -205,7 +200,6 @@ TEST(LoadBitmap, RefusesWhatCannotBeShownWithOneLineSayingWhy) {
 TEST(LoadBitmap, MissingFileIsRefusedWithSdlsReason) {
     LoadedBitmap bitmap = {};
     BitmapError error = {};
-    windowFormat();
     EXPECT_FALSE(loadConvertedBitmap(SDL_RWFromFile("/nonexistent/test.bmp", "rb"), windowFormat(),
                                      bitmap, error));
     EXPECT_NE(std::string(error.text), "");

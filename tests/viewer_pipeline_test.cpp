@@ -1,6 +1,7 @@
 // The viewer's path from a bitmap file to the window surface, in process on SDL's dummy
 // video driver: load, conversion, seeding, both propagations and the grey image.
 #include "bmp_writer.h"
+#include "dummy_window.h"
 #include "load_bitmap.h"
 #include "render_signed_distance.h"
 #include "show_signed_distance.h"
@@ -22,17 +23,6 @@ namespace {
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kBlack = 0x000000;
 
-SDL_Surface *windowSurface() {
-    static SDL_Surface *window = [] {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        if (SDL_Init(SDL_INIT_VIDEO) == -1) {
-            return static_cast<SDL_Surface *>(nullptr);
-        }
-        return SDL_SetVideoMode(kFieldSize, kFieldSize, 32, SDL_SWSURFACE);
-    }();
-    return window;
-}
-
 std::string bitmapPath() {
     return std::string(::testing::TempDir()) + "pipeline_" + std::to_string(getpid()) + ".bmp";
 }
@@ -45,7 +35,7 @@ struct Outcome {
 
 // Writes the bytes to a file and runs them through the viewer's steps into the window surface.
 Outcome runPipeline(const std::vector<uint8_t> &bytes) {
-    SDL_Surface *window = windowSurface();
+    SDL_Surface *window = dummyWindow();
     EXPECT_NE(window, nullptr) << SDL_GetError();
     const std::string path = bitmapPath();
     EXPECT_TRUE(writeFile(path.c_str(), bytes));

@@ -103,11 +103,11 @@ bool checkBitmapHeader(SDL_RWops *stream, BitmapError &error) {
     const int64_t rowBits = bitmap.width * bitmap.bitsPerPixel;
     const int64_t paddedRow = (rowBits + 31) / 32 * 4;
     const int64_t lastRow = (rowBits + 7) / 8;
+    const int64_t rowsBefore = bitmap.height - 1;
     const int64_t room = size - bitmap.dataOffset - lastRow;
-    if (room >= 0 && (bitmap.height == 1 || paddedRow <= room / (bitmap.height - 1))) {
+    if (room >= 0 && (rowsBefore == 0 || paddedRow <= room / rowsBefore)) {
         return true;
     }
-    const int64_t rowsBefore = bitmap.height - 1;
     if (paddedRow <=
         (INT64_MAX - bitmap.dataOffset - lastRow) / (rowsBefore > 0 ? rowsBefore : 1)) {
         const int64_t needed = bitmap.dataOffset + paddedRow * rowsBefore + lastRow;
