@@ -366,3 +366,9 @@ void propagateSeeds(VectorField &field) {
 #endif
     propagateRows<false>(field);
 }
+
+#include "propagate_seeds_reference.h"
+
+void propagateSeeds(FieldView field, std::byte * /*rows*/) {
+    propagateSeedsReference(field);
+}
