@@ -1,4 +1,5 @@
-// The four sweeps of the propagation, organised for speed with the same result cell for cell.
+// The four sweeps of the propagation, organised for speed with the same result cell for cell,
+// for a field of any size.
 //
 // In every sweep a visit consults one neighbour that the same sweep has just written (left or
 // right) and, in sweeps 1a and 2a, three cells of the finished neighbouring row. Only the first
@@ -14,15 +15,21 @@
 // T = min(|w|², |U|² + 1); otherwise the result is P. Sweeps 1b and 2b have no U: P = w and
 // T = |w|².
 //
-// Within a row a vector is packed into one 32-bit word, offsetX in the low half and offsetY in
-// the high half (every offset lies within ±10000), so that SSE2 forms four squared lengths at
-// once. The serial sweeps keep the halves biased by 0x8000, so that a horizontal step never
-// borrows from the other half, and carry the squared length along instead of recomputing it:
-// one more step (s, 0) changes it by the gain 1 + 2·s·offsetX, and the gain by 2.
+// Within a row a vector is packed into one word, offsetX in the low half and offsetY in the
+// high half, and the serial sweeps keep the halves biased by half their range, so that a
+// horizontal step never borrows from the other half. They carry the squared length along
+// instead of recomputing it: one more step (s, 0) changes it by the gain 1 + 2·s·offsetX, and
+// the gain by 2. Fields up to 10922 cells on a side, whose vectors stay within ±32767 (the far
+// value plus the side), pack into 32-bit words with 32-bit lengths, so that SSE2 forms four
+// squared lengths at once (eight with AVX2, where the processor has it). Larger fields pack into
+// 64-bit words with 64-bit lengths, one cell at a time. Both run the one body below.
 //
-// A row whose cells are all seeds is left as it is: nothing is shorter than a seed. The offers
-// are formed eight cells at a time where the processor has AVX2, else four at a time with SSE2.
+// A row whose cells are all seeds is left as it is: nothing is shorter than a seed.
 #include "propagate_seeds.h"
+
+#include <algorithm>
+#include <new>
+#include <type_traits>
 
 // SSE2 is part of every x86-64; AVX2 is used only where the processor reports it at run time.
 // FIELD_SCALAR and FIELD_NO_AVX2 select the narrower forms, so that the tests check them too.
@@ -37,34 +44,139 @@
 
 namespace {
 
-constexpr int32_t kFarLength =
-    kFarVector.offsetX * kFarVector.offsetX + kFarVector.offsetY * kFarVector.offsetY;
-constexpr uint32_t kBias = 0x80008000U;
+// Vectors packed into 32-bit words: each half a 16-bit offset.
+struct Narrow {
+    using Packed = uint32_t;
+    using Length = int32_t;
+    static constexpr int kHalfBits = 16;
+};
 
-constexpr uint32_t pack(int32_t x, int32_t y) {
-    return static_cast<uint16_t>(x) | static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16U;
+// Vectors packed into 64-bit words: each half a 32-bit offset.
+struct Wide {
+    using Packed = uint64_t;
+    using Length = int64_t;
+    static constexpr int kHalfBits = 32;
+};
+
+// The longest side whose vectors, the far ones included, fit 16-bit halves.
+constexpr int32_t kNarrowSideLimit = 10922;
+
+template <typename Form> constexpr typename Form::Packed kHalfMask =
+    (typename Form::Packed{1} << Form::kHalfBits) - 1;
+template <typename Form> constexpr typename Form::Packed kBias =
+    (typename Form::Packed{1} << (Form::kHalfBits - 1)) * (kHalfMask<Form> + 2);
+
+template <typename Form> constexpr typename Form::Packed pack(int32_t x, int32_t y) {
+    using Packed = typename Form::Packed;
+    return (static_cast<Packed>(x) & kHalfMask<Form>) |
+           (static_cast<Packed>(y) & kHalfMask<Form>) << Form::kHalfBits;
 }
 
-constexpr uint32_t kFarBiased = pack(kFarVector.offsetX, kFarVector.offsetY) ^ kBias;
+template <typename Form> constexpr int32_t unpackX(typename Form::Packed packed) {
+    using Half = std::conditional_t<Form::kHalfBits == 16, int16_t, int32_t>;
+    return static_cast<Half>(packed & kHalfMask<Form>);
+}
 
-// A finished row, biased, with an outside cell holding kFarVector at each end: column c is
-// index c + 1.
-struct NeighbourRow {
-    uint32_t vector[kFieldSize + 2];
-};
+template <typename Form> constexpr int32_t unpackY(typename Form::Packed packed) {
+    using Half = std::conditional_t<Form::kHalfBits == 16, int16_t, int32_t>;
+    return static_cast<Half>(packed >> Form::kHalfBits);
+}
+
+template <typename Form> typename Form::Length lengthOf(int32_t x, int32_t y) {
+    using Length = typename Form::Length;
+    return static_cast<Length>(x) * x + static_cast<Length>(y) * y;
+}
 
 // What every visit of one serial sweep starts from: P (biased) with its squared length and
 // gain, and T. In a row's second sweep T is P's own squared length.
-struct RowOffers {
-    uint32_t vector[kFieldSize];
-    int32_t length[kFieldSize];
-    int32_t gain[kFieldSize];
-    int32_t threshold[kFieldSize];
+template <typename Form> struct RowOffers {
+    typename Form::Packed *vector;
+    typename Form::Length *length;
+    typename Form::Length *gain;
+    typename Form::Length *threshold;
 };
 
-void fillFar(NeighbourRow &row) {
-    for (uint32_t &v : row.vector) {
-        v = kFarBiased;
+// The working rows of one propagation, carved from the caller's buffer. The finished
+// neighbouring row is biased, with an outside cell holding the far vector at each end: column c
+// is near[c + 1].
+template <typename Form> struct Rows {
+    typename Form::Packed *near;
+    RowOffers<Form> first;
+    RowOffers<Form> second;
+};
+
+// The next n elements of the buffer as an array of T, 8-byte aligned.
+template <typename T> T *carve(std::byte *&bytes, int32_t n) {
+    T *array = new (bytes) T[static_cast<std::size_t>(n)];
+    bytes += (static_cast<std::size_t>(n) * sizeof(T) + 7) / 8 * 8;
+    return array;
+}
+
+template <typename Form> RowOffers<Form> carveOffers(std::byte *&bytes, int32_t width) {
+    using Length = typename Form::Length;
+    RowOffers<Form> offers = {};
+    offers.vector = carve<typename Form::Packed>(bytes, width);
+    offers.length = carve<Length>(bytes, width);
+    offers.gain = carve<Length>(bytes, width);
+    offers.threshold = carve<Length>(bytes, width);
+    return offers;
+}
+
+template <typename Form> Rows<Form> carveRows(std::byte *bytes, int32_t width) {
+    Rows<Form> rows = {};
+    rows.near = carve<typename Form::Packed>(bytes, width + 2);
+    rows.first = carveOffers<Form>(bytes, width);
+    rows.second = carveOffers<Form>(bytes, width);
+    return rows;
+}
+
+// The offers of cells [begin, end) one cell at a time: for the wide form, the tail of a row that
+// the vector forms leave, and targets without SSE2. Dy is -1 (sweep 1a, the row above) or +1
+// (sweep 2a, the row below); the candidates of the neighbouring row come straight across, then
+// diagonally towards column -1, then towards column +1, in that order. Gains are for a serial
+// sweep whose running neighbour lies at step (Dx, 0). Returns whether every cell is a seed.
+template <typename Form, int32_t Dy, int32_t Dx>
+bool offersOneByOne(const SeedVector *cells, const typename Form::Packed *near,
+                    RowOffers<Form> offers, int32_t begin, int32_t end) {
+    using Packed = typename Form::Packed;
+    using Length = typename Form::Length;
+    bool allSeeds = true;
+    for (int32_t c = begin; c < end; ++c) {
+        const Packed across[3] = {near[c + 1] ^ kBias<Form>, near[c] ^ kBias<Form>,
+                                  near[c + 2] ^ kBias<Form>};
+        const int32_t steps[3] = {0, -1, +1};
+        int32_t ux = 0;
+        int32_t uy = 0;
+        Length ul = 0;
+        for (int32_t k = 0; k < 3; ++k) {
+            const int32_t x = unpackX<Form>(across[k]) + steps[k];
+            const int32_t y = unpackY<Form>(across[k]) + Dy;
+            const Length length = lengthOf<Form>(x, y);
+            if (k == 0 || length < ul) {
+                ux = x;
+                uy = y;
+                ul = length;
+            }
+        }
+        const Length wl = lengthOf<Form>(cells[c].offsetX, cells[c].offsetY);
+        allSeeds = allSeeds && wl == 0;
+        const bool fromRow = ul < wl;
+        const int32_t px = fromRow ? ux : cells[c].offsetX;
+        offers.vector[c] = pack<Form>(px, fromRow ? uy : cells[c].offsetY) ^ kBias<Form>;
+        offers.length[c] = fromRow ? ul : wl;
+        offers.gain[c] = 1 + 2 * Dx * static_cast<Length>(px);
+        offers.threshold[c] = fromRow ? ul + 1 : wl;
+    }
+    return allSeeds;
+}
+
+// Unpacks cells [begin, end) of a finished row into the field.
+template <typename Form>
+void storeOneByOne(const typename Form::Packed *near, SeedVector *cells, int32_t begin,
+                   int32_t end) {
+    for (int32_t c = begin; c < end; ++c) {
+        const typename Form::Packed v = near[c + 1] ^ kBias<Form>;
+        cells[c] = {unpackX<Form>(v), unpackY<Form>(v)};
     }
 }
 
@@ -76,24 +188,22 @@ __m128i select(__m128i mask, __m128i ifSet, __m128i ifClear) {
 
 // Four packed vectors of the neighbour row from the given index on, without the bias: each
 // half is then a two's complement 16-bit offset, as _mm_madd_epi16 squares and sums them.
-__m128i loadUnbiased(const NeighbourRow &near, int32_t index) {
-    return _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(&near.vector[index])),
-                         _mm_set1_epi32(static_cast<int32_t>(kBias)));
+__m128i loadUnbiased(const uint32_t *near, int32_t index) {
+    return _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(&near[index])),
+                         _mm_set1_epi32(static_cast<int32_t>(kBias<Narrow>)));
 }
 
-// Offers for sweep 1a (Dy = -1, the row above) or 2a (Dy = +1, the row below): each cell's own
-// vector folded with the candidates of the neighbouring row straight across, then diagonally
-// towards column -1, then towards column +1, in that order. Gains are for a serial sweep whose
-// running neighbour lies at step (Dx, 0). Returns whether every cell of the row is a seed.
+// offersOneByOne for the narrow form, four cells at a time over [0, end), end a multiple of 4.
 template <int32_t Dy, int32_t Dx>
-bool offersFromRow(const SeedVector *cells, const NeighbourRow &near, RowOffers &offers) {
-    const __m128i bias = _mm_set1_epi32(static_cast<int32_t>(kBias));
+bool offersFourByFour(const SeedVector *cells, const uint32_t *near, RowOffers<Narrow> offers,
+                      int32_t end) {
+    const __m128i bias = _mm_set1_epi32(static_cast<int32_t>(kBias<Narrow>));
     __m128i anyLength = _mm_setzero_si128();
     const __m128i one = _mm_set1_epi32(1);
-    const __m128i straight = _mm_set1_epi32(static_cast<int32_t>(pack(0, Dy)));
-    const __m128i towardsLeft = _mm_set1_epi32(static_cast<int32_t>(pack(-1, Dy)));
-    const __m128i towardsRight = _mm_set1_epi32(static_cast<int32_t>(pack(+1, Dy)));
-    for (int32_t c = 0; c < kFieldSize; c += 4) {
+    const __m128i straight = _mm_set1_epi32(static_cast<int32_t>(pack<Narrow>(0, Dy)));
+    const __m128i towardsLeft = _mm_set1_epi32(static_cast<int32_t>(pack<Narrow>(-1, Dy)));
+    const __m128i towardsRight = _mm_set1_epi32(static_cast<int32_t>(pack<Narrow>(+1, Dy)));
+    for (int32_t c = 0; c < end; c += 4) {
         // Index c + 1 is column c, straight across; c and c + 2 are the diagonal neighbours.
         __m128i u = _mm_add_epi16(loadUnbiased(near, c + 1), straight);
         __m128i ul = _mm_madd_epi16(u, u);
@@ -128,9 +238,9 @@ bool offersFromRow(const SeedVector *cells, const NeighbourRow &near, RowOffers 
     return _mm_movemask_epi8(_mm_cmpeq_epi32(anyLength, _mm_setzero_si128())) == 0xFFFF;
 }
 
-// Unpacks a finished row into the field's cells.
-void storeRow(const NeighbourRow &near, SeedVector *cells) {
-    for (int32_t c = 0; c < kFieldSize; c += 4) {
+// storeOneByOne for the narrow form, four cells at a time over [0, end).
+void storeFourByFour(const uint32_t *near, SeedVector *cells, int32_t end) {
+    for (int32_t c = 0; c < end; c += 4) {
         const __m128i v = loadUnbiased(near, c + 1);
         _mm_storeu_si128(reinterpret_cast<__m128i *>(&cells[c]),
                          _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16));
@@ -145,23 +255,22 @@ void storeRow(const NeighbourRow &near, SeedVector *cells) {
 
 #define FIELD_AVX2_FUNCTION __attribute__((target("avx2")))
 
-FIELD_AVX2_FUNCTION __m256i loadUnbiased8(const NeighbourRow &near, int32_t index) {
-    return _mm256_xor_si256(
-        _mm256_loadu_si256(reinterpret_cast<const __m256i *>(&near.vector[index])),
-        _mm256_set1_epi32(static_cast<int32_t>(kBias)));
+FIELD_AVX2_FUNCTION __m256i loadUnbiased8(const uint32_t *near, int32_t index) {
+    return _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(&near[index])),
+                            _mm256_set1_epi32(static_cast<int32_t>(kBias<Narrow>)));
 }
 
-// The offers of offersFromRow, eight cells at a time.
+// offersFourByFour eight cells at a time over [0, end), end a multiple of 8.
 template <int32_t Dy, int32_t Dx>
-FIELD_AVX2_FUNCTION bool offersFromRowAvx2(const SeedVector *cells, const NeighbourRow &near,
-                                           RowOffers &offers) {
-    const __m256i bias = _mm256_set1_epi32(static_cast<int32_t>(kBias));
+FIELD_AVX2_FUNCTION bool offersEightByEight(const SeedVector *cells, const uint32_t *near,
+                                            RowOffers<Narrow> offers, int32_t end) {
+    const __m256i bias = _mm256_set1_epi32(static_cast<int32_t>(kBias<Narrow>));
     const __m256i one = _mm256_set1_epi32(1);
-    const __m256i straight = _mm256_set1_epi32(static_cast<int32_t>(pack(0, Dy)));
-    const __m256i towardsLeft = _mm256_set1_epi32(static_cast<int32_t>(pack(-1, Dy)));
-    const __m256i towardsRight = _mm256_set1_epi32(static_cast<int32_t>(pack(+1, Dy)));
+    const __m256i straight = _mm256_set1_epi32(static_cast<int32_t>(pack<Narrow>(0, Dy)));
+    const __m256i towardsLeft = _mm256_set1_epi32(static_cast<int32_t>(pack<Narrow>(-1, Dy)));
+    const __m256i towardsRight = _mm256_set1_epi32(static_cast<int32_t>(pack<Narrow>(+1, Dy)));
     __m256i anyLength = _mm256_setzero_si256();
-    for (int32_t c = 0; c < kFieldSize; c += 8) {
+    for (int32_t c = 0; c < end; c += 8) {
         __m256i u = _mm256_add_epi16(loadUnbiased8(near, c + 1), straight);
         __m256i ul = _mm256_madd_epi16(u, u);
 
@@ -202,76 +311,61 @@ FIELD_AVX2_FUNCTION bool offersFromRowAvx2(const SeedVector *cells, const Neighb
 
 #endif
 
-#if !defined(FIELD_SSE2)
-
-constexpr int32_t unpackX(uint32_t packed) {
-    return static_cast<int16_t>(packed & 0xFFFFU);
-}
-constexpr int32_t unpackY(uint32_t packed) {
-    return static_cast<int16_t>(packed >> 16U);
-}
-
-int32_t packedLength(uint32_t packed) {
-    const int32_t x = unpackX(packed);
-    const int32_t y = unpackY(packed);
-    return x * x + y * y;
-}
-
-// The same offers one cell at a time, for targets without SSE2.
-template <int32_t Dy, int32_t Dx>
-bool offersFromRow(const SeedVector *cells, const NeighbourRow &near, RowOffers &offers) {
+// The offers of a whole row: the narrow form's cells in groups as wide as the processor takes
+// (eight with AVX2 when Eight is set, else four with SSE2), the rest one by one.
+template <typename Form, bool Eight, int32_t Dy, int32_t Dx>
+bool rowOffers(const SeedVector *cells, const typename Form::Packed *near, RowOffers<Form> offers,
+               int32_t width) {
+    int32_t grouped = 0;
     bool allSeeds = true;
-    for (int32_t c = 0; c < kFieldSize; ++c) {
-        const uint32_t above[3] = {near.vector[c + 1] ^ kBias, near.vector[c] ^ kBias,
-                                   near.vector[c + 2] ^ kBias};
-        const int32_t steps[3] = {0, -1, +1};
-        uint32_t u = 0;
-        int32_t ul = 0;
-        for (int32_t k = 0; k < 3; ++k) {
-            const uint32_t candidate = pack(unpackX(above[k]) + steps[k], unpackY(above[k]) + Dy);
-            const int32_t length = packedLength(candidate);
-            if (k == 0 || length < ul) {
-                u = candidate;
-                ul = length;
-            }
+    if constexpr (std::is_same_v<Form, Narrow>) {
+#if defined(FIELD_AVX2)
+        if constexpr (Eight) {
+            grouped = width / 8 * 8;
+            allSeeds = offersEightByEight<Dy, Dx>(cells, near, offers, grouped);
         }
-        const uint32_t w = pack(cells[c].offsetX, cells[c].offsetY);
-        const int32_t wl = packedLength(w);
-        allSeeds = allSeeds && wl == 0;
-        const bool across = ul < wl;
-        const uint32_t p = across ? u : w;
-        offers.vector[c] = p ^ kBias;
-        offers.length[c] = across ? ul : wl;
-        offers.gain[c] = 1 + 2 * Dx * unpackX(p);
-        offers.threshold[c] = across ? ul + 1 : wl;
-    }
-    return allSeeds;
-}
-
-void storeRow(const NeighbourRow &near, SeedVector *cells) {
-    for (int32_t c = 0; c < kFieldSize; ++c) {
-        const uint32_t v = near.vector[c + 1] ^ kBias;
-        cells[c] = {unpackX(v), unpackY(v)};
-    }
-}
-
 #endif
+#if defined(FIELD_SSE2)
+        if constexpr (!Eight) {
+            grouped = width / 4 * 4;
+            allSeeds = offersFourByFour<Dy, Dx>(cells, near, offers, grouped);
+        }
+#endif
+    }
+    const bool restSeeds = offersOneByOne<Form, Dy, Dx>(cells, near, offers, grouped, width);
+    return allSeeds && restSeeds;
+}
+
+template <typename Form>
+void storeRow(const typename Form::Packed *near, SeedVector *cells, int32_t width) {
+    int32_t grouped = 0;
+#if defined(FIELD_SSE2)
+    if constexpr (std::is_same_v<Form, Narrow>) {
+        grouped = width / 4 * 4;
+        storeFourByFour(near, cells, grouped);
+    }
+#endif
+    storeOneByOne<Form>(near, cells, grouped, width);
+}
 
 // The serial sweep in direction Dir (+1: columns ascending, consulting the left neighbour at
 // step (-1, 0); -1: descending, consulting the right one at (+1, 0)), starting from the outside
-// position, which holds kFarVector. Each result goes to emit(column, biased vector, length).
-template <int32_t Dir, bool SecondSweep, typename Emit>
-inline void serialSweep(const RowOffers &offers, Emit emit) {
+// position, which holds the far vector. Each result goes to emit(column, biased vector, length).
+template <typename Form, int32_t Dir, bool SecondSweep, typename Emit>
+inline void serialSweep(RowOffers<Form> offers, int32_t width, SeedVector far, Emit emit) {
+    using Packed = typename Form::Packed;
+    using Length = typename Form::Length;
     constexpr int32_t kStep = -Dir;
-    uint32_t v = kFarBiased;
-    int32_t length = kFarLength;
-    int32_t gain = 1 + 2 * kStep * kFarVector.offsetX;
+    Packed v = pack<Form>(far.offsetX, far.offsetY) ^ kBias<Form>;
+    Length length = lengthOf<Form>(far.offsetX, far.offsetY);
+    Length gain = 1 + 2 * kStep * static_cast<Length>(far.offsetX);
+    const Length *limit = SecondSweep ? offers.length : offers.threshold;
 #pragma GCC unroll 2
-    for (int32_t n = 0; n < kFieldSize; ++n) {
-        const int32_t c = Dir > 0 ? n : kFieldSize - 1 - n;
-        const int32_t candidate = length + gain;
-        const bool carried = candidate < (SecondSweep ? offers.length[c] : offers.threshold[c]);
-        v = carried ? v + static_cast<uint32_t>(kStep) : offers.vector[c];
+    for (int32_t n = 0; n < width; ++n) {
+        const int32_t c = Dir > 0 ? n : width - 1 - n;
+        const Length candidate = length + gain;
+        const bool carried = candidate < limit[c];
+        v = carried ? v + static_cast<Packed>(kStep) : offers.vector[c];
         length = carried ? candidate : offers.length[c];
         gain = carried ? gain + 2 : offers.gain[c];
         emit(c, v, length);
@@ -280,8 +374,8 @@ inline void serialSweep(const RowOffers &offers, Emit emit) {
 
 // Turns the results of a row's first sweep into the offers of its second: P is the cell's
 // value and T its squared length; the gains follow with gainsForSecondSweep.
-auto intoSecondSweep(RowOffers &offers) {
-    return [&offers](int32_t c, uint32_t v, int32_t length) {
+template <typename Form> auto intoSecondSweep(RowOffers<Form> offers) {
+    return [offers](int32_t c, typename Form::Packed v, typename Form::Length length) {
         offers.vector[c] = v;
         offers.length[c] = length;
     };
@@ -289,86 +383,89 @@ auto intoSecondSweep(RowOffers &offers) {
 
 // The gains of a second sweep whose running neighbour lies at step (Dx, 0), from its offers'
 // biased vectors. The compiler vectorises this loop by itself.
-template <int32_t Dx> void gainsForSecondSweep(RowOffers &offers) {
-    for (int32_t c = 0; c < kFieldSize; ++c) {
-        offers.gain[c] = 1 + 2 * Dx * (static_cast<int32_t>(offers.vector[c] & 0xFFFFU) - 0x8000);
+template <typename Form, int32_t Dx> void gainsForSecondSweep(RowOffers<Form> offers, int32_t width) {
+    using Length = typename Form::Length;
+    constexpr Length kHalfBias = Length{1} << (Form::kHalfBits - 1);
+    for (int32_t c = 0; c < width; ++c) {
+        offers.gain[c] =
+            1 + 2 * Dx * (static_cast<Length>(offers.vector[c] & kHalfMask<Form>) - kHalfBias);
     }
 }
 
 // Keeps a row's final results as the next row's neighbour.
-auto intoNeighbourRow(NeighbourRow &near) {
-    return [&near](int32_t c, uint32_t v, int32_t /*length*/) { near.vector[c + 1] = v; };
+template <typename Form> auto intoNeighbourRow(typename Form::Packed *near) {
+    return [near](int32_t c, typename Form::Packed v, typename Form::Length /*length*/) {
+        near[c + 1] = v;
+    };
 }
 
-SeedVector *rowCells(VectorField &field, int32_t row) {
-    return &field[static_cast<std::size_t>(row) * kFieldSize];
+template <typename Form> void fillFar(typename Form::Packed *near, int32_t width, SeedVector far) {
+    const typename Form::Packed biasedFar = pack<Form>(far.offsetX, far.offsetY) ^ kBias<Form>;
+    for (int32_t c = 0; c < width + 2; ++c) {
+        near[c] = biasedFar;
+    }
 }
 
 // A row of seeds stays as it is: no candidate is shorter than a seed's own length 0. So both
 // of its sweeps can be skipped; the next row sees seeds.
-void keepSeedRow(NeighbourRow &near) {
-    for (int32_t c = 1; c <= kFieldSize; ++c) {
-        near.vector[c] = kBias;
+template <typename Form> void keepSeedRow(typename Form::Packed *near, int32_t width) {
+    for (int32_t c = 1; c <= width; ++c) {
+        near[c] = kBias<Form>;
     }
 }
 
-// The offers in the wide form where the processor has it, else in the narrow one.
-template <bool Wide, int32_t Dy, int32_t Dx>
-bool rowOffers(const SeedVector *cells, const NeighbourRow &near, RowOffers &row) {
-#if defined(FIELD_AVX2)
-    if constexpr (Wide) {
-        return offersFromRowAvx2<Dy, Dx>(cells, near, row);
-    }
-#endif
-    return offersFromRow<Dy, Dx>(cells, near, row);
-}
+// Both passes, in the given packing, with the narrow form's offers eight at a time if Eight.
+template <typename Form, bool Eight> void propagateRows(FieldView field, std::byte *bytes) {
+    const int32_t width = field.width;
+    const SeedVector far = farVectorFor(field.width, field.height);
+    const Rows<Form> rows = carveRows<Form>(bytes, width);
+    const auto rowCells = [&field](int32_t row) {
+        return field.cells + static_cast<std::size_t>(row) * static_cast<std::size_t>(field.width);
+    };
 
-// Both passes, with the row offers of the wide or the narrow form.
-template <bool Wide> void propagateRows(VectorField &field) {
-    NeighbourRow near;
-    RowOffers first;
-    RowOffers second;
-
-    fillFar(near);
-    for (int32_t row = 0; row < kFieldSize; ++row) {
-        if (rowOffers<Wide, -1, -1>(rowCells(field, row), near, first)) {
-            keepSeedRow(near);
+    fillFar<Form>(rows.near, width, far);
+    for (int32_t row = 0; row < field.height; ++row) {
+        if (rowOffers<Form, Eight, -1, -1>(rowCells(row), rows.near, rows.first, width)) {
+            keepSeedRow<Form>(rows.near, width);
             continue;
         }
-        serialSweep<+1, false>(first, intoSecondSweep(second));
-        gainsForSecondSweep<+1>(second);
-        serialSweep<-1, true>(second, intoNeighbourRow(near));
-        storeRow(near, rowCells(field, row));
+        serialSweep<Form, +1, false>(rows.first, width, far, intoSecondSweep<Form>(rows.second));
+        gainsForSecondSweep<Form, +1>(rows.second, width);
+        serialSweep<Form, -1, true>(rows.second, width, far, intoNeighbourRow<Form>(rows.near));
+        storeRow<Form>(rows.near, rowCells(row), width);
     }
 
-    fillFar(near);
-    for (int32_t row = kFieldSize - 1; row >= 0; --row) {
-        if (rowOffers<Wide, +1, +1>(rowCells(field, row), near, first)) {
-            keepSeedRow(near);
+    fillFar<Form>(rows.near, width, far);
+    for (int32_t row = field.height - 1; row >= 0; --row) {
+        if (rowOffers<Form, Eight, +1, +1>(rowCells(row), rows.near, rows.first, width)) {
+            keepSeedRow<Form>(rows.near, width);
             continue;
         }
-        serialSweep<-1, false>(first, intoSecondSweep(second));
-        gainsForSecondSweep<-1>(second);
-        serialSweep<+1, true>(second, intoNeighbourRow(near));
-        storeRow(near, rowCells(field, row));
+        serialSweep<Form, -1, false>(rows.first, width, far, intoSecondSweep<Form>(rows.second));
+        gainsForSecondSweep<Form, -1>(rows.second, width);
+        serialSweep<Form, +1, true>(rows.second, width, far, intoNeighbourRow<Form>(rows.near));
+        storeRow<Form>(rows.near, rowCells(row), width);
     }
 }
 
 } // namespace
 
-void propagateSeeds(VectorField &field) {
+void propagateSeeds(FieldView field, std::byte *rows) {
+    if (std::max(field.width, field.height) > kNarrowSideLimit) {
+        propagateRows<Wide, false>(field, rows);
+        return;
+    }
 #if defined(FIELD_AVX2)
-    static const bool wide = static_cast<bool>(__builtin_cpu_supports("avx2"));
-    if (wide) {
-        propagateRows<true>(field);
+    static const bool eight = static_cast<bool>(__builtin_cpu_supports("avx2"));
+    if (eight) {
+        propagateRows<Narrow, true>(field, rows);
         return;
     }
 #endif
-    propagateRows<false>(field);
+    propagateRows<Narrow, false>(field, rows);
 }
 
-#include "propagate_seeds_reference.h"
-
-void propagateSeeds(FieldView field, std::byte * /*rows*/) {
-    propagateSeedsReference(field);
+void propagateSeeds(VectorField &field) {
+    alignas(32) std::byte rows[propagationRowsSize(kFieldSize)];
+    propagateSeeds(viewOf(field), rows);
 }

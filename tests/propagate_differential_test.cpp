@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -169,6 +173,149 @@ TEST(PropagateSeedsDifferential, AgreesOnTheEdgeCaseFields) {
     for (const auto &f : fields) {
         seedFieldWhere(seeded, f.isSeed);
         EXPECT_TRUE(propagationsAgree()) << f.name;
+    }
+}
+
+
+// Fields of any size: a seeded field held in a vector, with the view the propagations take.
+struct SizedField {
+    std::vector<SeedVector> cells;
+    int32_t width;
+    int32_t height;
+};
+
+FieldView viewOf(SizedField &field) {
+    return {field.cells.data(), field.width, field.height};
+}
+
+// Seeds a field of the given size with one of several kinds of content, scaled to its size.
+std::string generateSized(int kind, int32_t width, int32_t height, std::mt19937 &random,
+                          SizedField &field) {
+    const auto uniform = [&random](int32_t lo, int32_t hi) {
+        return std::uniform_int_distribution<int32_t>(lo, hi)(random);
+    };
+    const SeedVector far = farVectorFor(width, height);
+    field = {std::vector<SeedVector>(static_cast<size_t>(width) * height, far), width, height};
+    const auto seedAtSized = [&field](int32_t x, int32_t y) {
+        if (x >= 0 && x < field.width && y >= 0 && y < field.height) {
+            field.cells[static_cast<size_t>(y) * field.width + x] = kSeedVector;
+        }
+    };
+    const int32_t side = std::max(width, height);
+    switch (kind % 4) {
+    case 0: { // uniform noise, from no seed to all seeds
+        const double densities[] = {0.0, 0.0001, 0.01, 0.3, 0.5, 0.9, 1.0};
+        const double density = densities[uniform(0, 6)];
+        std::bernoulli_distribution seed(density);
+        for (SeedVector &v : field.cells) {
+            v = seed(random) ? kSeedVector : far;
+        }
+        return "noise " + std::to_string(density);
+    }
+    case 1: { // disks of various radii, some reaching over the border
+        const int32_t count = uniform(1, 6);
+        for (int32_t i = 0; i < count; ++i) {
+            const int32_t cx = uniform(-side / 8, width + side / 8);
+            const int32_t cy = uniform(-side / 8, height + side / 8);
+            const int32_t r = uniform(0, std::max(1, side / 6));
+            for (int32_t y = std::max(0, cy - r); y <= std::min(height - 1, cy + r); ++y) {
+                for (int32_t x = std::max(0, cx - r); x <= std::min(width - 1, cx + r); ++x) {
+                    if (int64_t{x - cx} * (x - cx) + int64_t{y - cy} * (y - cy) <=
+                        int64_t{r} * r) {
+                        seedAtSized(x, y);
+                    }
+                }
+            }
+        }
+        return "disks";
+    }
+    case 2: { // one-pixel lines of any slope
+        const int32_t count = uniform(1, 5);
+        for (int32_t i = 0; i < count; ++i) {
+            const int32_t x0 = uniform(0, width - 1);
+            const int32_t y0 = uniform(0, height - 1);
+            const int32_t x1 = uniform(0, width - 1);
+            const int32_t y1 = uniform(0, height - 1);
+            const int32_t steps = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
+            for (int32_t s = 0; s <= steps; ++s) {
+                seedAtSized(x0 + (steps == 0 ? 0 : (x1 - x0) * s / steps),
+                            y0 + (steps == 0 ? 0 : (y1 - y0) * s / steps));
+            }
+        }
+        return "lines";
+    }
+    default: { // a few single seeds, on the border, in corners, or on a coarse grid for ties
+        const int32_t count = uniform(1, 4);
+        for (int32_t i = 0; i < count; ++i) {
+            switch (uniform(0, 2)) {
+            case 0:
+                seedAtSized(uniform(0, 1) * (width - 1), uniform(0, 1) * (height - 1));
+                break;
+            case 1:
+                seedAtSized(uniform(0, width - 1), uniform(0, 1) * (height - 1));
+                break;
+            default:
+                seedAtSized(uniform(0, (width - 1) / 4) * 4, uniform(0, (height - 1) / 4) * 4);
+            }
+        }
+        return "single seeds";
+    }
+    }
+}
+
+// Propagates copies of the seeded field both ways; names the first cell that differs.
+::testing::AssertionResult sizedPropagationsAgree(const SizedField &seededField) {
+    SizedField optimisedField = seededField;
+    SizedField referenceField = seededField;
+    std::vector<std::byte> rows(propagationRowsSize(seededField.width));
+    propagateSeeds(viewOf(optimisedField), rows.data());
+    propagateSeedsReference(viewOf(referenceField));
+    for (size_t i = 0; i < seededField.cells.size(); ++i) {
+        const SeedVector a = optimisedField.cells[i];
+        const SeedVector b = referenceField.cells[i];
+        if (!(a == b)) {
+            return ::testing::AssertionFailure()
+                   << "cell (" << i % seededField.width << ", " << i / seededField.width << "): {"
+                   << a.offsetX << ", " << a.offsetY << "} instead of {" << b.offsetX << ", "
+                   << b.offsetY << "}";
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(PropagateSeedsDifferential, AgreesOnFieldsOfManyShapes) {
+    // Thin, odd, non-square and square sizes in the 32-bit packing, and sides past 10922, where
+    // vectors and squared lengths take 64 bits, up to the longest side the exporter accepts.
+    const struct {
+        int32_t width, height, fields;
+    } shapes[] = {
+        {1, 1, 8},        {1, 37, 12},     {37, 1, 12},     {2, 2, 8},     {3, 5, 12},
+        {7, 7, 12},       {9, 4, 12},      {17, 33, 16},    {255, 257, 8}, {256, 256, 8},
+        {300, 200, 8},    {1, 3000, 8},    {3000, 1, 8},    {1023, 3, 8},  {3, 1025, 8},
+        {2500, 1700, 4},  {10922, 3, 4},   {10923, 3, 8},   {3, 10923, 8}, {11001, 17, 4},
+        {16384, 2, 8},    {2, 16384, 8},   {16384, 16, 2},
+    };
+    std::mt19937 random(20261223);
+    SizedField field;
+    for (const auto &shape : shapes) {
+        for (int32_t i = 0; i < shape.fields; ++i) {
+            const std::string kind = generateSized(i, shape.width, shape.height, random, field);
+            ASSERT_TRUE(sizedPropagationsAgree(field))
+                << shape.width << "x" << shape.height << " field " << i << " (" << kind << ")";
+        }
+    }
+}
+
+TEST(PropagateSeedsDifferential, ViewOfTheViewerFieldGivesTheFixedResult) {
+    std::mt19937 random(7);
+    for (int i = 0; i < 24; ++i) {
+        generate(i, random);
+        VectorField fixed = seeded;
+        std::vector<SeedVector> cells(seeded.begin(), seeded.end());
+        std::vector<std::byte> rows(propagationRowsSize(kFieldSize));
+        propagateSeeds(fixed);
+        propagateSeeds(FieldView{cells.data(), kFieldSize, kFieldSize}, rows.data());
+        ASSERT_TRUE(std::equal(cells.begin(), cells.end(), fixed.begin())) << "field " << i;
     }
 }
 

@@ -1,0 +1,84 @@
+// Fields up to the largest side the exporter accepts, against the results the procedure must
+// give whatever the size: a single seed is reached exactly from every cell, and a field without
+// seeds points every cell at the outside position (-1, -1) plus the far vector. These depend on
+// the far value being far enough for the size and on squared lengths not overflowing; the
+// differential tests cannot see either, since the straightforward form shares the far value.
+#include "field_fixtures.h"
+#include "field_view.h"
+#include "propagate_seeds.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Square {
+    int32_t side;
+};
+
+class LargeField : public ::testing::TestWithParam<Square> {};
+
+// 4999 is the last side with the viewer's far vector; 5000 the first with {2 side, 2 side};
+// 10922 the last in 32-bit packing; 10923 the first in 64-bit; 16384 the largest accepted.
+INSTANTIATE_TEST_SUITE_P(Sides, LargeField,
+                         ::testing::Values(Square{4999}, Square{5000}, Square{10922},
+                                           Square{10923}, Square{16384}),
+                         [](const auto &info) { return std::to_string(info.param.side); });
+
+// The first cell whose vector differs from expected(x, y), or success.
+template <typename Expected>
+::testing::AssertionResult everyCellIs(const std::vector<SeedVector> &cells, int32_t side,
+                                       Expected expected) {
+    for (int32_t y = 0; y < side; ++y) {
+        for (int32_t x = 0; x < side; ++x) {
+            const SeedVector got = cells[static_cast<size_t>(y) * side + x];
+            const SeedVector want = expected(x, y);
+            if (!(got == want)) {
+                return ::testing::AssertionFailure()
+                       << "cell (" << x << ", " << y << "): {" << got.offsetX << ", "
+                       << got.offsetY << "} instead of {" << want.offsetX << ", "
+                       << want.offsetY << "}";
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST_P(LargeField, SingleCornerSeedIsReachedExactlyFromEveryCell) {
+    const int32_t side = GetParam().side;
+    const SeedVector far = farVectorFor(side, side);
+    std::vector<SeedVector> cells(static_cast<size_t>(side) * side);
+    std::vector<std::byte> rows(propagationRowsSize(side));
+    for (const int32_t corner : {0, side - 1}) {
+        std::fill(cells.begin(), cells.end(), far);
+        cells[static_cast<size_t>(corner) * side + corner] = kSeedVector;
+        propagateSeeds(FieldView{cells.data(), side, side}, rows.data());
+        EXPECT_TRUE(everyCellIs(cells, side, [corner](int32_t x, int32_t y) {
+            return SeedVector{corner - x, corner - y};
+        })) << "seed at (" << corner << ", " << corner << ")";
+    }
+}
+
+TEST_P(LargeField, NoSeedPointsEveryCellAtTheSameOutsidePosition) {
+    const int32_t side = GetParam().side;
+    const SeedVector far = farVectorFor(side, side);
+    std::vector<SeedVector> cells(static_cast<size_t>(side) * side, far);
+    std::vector<std::byte> rows(propagationRowsSize(side));
+    propagateSeeds(FieldView{cells.data(), side, side}, rows.data());
+    EXPECT_TRUE(everyCellIs(cells, side, [far](int32_t x, int32_t y) {
+        return SeedVector{far.offsetX - 1 - x, far.offsetY - 1 - y};
+    }));
+}
+
+TEST(FarVector, IsTheViewersUpToSide4999AndTwiceTheLongerSideBeyond) {
+    EXPECT_EQ(farVectorFor(256, 256), kFarVector);
+    EXPECT_EQ(farVectorFor(1, 4999), kFarVector);
+    EXPECT_EQ(farVectorFor(5000, 1), (SeedVector{10000, 10000}));
+    EXPECT_EQ(farVectorFor(300, 16384), (SeedVector{32768, 32768}));
+}
+
+} // namespace
