@@ -382,13 +382,15 @@ template <typename Form> auto intoSecondSweep(RowOffers<Form> offers) {
 }
 
 // The gains of a second sweep whose running neighbour lies at step (Dx, 0), from its offers'
-// biased vectors. The compiler vectorises this loop by itself.
+// biased vectors. The compiler vectorises this loop by itself once it knows that the two rows
+// do not overlap.
 template <typename Form, int32_t Dx> void gainsForSecondSweep(RowOffers<Form> offers, int32_t width) {
     using Length = typename Form::Length;
     constexpr Length kHalfBias = Length{1} << (Form::kHalfBits - 1);
+    const typename Form::Packed *__restrict vector = offers.vector;
+    Length *__restrict gain = offers.gain;
     for (int32_t c = 0; c < width; ++c) {
-        offers.gain[c] =
-            1 + 2 * Dx * (static_cast<Length>(offers.vector[c] & kHalfMask<Form>) - kHalfBias);
+        gain[c] = 1 + 2 * Dx * (static_cast<Length>(vector[c] & kHalfMask<Form>) - kHalfBias);
     }
 }
 
@@ -415,8 +417,11 @@ template <typename Form> void keepSeedRow(typename Form::Packed *near, int32_t w
 }
 
 // Both passes, in the given packing, with the narrow form's offers eight at a time if Eight.
-template <typename Form, bool Eight> void propagateRows(FieldView field, std::byte *bytes) {
-    const int32_t width = field.width;
+// FixedWidth, where not 0, is the field's width known ahead, so that the viewer's rows run with
+// constant bounds.
+template <typename Form, bool Eight, int32_t FixedWidth = 0>
+void propagateRows(FieldView field, std::byte *bytes) {
+    const int32_t width = FixedWidth != 0 ? FixedWidth : field.width;
     const SeedVector far = farVectorFor(field.width, field.height);
     const Rows<Form> rows = carveRows<Form>(bytes, width);
     const auto rowCells = [&field](int32_t row) {
@@ -467,5 +472,12 @@ void propagateSeeds(FieldView field, std::byte *rows) {
 
 void propagateSeeds(VectorField &field) {
     alignas(32) std::byte rows[propagationRowsSize(kFieldSize)];
-    propagateSeeds(viewOf(field), rows);
+#if defined(FIELD_AVX2)
+    static const bool eight = static_cast<bool>(__builtin_cpu_supports("avx2"));
+    if (eight) {
+        propagateRows<Narrow, true, kFieldSize>(viewOf(field), rows);
+        return;
+    }
+#endif
+    propagateRows<Narrow, false, kFieldSize>(viewOf(field), rows);
 }
