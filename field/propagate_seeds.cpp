@@ -61,10 +61,11 @@ struct Wide {
 // The longest side whose vectors, the far ones included, fit 16-bit halves.
 constexpr int32_t kNarrowSideLimit = 10922;
 
-template <typename Form> constexpr typename Form::Packed kHalfMask =
-    (typename Form::Packed{1} << Form::kHalfBits) - 1;
-template <typename Form> constexpr typename Form::Packed kBias =
-    (typename Form::Packed{1} << (Form::kHalfBits - 1)) * (kHalfMask<Form> + 2);
+template <typename Form>
+constexpr typename Form::Packed kHalfMask = (typename Form::Packed{1} << Form::kHalfBits) - 1;
+template <typename Form>
+constexpr typename Form::Packed kBias = (typename Form::Packed{1} << (Form::kHalfBits - 1)) *
+                                        (kHalfMask<Form> + 2);
 
 template <typename Form> constexpr typename Form::Packed pack(int32_t x, int32_t y) {
     using Packed = typename Form::Packed;
@@ -384,7 +385,8 @@ template <typename Form> auto intoSecondSweep(RowOffers<Form> offers) {
 // The gains of a second sweep whose running neighbour lies at step (Dx, 0), from its offers'
 // biased vectors. The compiler vectorises this loop by itself once it knows that the two rows
 // do not overlap.
-template <typename Form, int32_t Dx> void gainsForSecondSweep(RowOffers<Form> offers, int32_t width) {
+template <typename Form, int32_t Dx>
+void gainsForSecondSweep(RowOffers<Form> offers, int32_t width) {
     using Length = typename Form::Length;
     constexpr Length kHalfBias = Length{1} << (Form::kHalfBits - 1);
     const typename Form::Packed *__restrict vector = offers.vector;

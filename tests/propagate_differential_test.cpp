@@ -176,7 +176,6 @@ TEST(PropagateSeedsDifferential, AgreesOnTheEdgeCaseFields) {
     }
 }
 
-
 // Fields of any size: a seeded field held in a vector, with the view the propagations take.
 struct SizedField {
     std::vector<SeedVector> cells;
@@ -220,8 +219,7 @@ std::string generateSized(int kind, int32_t width, int32_t height, std::mt19937 
             const int32_t r = uniform(0, std::max(1, side / 6));
             for (int32_t y = std::max(0, cy - r); y <= std::min(height - 1, cy + r); ++y) {
                 for (int32_t x = std::max(0, cx - r); x <= std::min(width - 1, cx + r); ++x) {
-                    if (int64_t{x - cx} * (x - cx) + int64_t{y - cy} * (y - cy) <=
-                        int64_t{r} * r) {
+                    if (int64_t{x - cx} * (x - cx) + int64_t{y - cy} * (y - cy) <= int64_t{r} * r) {
                         seedAtSized(x, y);
                     }
                 }
@@ -289,11 +287,11 @@ TEST(PropagateSeedsDifferential, AgreesOnFieldsOfManyShapes) {
     const struct {
         int32_t width, height, fields;
     } shapes[] = {
-        {1, 1, 8},        {1, 37, 12},     {37, 1, 12},     {2, 2, 8},     {3, 5, 12},
-        {7, 7, 12},       {9, 4, 12},      {17, 33, 16},    {255, 257, 8}, {256, 256, 8},
-        {300, 200, 8},    {1, 3000, 8},    {3000, 1, 8},    {1023, 3, 8},  {3, 1025, 8},
-        {2500, 1700, 4},  {10922, 3, 4},   {10923, 3, 8},   {3, 10923, 8}, {11001, 17, 4},
-        {16384, 2, 8},    {2, 16384, 8},   {16384, 16, 2},
+        {1, 1, 8},       {1, 37, 12},   {37, 1, 12},    {2, 2, 8},     {3, 5, 12},
+        {7, 7, 12},      {9, 4, 12},    {17, 33, 16},   {255, 257, 8}, {256, 256, 8},
+        {300, 200, 8},   {1, 3000, 8},  {3000, 1, 8},   {1023, 3, 8},  {3, 1025, 8},
+        {2500, 1700, 4}, {10922, 3, 4}, {10923, 3, 8},  {3, 10923, 8}, {11001, 17, 4},
+        {16384, 2, 8},   {2, 16384, 8}, {16384, 16, 2},
     };
     std::mt19937 random(20261223);
     SizedField field;

@@ -25,8 +25,8 @@ class LargeField : public ::testing::TestWithParam<Square> {};
 // 4999 is the last side with the viewer's far vector; 5000 the first with {2 side, 2 side};
 // 10922 the last in 32-bit packing; 10923 the first in 64-bit; 16384 the largest accepted.
 INSTANTIATE_TEST_SUITE_P(Sides, LargeField,
-                         ::testing::Values(Square{4999}, Square{5000}, Square{10922},
-                                           Square{10923}, Square{16384}),
+                         ::testing::Values(Square{4999}, Square{5000}, Square{10922}, Square{10923},
+                                           Square{16384}),
                          [](const auto &info) { return std::to_string(info.param.side); });
 
 // The first cell whose vector differs from expected(x, y), or success.
@@ -39,9 +39,8 @@ template <typename Expected>
             const SeedVector want = expected(x, y);
             if (!(got == want)) {
                 return ::testing::AssertionFailure()
-                       << "cell (" << x << ", " << y << "): {" << got.offsetX << ", "
-                       << got.offsetY << "} instead of {" << want.offsetX << ", "
-                       << want.offsetY << "}";
+                       << "cell (" << x << ", " << y << "): {" << got.offsetX << ", " << got.offsetY
+                       << "} instead of {" << want.offsetX << ", " << want.offsetY << "}";
             }
         }
     }
@@ -57,9 +56,11 @@ TEST_P(LargeField, SingleCornerSeedIsReachedExactlyFromEveryCell) {
         std::fill(cells.begin(), cells.end(), far);
         cells[static_cast<size_t>(corner) * side + corner] = kSeedVector;
         propagateSeeds(FieldView{cells.data(), side, side}, rows.data());
-        EXPECT_TRUE(everyCellIs(cells, side, [corner](int32_t x, int32_t y) {
-            return SeedVector{corner - x, corner - y};
-        })) << "seed at (" << corner << ", " << corner << ")";
+        EXPECT_TRUE(everyCellIs(cells, side,
+                                [corner](int32_t x, int32_t y) {
+                                    return SeedVector{corner - x, corner - y};
+                                }))
+            << "seed at (" << corner << ", " << corner << ")";
     }
 }
 
