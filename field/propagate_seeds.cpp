@@ -139,31 +139,38 @@ template <typename Form> Rows<Form> carveRows(std::byte *bytes, int32_t width) {
 template <typename Form, int32_t Dy, int32_t Dx>
 bool offersOneByOne(const SeedVector *cells, const typename Form::Packed *near,
                     RowOffers<Form> offers, int32_t begin, int32_t end) {
-    using Packed = typename Form::Packed;
     using Length = typename Form::Length;
     bool allSeeds = true;
+    // Each choice is a selection rather than a branch: on noise the shorter candidate is
+    // anyone's guess, and mispredictions would cost more than the arithmetic.
     for (int32_t c = begin; c < end; ++c) {
-        const Packed across[3] = {near[c + 1] ^ kBias<Form>, near[c] ^ kBias<Form>,
-                                  near[c + 2] ^ kBias<Form>};
-        const int32_t steps[3] = {0, -1, +1};
-        int32_t ux = 0;
-        int32_t uy = 0;
-        Length ul = 0;
-        for (int32_t k = 0; k < 3; ++k) {
-            const int32_t x = unpackX<Form>(across[k]) + steps[k];
-            const int32_t y = unpackY<Form>(across[k]) + Dy;
-            const Length length = lengthOf<Form>(x, y);
-            if (k == 0 || length < ul) {
-                ux = x;
-                uy = y;
-                ul = length;
-            }
-        }
+        const typename Form::Packed straight = near[c + 1] ^ kBias<Form>;
+        const typename Form::Packed left = near[c] ^ kBias<Form>;
+        const typename Form::Packed right = near[c + 2] ^ kBias<Form>;
+        int32_t ux = unpackX<Form>(straight);
+        int32_t uy = unpackY<Form>(straight) + Dy;
+        Length ul = lengthOf<Form>(ux, uy);
+        const int32_t lx = unpackX<Form>(left) - 1;
+        const int32_t ly = unpackY<Form>(left) + Dy;
+        const Length ll = lengthOf<Form>(lx, ly);
+        const bool towardsLeft = ll < ul;
+        ux = towardsLeft ? lx : ux;
+        uy = towardsLeft ? ly : uy;
+        ul = towardsLeft ? ll : ul;
+        const int32_t rx = unpackX<Form>(right) + 1;
+        const int32_t ry = unpackY<Form>(right) + Dy;
+        const Length rl = lengthOf<Form>(rx, ry);
+        const bool towardsRight = rl < ul;
+        ux = towardsRight ? rx : ux;
+        uy = towardsRight ? ry : uy;
+        ul = towardsRight ? rl : ul;
+
         const Length wl = lengthOf<Form>(cells[c].offsetX, cells[c].offsetY);
         allSeeds = allSeeds && wl == 0;
         const bool fromRow = ul < wl;
         const int32_t px = fromRow ? ux : cells[c].offsetX;
-        offers.vector[c] = pack<Form>(px, fromRow ? uy : cells[c].offsetY) ^ kBias<Form>;
+        const int32_t py = fromRow ? uy : cells[c].offsetY;
+        offers.vector[c] = pack<Form>(px, py) ^ kBias<Form>;
         offers.length[c] = fromRow ? ul : wl;
         offers.gain[c] = 1 + 2 * Dx * static_cast<Length>(px);
         offers.threshold[c] = fromRow ? ul + 1 : wl;
