@@ -39,5 +39,6 @@ inline SeedVector farVectorFor(int32_t width, int32_t height) {
 /// offsetX² + offsetY² in 64 bits: fields longer than 10922 on a side hold vectors whose
 /// squared lengths leave 32 bits.
 inline int64_t squaredLength64(SeedVector v) {
-    return static_cast<int64_t>(v.offsetX) * v.offsetX + static_cast<int64_t>(v.offsetY) * v.offsetY;
+    return static_cast<int64_t>(v.offsetX) * v.offsetX +
+           static_cast<int64_t>(v.offsetY) * v.offsetY;
 }
