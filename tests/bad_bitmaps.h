@@ -4,6 +4,7 @@
 
 #include "bmp_writer.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <random>
 #include <vector>
