@@ -1,5 +1,5 @@
-# `make run` shows the bundled sample, `make test` runs every test. The hardening targets
-# (`test-sanitize`, `fuzz`, `valgrind`) are what CI runs after the tests.
+# `make run` shows the bundled sample, `make test` runs every test, `make lint` checks format and
+# clang-tidy. The hardening targets (`test-sanitize`, `fuzz`, `valgrind`) are what CI runs after.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
@@ -8,26 +8,40 @@ FUZZ_WORKERS ?= 1
 SANITIZER_OPTIONS = ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
                     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-.PHONY: run test build deps test-sanitize fuzz valgrind bench
+.PHONY: run test build build-viewer deps lint test-sanitize fuzz valgrind bench
 
 deps:
 	scripts/install-deps test
 
 build: deps
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
+# Only what the viewer needs. A build directory configured before keeps its settings, so
+# that `make run` never takes the tests out of a build that `make test` set up.
+build-viewer:
+	scripts/install-deps run
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    $(if $(wildcard $(BUILD_DIR)/CMakeCache.txt),,-DBUILD_TESTING=OFF)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target sdf-viewer
+
 # The viewer ends with status 1 on every path, the normal end included.
-run: build
+run: build-viewer
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
 	    echo "make run: no display to show the window on (DISPLAY is not set)."; \
-	    echo "Run it from a desktop session, or in a virtual display: xvfb-run -a make run"; \
+	    echo "Run it from a desktop session, or on a virtual display: scripts/with-xvfb make run"; \
 	    exit 1; \
 	fi
 	cd samples && ../$(BUILD_DIR)/viewer/sdf-viewer || [ $$? -eq 1 ]
+
+# clang-tidy reads the compile commands of the test build, so it sees every file that build has.
+lint:
+	scripts/install-deps test lint
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
+	scripts/lint $(BUILD_DIR) $(JOBS)
 
 # Every test, the real-window ones included, built with clang under ASan and UBSan.
 test-sanitize:

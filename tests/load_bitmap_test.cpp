@@ -1,4 +1,5 @@
 // Loading and refusing bitmaps, in process on SDL's dummy video driver.
+#include "bad_bitmaps.h"
 #include "bmp_writer.h"
 #include "dummy_window.h"
 #include "load_bitmap.h"
@@ -8,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <random>
 #include <string>
 
 namespace {
@@ -102,90 +102,7 @@ TEST(LoadBitmap, EveryLayoutKeepsEachPixelsGreen) {
 }
 
 TEST(LoadBitmap, RefusesWhatCannotBeShownWithOneLineSayingWhy) {
-    const std::vector<uint8_t> valid =
-        encodeBmp(solidImage(256, 256, 0xFFFFFF), {24, 40, false, false});
-    const std::vector<uint8_t> core = headerClaiming(300, 300, 24, 0, 12);
-    std::mt19937 random(3);
-    std::vector<uint8_t> noise(4096);
-    for (uint8_t &b : noise) {
-        b = static_cast<uint8_t>(random());
-    }
-    const struct {
-        const char *name;
-        std::vector<uint8_t> bytes;
-        const char *reason; // the exact text, or "" where SDL's own text is expected
-    } cases[] = {
-        {"empty", {}, ""},
-        {"header only",
-         {valid.begin(), valid.begin() + 54},
-         "header declares 256x256 pixels of 24 bits, 196662 bytes, but the file holds 54"},
-        {"truncated",
-         {valid.begin(), valid.begin() + static_cast<std::ptrdiff_t>(valid.size() / 2)},
-         "header declares 256x256 pixels of 24 bits, 196662 bytes, but the file holds 98331"},
-        {"PNG bytes",
-         {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'},
-         ""},
-        {"random bytes", noise, ""},
-        {"100x100", encodeBmp(solidImage(100, 100, 0), {24, 40, false, false}),
-         "100x100 pixels, needs at least 256x256"},
-        {"255x256", encodeBmp(solidImage(255, 256, 0), {8, 40, false, false}),
-         "255x256 pixels, needs at least 256x256"},
-        {"256x255", encodeBmp(solidImage(256, 255, 0), {32, 40, true, false}),
-         "256x255 pixels, needs at least 256x256"},
-        {"60000x60000 header", headerClaiming(60000, 60000, 24, 0),
-         "header declares 60000x60000 pixels of 24 bits, 10800000054 bytes, but the file holds "
-         "200"},
-        {"60000x60000 top-down", headerClaiming(60000, -60000, 32, 3),
-         "header declares 60000x60000 pixels of 32 bits, 14400000054 bytes, but the file holds "
-         "200"},
-        {"65535x65535 core header", headerClaiming(65535, 65535, 24, 0, 12),
-         "header declares 65535x65535 pixels of 24 bits, 12884705303 bytes, but the file holds "
-         "200"},
-        {"20000x300 RLE8", headerClaiming(20000, 300, 8, 1),
-         "compressed bitmap of 20000x300 pixels, at most 16384x16384 are accepted"},
-        {"300x16385 RLE4", headerClaiming(300, 16385, 4, 2),
-         "compressed bitmap of 300x16385 pixels, at most 16384x16384 are accepted"},
-        // Found by fuzzing: sizes whose pixel data passes 2^63 bytes once multiplied out.
-        {"fuzz: 318767104x318767115 at 4096 bits",
-         {0x42, 0x4d, 0x02, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x76, 0x00, 0x00, 0x00, 0x28,
-          0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x13, 0x0b, 0x00, 0x00, 0x13, 0x0b, 0x00, 0x00, 0x10,
-          0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xd0, 0xf0, 0xe0, 0x00, 0x30, 0x20, 0x10, 0x00,
-          0x00, 0x00, 0x02, 0x11, 0x01, 0x11, 0x00, 0x02, 0x11, 0x00, 0x00, 0x10, 0x00, 0x04, 0x11,
-          0x00, 0x00, 0x10, 0x00, 0x04, 0x11, 0x00, 0x00, 0x10, 0xfd, 0xfb, 0x11, 0x00, 0x00, 0x10,
-          0x00, 0x04, 0x00, 0x04, 0x11, 0x00, 0x00, 0x10, 0x00, 0x04, 0x11, 0x00, 0x00, 0x00, 0x01},
-         "header declares 318767104x318767115 pixels of 4096 bits, more than 2^63 bytes, but the "
-         "file holds 90"},
-        {"fuzz: 686555116x16908287 at 57584 bits, 5444-byte header",
-         {0x42, 0x4d, 0x70, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x20, 0x00, 0x00, 0x00,
-          0x44, 0x15, 0x00, 0x00, 0xec, 0xff, 0xeb, 0x28, 0xff, 0xff, 0x01, 0x01, 0x00, 0xd0,
-          0xf0, 0xe0, 0x00, 0x00, 0x00, 0x00, 0xf0, 0x00, 0x00, 0xf0, 0x00, 0x00, 0x00, 0xf0,
-          0x30, 0x00, 0x00, 0xe0, 0x00, 0x00, 0x00, 0xf0, 0x00, 0x01, 0x00, 0x00, 0x00, 0xf0,
-          0x00, 0x00, 0x00, 0xf0, 0x00, 0x00, 0x00, 0xf0, 0x30, 0x00, 0x00, 0xe0, 0x00, 0x00,
-          0x00, 0xf0, 0x00, 0x01, 0x00, 0xf0, 0x00, 0xf0, 0x00},
-         "file of 79 bytes ends inside its header"},
-        // Found by fuzzing: 42 bytes declaring a 65535-byte header and 65535x1946091521 pixels.
-        {"fuzz: ends inside a 65535-byte header",
-         {0x42, 0x4d, 0x02, 0x00, 0x01, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-          0xff, 0xff, 0x00, 0x00, 0xff, 0xff, 0x00, 0x00, 0xff, 0xff, 0x00, 0x8c, 0x00, 0x00,
-          0x04, 0x00, 0x04, 0x11, 0x00, 0x00, 0x10, 0x00, 0x04, 0x11, 0x00, 0x00, 0x00, 0x01},
-         "file of 42 bytes ends inside its header"},
-        {"ends inside the header size",
-         {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 40, 0},
-         "file of 16 bytes ends inside its header"},
-        {"ends inside a 40-byte header",
-         {valid.begin(), valid.begin() + 40},
-         "file of 40 bytes ends inside its header"},
-        {"ends inside a 12-byte header",
-         {core.begin(), core.begin() + 24},
-         "file of 24 bytes ends inside its header"},
-        {"2147483647x2147483647 at 65535 bits", headerClaiming(INT32_MAX, INT32_MAX, 65535, 0),
-         "header declares 2147483647x2147483647 pixels of 65535 bits, more than 2^63 bytes, but "
-         "the file holds 200"},
-        {"2147483647x2 at 65535 bits", headerClaiming(INT32_MAX, 2, 65535, 0),
-         "header declares 2147483647x2 pixels of 65535 bits, 35183835201595 bytes, but the file "
-         "holds 200"},
-    };
-    for (const auto &c : cases) {
+    for (const BadBitmap &c : badBitmaps()) {
         const Result r = load(c.bytes);
         EXPECT_FALSE(r.loaded) << c.name;
         EXPECT_EQ(r.bitmap.converted, nullptr) << c.name;
@@ -194,6 +111,31 @@ TEST(LoadBitmap, RefusesWhatCannotBeShownWithOneLineSayingWhy) {
         if (*c.reason != '\0') {
             EXPECT_EQ(r.error, c.reason) << c.name;
         }
+    }
+}
+
+// Each limit's last accepted value; what SDL then makes of the rest is not the check's concern.
+TEST(CheckBitmapHeader, AcceptsTheLastSizeOfEveryLimit) {
+    const std::vector<uint8_t> exact =
+        encodeBmp(solidImage(256, 256, 0xFFFFFF), {24, 40, false, false});
+    const struct {
+        const char *name;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"exactly as long as its rows need", exact},
+        {"last row without its padding (SDL reads it and refuses)", lastRowUnpadded()},
+        {"data offset 0", withoutDataOffset()},
+        {"16383x1", encodeBmp(solidImage(16383, 1, 0), {1, 40, false, false})},
+        {"16383x1 core header", encodeBmp(solidImage(16383, 1, 0), {24, 12, false, false})},
+        {"4096x4096 RLE8", headerClaiming(4096, 4096, 8, 1)},
+        {"1x16777216 RLE8", headerClaiming(1, 16777216, 8, 1)},
+        {"16383x1024 RLE4", headerClaiming(16383, 1024, 4, 2)},
+    };
+    for (const auto &c : cases) {
+        SDL_RWops *stream = SDL_RWFromConstMem(c.bytes.data(), static_cast<int>(c.bytes.size()));
+        BitmapError error = {};
+        EXPECT_TRUE(checkBitmapHeader(stream, error)) << c.name << ": " << error.text;
+        SDL_RWclose(stream);
     }
 }
 

@@ -1,5 +1,6 @@
 // The built viewer end to end in a real X window: a private Xvfb, the screenshot compared
 // pixel for pixel, the events that must leave it waiting and the three ways it ends.
+#include "bad_bitmaps.h"
 #include "bmp_writer.h"
 #include "field_fixtures.h"
 #include "propagate_seeds.h"
@@ -345,10 +346,12 @@ TEST_F(RealWindow, ShowsTheImageWaitsThroughOtherEventsAndEndsOnKeyPress) {
     ASSERT_TRUE(stillRunning(viewer)) << "the viewer ended on an event that is not a key press";
     EXPECT_TRUE(showsExpectedImage(window, expectedGrey(image)));
 
+    // The key is held down until the viewer has ended: the press alone must end it.
     XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_space), True, 0);
-    XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_space), False, 0);
     XSync(d, False);
     EXPECT_EQ(waitForExit(viewer, 10s), 1);
+    XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_space), False, 0);
+    XSync(d, False);
     EXPECT_EQ(readText(dir + "/stderr.txt"), "");
     EXPECT_EQ(readText(dir + "/stdout.txt"), "");
 }
@@ -380,44 +383,24 @@ TEST_F(RealWindow, WithoutDisplayEndsAtOnceWithStatusOne) {
 }
 
 TEST_F(RealWindow, BadBitmapsEndWithStatusOneAndOneLineSayingWhy) {
-    const std::vector<uint8_t> valid = encodeBmp(image, {24, 40, false, false});
-    std::mt19937 random(9);
-    std::vector<uint8_t> noise(3000);
-    for (uint8_t &b : noise) {
-        b = static_cast<uint8_t>(random());
-    }
-    const struct {
-        const char *name;
+    struct Case {
+        BadBitmap bitmap;
         bool directory;
         bool missing;
-        std::vector<uint8_t> bytes;
-        const char *line; // the exact line, or "" where only the "test.bmp: " start is fixed
-    } cases[] = {
-        {"missing", false, true, {}, ""},
-        {"directory", true, false, {}, ""},
-        {"empty", false, false, {}, ""},
-        {"header only", false, false, {valid.begin(), valid.begin() + 54}, ""},
-        {"truncated", false, false, {valid.begin(), valid.end() - 1000}, ""},
-        {"PNG bytes", false, false, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13}, ""},
-        {"random bytes", false, false, noise, ""},
-        {"100x100", false, false, encodeBmp(solidImage(100, 100, 0), {24, 40, false, false}),
-         "test.bmp: 100x100 pixels, needs at least 256x256\n"},
-        {"255x256", false, false, encodeBmp(solidImage(255, 256, 0), {24, 40, false, false}),
-         "test.bmp: 255x256 pixels, needs at least 256x256\n"},
-        {"256x255", false, false, encodeBmp(solidImage(256, 255, 0), {24, 40, false, false}),
-         "test.bmp: 256x255 pixels, needs at least 256x256\n"},
-        {"60000x60000 header", false, false, headerClaiming(60000, 60000, 24, 0),
-         "test.bmp: header declares 60000x60000 pixels of 24 bits, 10800000054 bytes, but the "
-         "file holds 200\n"},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
+    std::vector<Case> cases = {{{"missing", {}, ""}, false, true},
+                               {{"directory", {}, ""}, true, false}};
+    for (BadBitmap &bad : badBitmaps()) {
+        cases.push_back({std::move(bad), false, false});
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.bitmap.name);
         const std::string path = dir + "/test.bmp";
         std::remove(path.c_str());
         if (c.directory) {
             ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
         } else if (!c.missing) {
-            ASSERT_TRUE(writeFile(path.c_str(), c.bytes));
+            ASSERT_TRUE(writeFile(path.c_str(), c.bitmap.bytes));
         }
         viewer = startViewer(dir, true);
         EXPECT_EQ(waitForExit(viewer, 20s), 1);
@@ -425,8 +408,8 @@ TEST_F(RealWindow, BadBitmapsEndWithStatusOneAndOneLineSayingWhy) {
         EXPECT_EQ(err.rfind("test.bmp: ", 0), 0U) << err;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
         EXPECT_GT(err.size(), std::string("test.bmp: \n").size()) << err;
-        if (*c.line != '\0') {
-            EXPECT_EQ(err, c.line);
+        if (*c.bitmap.reason != '\0') {
+            EXPECT_EQ(err, std::string("test.bmp: ") + c.bitmap.reason + "\n");
         }
         if (c.directory) {
             rmdir(path.c_str());

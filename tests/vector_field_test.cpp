@@ -96,14 +96,21 @@ TEST(RelaxFromNeighbour, CandidateAddsTheStepToTheNeighbourVector) {
     EXPECT_EQ(fromBelowRight, (SeedVector{1, 1}));
 }
 
-TEST(RelaxFromNeighbour, NeverWritesTheField) {
+// The sweeps relax one working vector against several neighbours before writing it back, so
+// the offer must be weighed against that vector, not against what the field still holds.
+TEST(RelaxFromNeighbour, WeighsTheOfferAgainstTheWorkingVectorNotTheStoredOne) {
     static VectorField field;
     field.fill(kFarVector);
-    setCell(field, 1, 0, kSeedVector);
-    SeedVector working = kFarVector;
-    relaxFromNeighbour(field, 0, 0, +1, 0, working);
-    EXPECT_EQ(working, (SeedVector{1, 0}));
-    EXPECT_EQ(cellAt(field, 0, 0), kFarVector);
+    setCell(field, 6, 5, {0, 1});
+    setCell(field, 5, 5, kSeedVector); // stored: shorter than any offer
+    SeedVector working = {3, 3};
+    relaxFromNeighbour(field, 5, 5, +1, 0, working);
+    EXPECT_EQ(working, (SeedVector{1, 1}));
+    setCell(field, 5, 5, kFarVector); // stored: longer than the offer {2, 1}
+    working = {1, 1};
+    setCell(field, 6, 5, {1, 1});
+    relaxFromNeighbour(field, 5, 5, +1, 0, working);
+    EXPECT_EQ(working, (SeedVector{1, 1}));
 }
 
 } // namespace

@@ -12,7 +12,10 @@ constexpr int64_t kCoreHeaderSize = 12;
 constexpr int64_t kInfoHeaderSize = 40;
 // Where the fields read from the longer headers end: width, height, planes, depth, compression.
 constexpr int64_t kSizeFieldsEnd = 20;
-constexpr int64_t kCompressedSizeLimit = 16384;
+// SDL 1.2 keeps a surface's row length in 16 bits: a 32-bit copy of a wider bitmap cannot exist.
+constexpr int64_t kWidthLimit = 16383;
+// A compressed stream claims its area almost for free; SDL allocates for the claim.
+constexpr int64_t kCompressedAreaLimit = 16777216;
 
 uint32_t readLittle16(const Uint8 *bytes) {
     return bytes[0] | (bytes[1] << 8U);
@@ -85,45 +88,40 @@ bool checkBitmapHeader(SDL_RWops *stream, BitmapError &error) {
     if (bitmap.width <= 0 || bitmap.height <= 0 || bitmap.bitsPerPixel <= 0) {
         return true;
     }
+    if (bitmap.width > kWidthLimit) {
+        std::snprintf(error.text, sizeof error.text,
+                      "bitmap of %lldx%lld pixels, at most %lld wide can be shown",
+                      static_cast<long long>(bitmap.width), static_cast<long long>(bitmap.height),
+                      static_cast<long long>(kWidthLimit));
+        return false;
+    }
     if (!isUncompressed(bitmap.compression)) {
-        if (bitmap.width > kCompressedSizeLimit || bitmap.height > kCompressedSizeLimit) {
+        if (bitmap.width * bitmap.height > kCompressedAreaLimit) {
             std::snprintf(error.text, sizeof error.text,
-                          "compressed bitmap of %lldx%lld pixels, at most %lldx%lld are accepted",
+                          "compressed bitmap of %lldx%lld pixels, at most %lld pixels are accepted",
                           static_cast<long long>(bitmap.width),
                           static_cast<long long>(bitmap.height),
-                          static_cast<long long>(kCompressedSizeLimit),
-                          static_cast<long long>(kCompressedSizeLimit));
+                          static_cast<long long>(kCompressedAreaLimit));
             return false;
         }
         return true;
     }
-    // Widths up to 2^31 at up to 65535 bits per pixel make a row of up to 2^45 bytes, so the
-    // rows are weighed against the file by division: a product could pass 2^63. The last row
-    // needs only its pixels, not its padding.
+    // At most 16383 pixels of at most 65535 bits in a row and at most 2^31 rows keep the pixel
+    // data below 2^58 bytes, so the product is safe. The last row needs only its pixels, not its
+    // padding.
     const int64_t rowBits = bitmap.width * bitmap.bitsPerPixel;
     const int64_t paddedRow = (rowBits + 31) / 32 * 4;
     const int64_t lastRow = (rowBits + 7) / 8;
-    const int64_t rowsBefore = bitmap.height - 1;
-    const int64_t room = size - bitmap.dataOffset - lastRow;
-    if (room >= 0 && (rowsBefore == 0 || paddedRow <= room / rowsBefore)) {
+    const int64_t needed = bitmap.dataOffset + paddedRow * (bitmap.height - 1) + lastRow;
+    if (needed <= size) {
         return true;
     }
-    if (paddedRow <=
-        (INT64_MAX - bitmap.dataOffset - lastRow) / (rowsBefore > 0 ? rowsBefore : 1)) {
-        const int64_t needed = bitmap.dataOffset + paddedRow * rowsBefore + lastRow;
-        std::snprintf(error.text, sizeof error.text,
-                      "header declares %lldx%lld pixels of %lld bits, %lld bytes, but the file "
-                      "holds %lld",
-                      static_cast<long long>(bitmap.width), static_cast<long long>(bitmap.height),
-                      static_cast<long long>(bitmap.bitsPerPixel), static_cast<long long>(needed),
-                      static_cast<long long>(size));
-    } else {
-        std::snprintf(error.text, sizeof error.text,
-                      "header declares %lldx%lld pixels of %lld bits, more than 2^63 bytes, but "
-                      "the file holds %lld",
-                      static_cast<long long>(bitmap.width), static_cast<long long>(bitmap.height),
-                      static_cast<long long>(bitmap.bitsPerPixel), static_cast<long long>(size));
-    }
+    std::snprintf(error.text, sizeof error.text,
+                  "header declares %lldx%lld pixels of %lld bits, %lld bytes, but the file holds "
+                  "%lld",
+                  static_cast<long long>(bitmap.width), static_cast<long long>(bitmap.height),
+                  static_cast<long long>(bitmap.bitsPerPixel), static_cast<long long>(needed),
+                  static_cast<long long>(size));
     return false;
 }
 

@@ -9,9 +9,10 @@ struct BitmapError {
 };
 
 /// Reads the BMP header at the stream's position and refuses a bitmap whose declared size
-/// cannot be real: a file that ends inside its header, uncompressed pixel data beyond the end
-/// of the stream, or a compressed bitmap wider or taller than 16384. What is not a BMP file, or
-/// declares no positive size, is left for SDL to judge. Rewinds the stream to where it started.
+/// cannot be real or cannot be shown: a file that ends inside its header, a bitmap wider than
+/// 16383, uncompressed pixel data beyond the end of the stream, or a compressed bitmap of more
+/// than 16777216 pixels. What is not a BMP file, or declares no positive size, is left for SDL
+/// to judge. Rewinds the stream to where it started.
 bool checkBitmapHeader(SDL_RWops *stream, BitmapError &error);
 
 /// The bitmap as SDL loaded it and its copy in the window's pixel format.
