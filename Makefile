@@ -39,7 +39,7 @@ test-sanitize:
 
 fuzz:
 	scripts/install-deps test hardening
-	scripts/fuzz $(FUZZ_SECONDS) $(FUZZ_WORKERS)
+	JOBS=$(JOBS) scripts/fuzz $(FUZZ_SECONDS) $(FUZZ_WORKERS)
 
 valgrind: build
 	scripts/install-deps test hardening
