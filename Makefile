@@ -8,7 +8,7 @@ FUZZ_WORKERS ?= 1
 SANITIZER_OPTIONS = ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
                     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-.PHONY: run test build deps test-sanitize fuzz valgrind bench
+.PHONY: run test build deps test-sanitize fuzz valgrind bench export-memory
 
 deps:
 	scripts/install-deps test
@@ -51,3 +51,7 @@ bench:
 	cmake -S . -B build-bench -DBUILD_BENCHMARKS=ON -DCMAKE_BUILD_TYPE=Release
 	cmake --build build-bench -j $(JOBS) --target pipeline_bench
 	build-bench/bench/pipeline_bench $(BENCH_ARGS)
+
+# Peak memory of sdf-export on a generated 8192x8192 PNG, plain and interlaced; not a test.
+export-memory: build
+	scripts/export-memory $(BUILD_DIR) 8192
