@@ -1,9 +1,12 @@
 // sdf-export's reading in process: every PNG colour type and depth must classify as the same
 // picture in BMP does and as the rule says, for each channel and at the threshold's edges;
 // sizes are refused in the exporter's words.
+#include "dummy_window.h"
 #include "export_fields.h"
+#include "load_bitmap.h"
 #include "png_writer.h"
 #include "read_image.h"
+#include "surface_pixels.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -327,6 +330,69 @@ TEST(ExportClassification, HostileAndTruncatedPngsAreRefusedWithLibpngsReason) {
         EXPECT_FALSE(read.read) << c.name;
         EXPECT_EQ(read.error.rfind("PNG: ", 0), 0U) << c.name << ": " << read.error;
         EXPECT_EQ(read.error.find('\n'), std::string::npos) << c.name;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The green the viewer's window sees at every pixel: the bitmap converted to its format.
+std::vector<int32_t> viewerGreens(const std::vector<uint8_t> &bmp) {
+    SDL_Surface *window = dummyWindow();
+    LoadedBitmap bitmap = {};
+    BitmapError error = {};
+    std::vector<int32_t> greens;
+    if (window == nullptr ||
+        !loadBitmapAtLeast(SDL_RWFromConstMem(bmp.data(), static_cast<int>(bmp.size())),
+                           window->format, 1, bitmap, error)) {
+        return greens;
+    }
+    SDL_LockSurface(bitmap.converted);
+    for (int y = 0; y < bitmap.converted->h; ++y) {
+        for (int x = 0; x < bitmap.converted->w; ++x) {
+            Uint8 r = 0;
+            Uint8 g = 0;
+            Uint8 b = 0;
+            SDL_GetRGB(surfaceRow(bitmap.converted, y)[x], bitmap.converted->format, &r, &g, &b);
+            greens.push_back(g);
+        }
+    }
+    SDL_UnlockSurface(bitmap.converted);
+    SDL_FreeSurface(bitmap.converted);
+    SDL_FreeSurface(bitmap.loaded);
+    return greens;
+}
+
+TEST(ExportClassification, BmpGreenIsWhatTheViewerSeesInEveryLayout) {
+    const std::string dir = freshDirectory();
+    const BmpLayout layouts[] = {
+        {1, 40, false, false},  {1, 12, false, false},   {4, 40, false, false},
+        {4, 40, false, true},   {8, 40, false, false},   {8, 40, false, true},
+        {8, 12, false, false},  {16, 40, false, false},  {24, 12, false, false},
+        {24, 40, false, false}, {24, 108, false, false}, {24, 124, true, false},
+        {32, 40, false, false}, {32, 108, true, false},  {16, 124, false, false}};
+    // Greens that 5-bit channels cannot hold exactly, around the default threshold.
+    const std::vector<uint32_t> many = {0x00FF00, 0xFF7F00, 0x008000, 0xFF7FFF, 0x10FFE0, 0xE00010,
+                                        0x7F7F7F, 0x808080, 0x000000, 0xFFFFFF, 0x30C040, 0xC04030,
+                                        0x008400, 0x007B00, 0x208720, 0x017C01};
+    for (const BmpLayout &layout : layouts) {
+        const Image picture =
+            patterned(layout.bitsPerPixel == 1 ? std::vector<uint32_t>{0xFF7F00, 0x008400} : many);
+        const std::vector<uint8_t> bmp = encodeBmp(picture, layout);
+        ASSERT_FALSE(bmp.empty());
+        ASSERT_TRUE(writeFile((dir + "in.bmp").c_str(), bmp));
+        // A pixel is bright for exactly the thresholds 1..green: their count is its green.
+        std::vector<int32_t> greens(picture.pixels.size(), 0);
+        for (int32_t threshold = 1; threshold <= 255; ++threshold) {
+            const Classified read = classify(dir + "in.bmp", {Channel::green, threshold});
+            ASSERT_TRUE(read.read) << read.error;
+            for (size_t i = 0; i < greens.size(); ++i) {
+                greens[i] += read.bright[i] ? 1 : 0;
+            }
+        }
+        EXPECT_TRUE(greens == viewerGreens(bmp))
+            << layout.bitsPerPixel << " bits, header " << layout.headerSize;
     }
 }
 

@@ -3,6 +3,8 @@
 # permissions, usage errors, and failures that must leave an existing output as it was.
 # Usage: export_cli_test.sh SDF_EXPORT MAKE_EXPORT_INPUTS VERSION SAMPLE_BMP VIEWER_PNG
 set -u
+# No display and no video driver: the BMP path must not need one.
+unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
 export_bin=$1 make_inputs=$2 version=$3 sample=$4 viewer_png=$5
 work=$(mktemp -d)
 trap 'chmod -R u+rwx "$work" 2>/dev/null; rm -rf "$work"' EXIT
