@@ -152,6 +152,8 @@ std::vector<uint8_t> encodePng(const Image &image, const std::vector<uint8_t> &a
     }
     std::vector<std::vector<uint8_t>> rowBytes;
     std::vector<png_bytep> rows;
+    rowBytes.reserve(static_cast<std::size_t>(image.height));
+    rows.reserve(static_cast<std::size_t>(image.height));
     for (int32_t y = 0; y < image.height; ++y) {
         rowBytes.push_back(encodeRow(image, alpha, layout, palette, y));
     }

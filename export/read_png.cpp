@@ -131,7 +131,7 @@ bool decode(png_structp png, png_infop info, PixelRule rule, bool corner, Export
         }
         return readRowByRow(png, info, row.get(), rule, fields);
     }
-    const std::size_t height = static_cast<std::size_t>(layout.height);
+    const auto height = static_cast<std::size_t>(layout.height);
     const std::unique_ptr<png_byte[]> image(new (std::nothrow) png_byte[rowBytes * height]);
     const std::unique_ptr<png_bytep[]> rows(new (std::nothrow) png_bytep[height]);
     if (!image || !rows) {

@@ -16,7 +16,7 @@ bool failed(WriteError &error) {
 
 bool writeDistancesPfm(std::FILE *file, const ExportFields &fields, ImageClasses classes,
                        WriteError &error) {
-    const std::size_t width = static_cast<std::size_t>(fields.width);
+    const auto width = static_cast<std::size_t>(fields.width);
     const std::unique_ptr<float[]> distances(new (std::nothrow) float[width]);
     const std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[4 * width]);
     if (!distances || !bytes) {

@@ -57,9 +57,9 @@ std::vector<bool> expectedClasses(const Image &image, const std::vector<uint8_t>
                                   PixelRule rule) {
     std::vector<bool> bright;
     for (size_t i = 0; i < image.pixels.size(); ++i) {
-        const int32_t r = static_cast<int32_t>(image.pixels[i] >> 16U & 0xFFU);
-        const int32_t g = static_cast<int32_t>(image.pixels[i] >> 8U & 0xFFU);
-        const int32_t b = static_cast<int32_t>(image.pixels[i] & 0xFFU);
+        const auto r = static_cast<int32_t>(image.pixels[i] >> 16U & 0xFFU);
+        const auto g = static_cast<int32_t>(image.pixels[i] >> 8U & 0xFFU);
+        const auto b = static_cast<int32_t>(image.pixels[i] & 0xFFU);
         const int32_t a = alpha.empty() ? 255 : alpha[i];
         const int32_t value = rule.channel == Channel::green ? g
                               : rule.channel == Channel::alpha
@@ -73,7 +73,7 @@ std::vector<bool> expectedClasses(const Image &image, const std::vector<uint8_t>
 // Colours drawn in a pattern of runs and single pixels over an odd-sized picture.
 Image patterned(const std::vector<uint32_t> &colours, int32_t width = 37, int32_t height = 29) {
     return imageOf(width, height, [&](int32_t x, int32_t y) {
-        const size_t pick = static_cast<size_t>((x / 3 + y * 7 + (x * y) % 5) % 97);
+        const auto pick = static_cast<size_t>((x / 3 + y * 7 + (x * y) % 5) % 97);
         return colours[pick % colours.size()];
     });
 }

@@ -41,7 +41,7 @@ const Shape kShapes[] = {
 // Bright pixels green 200 (red and blue vary so that only green decides), dark green 40.
 Image pictureOf(const Shape &shape) {
     return imageOf(shape.width, shape.height, [&](int32_t x, int32_t y) {
-        const uint32_t rb = static_cast<uint32_t>((x * 37 + y * 11) % 256);
+        const auto rb = static_cast<uint32_t>((x * 37 + y * 11) % 256);
         return rb << 16U | (shape.bright(x, y) ? 200U : 40U) << 8U | (255 - rb);
     });
 }
@@ -56,8 +56,12 @@ std::vector<bool> classesOf(const Shape &shape) {
     return bright;
 }
 
-int runExport(const std::string &arguments) {
-    const std::string command = std::string(EXPORT_PATH) + " " + arguments;
+int runExport(const std::vector<std::string> &arguments) {
+    std::string command = EXPORT_PATH;
+    for (const std::string &argument : arguments) {
+        command += " ";
+        command += argument;
+    }
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -101,8 +105,7 @@ TEST(ExportOutput, WholeImageEqualsThePlainRendition) {
         for (const std::string &input : {png, bmp}) {
             for (const int32_t scale : {3, 1, 7, 255}) {
                 const std::string out = dir + "out.png";
-                ASSERT_EQ(runExport("--scale " + std::to_string(scale) + " " + input + " " + out),
-                          0)
+                ASSERT_EQ(runExport({"--scale", std::to_string(scale), input, out}), 0)
                     << shape.name;
                 const GreyPng written = readGreyPng(out);
                 ASSERT_TRUE(written.read) << shape.name;
@@ -146,7 +149,7 @@ TEST(ExportOutput, DistancesPfmHoldsThePlainSignedDistancesBottomRowFirst) {
         const std::string png = dir + "in.png";
         ASSERT_TRUE(writeFile(png.c_str(), encodePng(pictureOf(shape), {},
                                                      {PNG_COLOR_TYPE_RGB, 8, false, false, 0})));
-        ASSERT_EQ(runExport("--distances " + dir + "d.pfm " + png + " " + dir + "out.png"), 0);
+        ASSERT_EQ(runExport({"--distances", dir + "d.pfm", png, dir + "out.png"}), 0);
         const Pfm pfm = readPfm(dir + "d.pfm");
         EXPECT_EQ(pfm.header, "Pf\n" + std::to_string(shape.width) + " " +
                                   std::to_string(shape.height) + "\n-1.0\n")
@@ -175,7 +178,7 @@ TEST(ExportOutput, DistancesArePositiveOnTheBrightSideAndTopRowIsStoredLast) {
     const std::string dir = freshDirectory();
     const Image picture = imageOf(1, 4, [](int32_t, int32_t y) { return y == 0 ? 0xFFFFFFU : 0U; });
     ASSERT_TRUE(writeFile((dir + "in.bmp").c_str(), encodeBmp(picture, {24, 40, false, false})));
-    ASSERT_EQ(runExport("--distances " + dir + "d.pfm " + dir + "in.bmp " + dir + "o.png"), 0);
+    ASSERT_EQ(runExport({"--distances", dir + "d.pfm", dir + "in.bmp", dir + "o.png"}), 0);
     const Pfm pfm = readPfm(dir + "d.pfm");
     const std::vector<float> expected = {-3.0F, -2.0F, -1.0F, 1.0F};
     EXPECT_EQ(pfm.values, expected);
