@@ -40,6 +40,11 @@ bool beginReplacement(const char *path, Replacement &replacement, ReplaceError &
         replacement.file = stdout;
         return true;
     }
+    struct stat existing = {};
+    if (stat(path, &existing) == 0 && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode)) {
+        replacement.file = std::fopen(path, "wb");
+        return replacement.file != nullptr || failed(error, "");
+    }
     const std::string name = directoryPrefix(path) + "." + baseName(path) + ".XXXXXX";
     std::vector<char> temporary(name.begin(), name.end());
     temporary.push_back('\0');
@@ -62,6 +67,7 @@ bool finishReplacement(Replacement &replacement, ReplaceError &error) {
     std::FILE *file = replacement.file;
     replacement.file = nullptr;
     if (replacement.temporaryPath.empty()) {
+        // stdout, a device or a FIFO: whatever the writes held back shows here.
         const bool flushed = std::fflush(file) == 0 && std::ferror(file) == 0;
         const int flushErrno = errno;
         const bool closed = std::fclose(file) == 0;

@@ -87,6 +87,25 @@ cmp -s stdout.png from-bmp.png || fail "BMP through standard input and output di
 [ "$(head -c 10 stdout.pfm)" = "$(printf 'Pf\n97 61\n-')" ] || fail "PFM header on standard output"
 [ "$(wc -c <stdout.pfm)" -eq $((14 + 97 * 61 * 4)) ] || fail "PFM size on standard output"
 
+# An existing device or FIFO is written into, never replaced by a regular file (as root that
+# would turn /dev/null into one). The devices are made here, so that a fault hurts no real one.
+mkfifo fifo
+cat fifo >from-fifo.png &
+run 0 picture.png fifo
+wait
+cmp -s from-fifo.png from-png.png || fail "the PNG written into a FIFO differs"
+[ -p fifo ] || fail "the FIFO was replaced"
+if mknod null-device c 1 3 2>/dev/null && mknod full-device c 1 7 2>/dev/null; then
+    run 0 picture.png null-device
+    [ -c null-device ] || fail "a null device as output was replaced"
+    run 1 picture.png full-device
+    grep -q '^sdf-export: full-device: No space left on device$' err.txt ||
+        fail "full device: $(cat err.txt)"
+    [ -c full-device ] || fail "a full device as output was replaced"
+else
+    echo "SKIP: devices as output (mknod not allowed)"
+fi
+
 # --- permissions: those of a new file under the umask ---------------------------------------
 (umask 022 && "$export_bin" picture.png mode022.png) && (umask 077 && "$export_bin" picture.png mode077.png)
 [ "$(stat -c %a mode022.png)" = 644 ] || fail "umask 022 gave mode $(stat -c %a mode022.png)"
