@@ -90,7 +90,7 @@ cmp -s stdout.png from-bmp.png || fail "BMP through standard input and output di
 # An existing device or FIFO is written into, never replaced by a regular file (as root that
 # would turn /dev/null into one). The devices are made here, so that a fault hurts no real one.
 mkfifo fifo
-cat fifo >from-fifo.png &
+timeout 20 cat fifo >from-fifo.png &
 run 0 picture.png fifo
 wait
 cmp -s from-fifo.png from-png.png || fail "the PNG written into a FIFO differs"
