@@ -29,7 +29,8 @@ struct FieldsError {
 bool allocateExportFields(int32_t imageWidth, int32_t imageHeight, bool corner,
                           ExportFields &fields, FieldsError &error);
 
-/// The value rule.channel picks from one 8-bit RGBA pixel.
+/// The value of the channel in one 8-bit RGBA pixel; luma rounded as (299 R + 587 G + 114 B) /
+/// 1000.
 inline int32_t channelValue(const uint8_t *rgba, Channel channel) {
     switch (channel) {
     case Channel::alpha:
