@@ -18,6 +18,7 @@ struct Parsed {
 Parsed parse(std::vector<const char *> arguments) {
     arguments.insert(arguments.begin(), "sdf-export");
     std::vector<char *> argv;
+    argv.reserve(arguments.size());
     for (const char *a : arguments) {
         argv.push_back(const_cast<char *>(a));
     }
