@@ -204,8 +204,9 @@ void printHelp(std::FILE *to) {
         "\n"
         "Size: 1x1 up to %dx%d pixels. %d is the largest texture side desktop GPUs take,\n"
         "and the two vector fields cost 16 bytes per pixel: 4 GiB at the largest size.\n"
+        "A BMP is at most %d wide: SDL, which loads it as the viewer does, refuses wider.\n"
         "\n"
         "Exit status: 0 done, 1 the input or an output failed (one line on standard error),\n"
         "2 a usage error.\n",
-        kMaximumSide, kMaximumSide, kMaximumSide);
+        kMaximumSide, kMaximumSide, kMaximumSide, kMaximumSide - 1);
 }

@@ -296,6 +296,15 @@ TEST(ExportClassification, SizesUpTo16384AreReadAndLargerAreRefusedFirst) {
         EXPECT_FALSE(read.read);
         EXPECT_EQ(read.error, r.error);
     }
+    // SDL refuses a BMP 16384 wide itself: the pitch of its 32-bit copy leaves 16 bits.
+    ASSERT_TRUE(writeFile((dir + "wide.bmp").c_str(),
+                          encodeBmp(solidImage(16384, 1, 0xFFFFFF), {1, 40, false, false})));
+    const Classified wide = classify(dir + "wide.bmp", {Channel::green, 128});
+    EXPECT_FALSE(wide.read);
+    EXPECT_EQ(wide.error, "Pitch is too large");
+    ASSERT_TRUE(writeFile((dir + "wide.bmp").c_str(),
+                          encodeBmp(solidImage(16383, 1, 0xFFFFFF), {1, 40, false, false})));
+    EXPECT_TRUE(classify(dir + "wide.bmp", {Channel::green, 128}).read);
     // A BMP taller than the limit loads in SDL, and is refused by the exporter's limit.
     ASSERT_TRUE(writeFile((dir + "tall.bmp").c_str(),
                           encodeBmp(solidImage(1, 16385, 0xFFFFFF), {1, 40, false, false})));
