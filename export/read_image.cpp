@@ -4,6 +4,7 @@
 #include "read_png.h"
 
 #include <SDL.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <climits>
@@ -27,9 +28,12 @@ bool readAll(std::FILE *file, std::vector<uint8_t> &bytes) {
     return std::ferror(file) == 0;
 }
 
-bool fromStandardInput(PixelRule rule, bool corner, ExportFields &fields, ReadError &error) {
+// Standard input, a pipe or any other stream that cannot be read twice: the BMP loader seeks
+// and the type is known only from the first bytes, so the whole stream is read first.
+bool fromMemory(std::FILE *stream, PixelRule rule, bool corner, ExportFields &fields,
+                ReadError &error) {
     std::vector<uint8_t> bytes;
-    if (!readAll(stdin, bytes)) {
+    if (!readAll(stream, bytes)) {
         std::snprintf(error.text, sizeof error.text, "%s", std::strerror(errno));
         return false;
     }
@@ -57,12 +61,18 @@ bool fromStandardInput(PixelRule rule, bool corner, ExportFields &fields, ReadEr
 bool readImage(const char *input, PixelRule rule, bool corner, ExportFields &fields,
                ReadError &error) {
     if (std::strcmp(input, "-") == 0) {
-        return fromStandardInput(rule, corner, fields, error);
+        return fromMemory(stdin, rule, corner, fields, error);
     }
     std::FILE *file = std::fopen(input, "rb");
     if (file == nullptr) {
         std::snprintf(error.text, sizeof error.text, "%s", std::strerror(errno));
         return false;
+    }
+    struct stat status = {};
+    if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) {
+        const bool read = fromMemory(file, rule, corner, fields, error);
+        std::fclose(file);
+        return read;
     }
     uint8_t head[kHeadSize] = {};
     const std::size_t headSize = std::fread(head, 1, sizeof head, file);

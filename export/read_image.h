@@ -9,8 +9,8 @@ struct ReadError {
     char text[256];
 };
 
-/// Reads input ("-" is standard input, read fully into memory first), a PNG when it starts
-/// with the PNG signature and otherwise a BMP for the viewer's loader to judge, and allocates
-/// and seeds fields from it by rule.
+/// Reads input ("-" is standard input; it, a pipe or a device is read fully into memory
+/// first), a PNG when it starts with the PNG signature and otherwise a BMP for the viewer's
+/// loader to judge, and allocates and seeds fields from it by rule.
 bool readImage(const char *input, PixelRule rule, bool corner, ExportFields &fields,
                ReadError &error);

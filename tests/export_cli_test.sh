@@ -83,6 +83,12 @@ cmp -s corner.raw viewer.raw || fail "--corner on the sample differs from the vi
 cmp -s stdin.png from-png.png || fail "PNG from standard input differs"
 "$export_bin" - - <picture.bmp >stdout.png || fail "BMP from standard input to standard output"
 cmp -s stdout.png from-bmp.png || fail "BMP through standard input and output differs"
+# A pipe by name: the BMP loader cannot seek in it, so it is read into memory first.
+mkfifo in-fifo
+timeout 20 cat picture.bmp >in-fifo &
+timeout 20 "$export_bin" in-fifo from-fifo-bmp.png || fail "a BMP from a named pipe failed"
+wait
+cmp -s from-fifo-bmp.png from-bmp.png || fail "a BMP read from a named pipe differs"
 "$export_bin" --distances - picture.png pfm-out.png >stdout.pfm || fail "PFM to standard output"
 [ "$(head -c 10 stdout.pfm)" = "$(printf 'Pf\n97 61\n-')" ] || fail "PFM header on standard output"
 [ "$(wc -c <stdout.pfm)" -eq $((14 + 97 * 61 * 4)) ] || fail "PFM size on standard output"
