@@ -85,7 +85,7 @@ cmp -s stdin.png from-png.png || fail "PNG from standard input differs"
 cmp -s stdout.png from-bmp.png || fail "BMP through standard input and output differs"
 # A pipe by name: the BMP loader cannot seek in it, so it is read into memory first.
 mkfifo in-fifo
-timeout 20 cat picture.bmp >in-fifo &
+timeout 20 sh -c 'cat picture.bmp >in-fifo' &
 timeout 20 "$export_bin" in-fifo from-fifo-bmp.png || fail "a BMP from a named pipe failed"
 wait
 cmp -s from-fifo-bmp.png from-bmp.png || fail "a BMP read from a named pipe differs"
