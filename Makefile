@@ -8,13 +8,13 @@ FUZZ_WORKERS ?= 1
 SANITIZER_OPTIONS = ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
                     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-.PHONY: run test build build-viewer deps lint test-sanitize fuzz valgrind bench
+.PHONY: run test build build-viewer deps lint test-sanitize fuzz valgrind bench export-memory
 
 deps:
 	scripts/install-deps test
 
 build: deps
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DBUILD_EXPORTER=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 test: build
@@ -25,7 +25,7 @@ test: build
 build-viewer:
 	scripts/install-deps run
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	    $(if $(wildcard $(BUILD_DIR)/CMakeCache.txt),,-DBUILD_TESTING=OFF)
+	    $(if $(wildcard $(BUILD_DIR)/CMakeCache.txt),,-DBUILD_TESTING=OFF -DBUILD_EXPORTER=OFF)
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target sdf-viewer
 
 # The viewer ends with status 1 on every path, the normal end included.
@@ -40,7 +40,7 @@ run: build-viewer
 # clang-tidy reads the compile commands of the test build, so it sees every file that build has.
 lint:
 	scripts/install-deps test lint
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DBUILD_EXPORTER=ON
 	scripts/lint $(BUILD_DIR) $(JOBS)
 
 # Every test, the real-window ones included, built with clang under ASan and UBSan.
@@ -53,7 +53,7 @@ test-sanitize:
 
 fuzz:
 	scripts/install-deps test hardening
-	scripts/fuzz $(FUZZ_SECONDS) $(FUZZ_WORKERS)
+	JOBS=$(JOBS) scripts/fuzz $(FUZZ_SECONDS) $(FUZZ_WORKERS)
 
 valgrind: build
 	scripts/install-deps test hardening
@@ -65,3 +65,7 @@ bench:
 	cmake -S . -B build-bench -DBUILD_BENCHMARKS=ON -DCMAKE_BUILD_TYPE=Release
 	cmake --build build-bench -j $(JOBS) --target pipeline_bench
 	build-bench/bench/pipeline_bench $(BENCH_ARGS)
+
+# Peak memory of sdf-export on a generated 8192x8192 PNG, plain and interlaced; not a test.
+export-memory: build
+	scripts/export-memory $(BUILD_DIR) 8192

@@ -212,12 +212,20 @@ TEST(SignedDistanceGrey, TruncatesRootsAndLimitsTheLevel) {
         EXPECT_EQ(truncatedDistance(r.squared), r.distance) << r.squared;
     }
     const struct {
-        int32_t dark, bright, grey;
-    } levels[] = {{0, 0, 128}, {1, 0, 131}, {0, 1, 125},     {42, 0, 254}, {43, 0, 255},
-                  {0, 42, 2},  {0, 43, 0},  {14140, 0, 255}, {0, 14140, 0}};
+        int32_t dark, bright, scale, grey;
+    } levels[] = {
+        {0, 0, 3, 128},       {1, 0, 3, 131},     {0, 1, 3, 125},        {42, 0, 3, 254},
+        {43, 0, 3, 255},      {0, 42, 3, 2},      {0, 43, 3, 0},         {14140, 0, 3, 255},
+        {0, 14140, 3, 0},     {1, 0, 1, 129},     {127, 0, 1, 255},      {0, 128, 1, 0},
+        {0, 127, 1, 1},       {1, 0, 127, 255},   {0, 1, 127, 1},        {0, 1, 255, 0},
+        {23170, 0, 255, 255}, {0, 23170, 255, 0}, {23170, 23169, 5, 133}};
     for (const auto &l : levels) {
-        EXPECT_EQ(signedDistanceGrey(l.dark, l.bright), l.grey) << l.dark << " " << l.bright;
+        EXPECT_EQ(signedDistanceGrey(l.dark, l.bright, l.scale), l.grey)
+            << l.dark << " " << l.bright << " x" << l.scale;
     }
+    EXPECT_EQ(truncatedDistance(int64_t{536870912}), 23170); // 2 x 16384², past 32 bits
+    EXPECT_EQ(truncatedDistance(int64_t{1073676289}), 32767);
+    EXPECT_EQ(truncatedDistance(int64_t{4294967296}), 65536);
 }
 
 } // namespace

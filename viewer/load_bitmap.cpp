@@ -125,8 +125,8 @@ bool checkBitmapHeader(SDL_RWops *stream, BitmapError &error) {
     return false;
 }
 
-bool loadConvertedBitmap(SDL_RWops *stream, SDL_PixelFormat *format, LoadedBitmap &bitmap,
-                         BitmapError &error) {
+bool loadBitmapAtLeast(SDL_RWops *stream, SDL_PixelFormat *format, int minimumSide,
+                       LoadedBitmap &bitmap, BitmapError &error) {
     bitmap = {nullptr, nullptr};
     if (stream == nullptr) {
         std::snprintf(error.text, sizeof error.text, "%s", SDL_GetError());
@@ -141,9 +141,9 @@ bool loadConvertedBitmap(SDL_RWops *stream, SDL_PixelFormat *format, LoadedBitma
         std::snprintf(error.text, sizeof error.text, "%s", SDL_GetError());
         return false;
     }
-    if (loaded->w < kFieldSize || loaded->h < kFieldSize) {
+    if (loaded->w < minimumSide || loaded->h < minimumSide) {
         std::snprintf(error.text, sizeof error.text, "%dx%d pixels, needs at least %dx%d",
-                      loaded->w, loaded->h, kFieldSize, kFieldSize);
+                      loaded->w, loaded->h, minimumSide, minimumSide);
         SDL_FreeSurface(loaded);
         return false;
     }
@@ -155,4 +155,9 @@ bool loadConvertedBitmap(SDL_RWops *stream, SDL_PixelFormat *format, LoadedBitma
     }
     bitmap = {loaded, converted};
     return true;
+}
+
+bool loadConvertedBitmap(SDL_RWops *stream, SDL_PixelFormat *format, LoadedBitmap &bitmap,
+                         BitmapError &error) {
+    return loadBitmapAtLeast(stream, format, kFieldSize, bitmap, error);
 }

@@ -1,4 +1,5 @@
-// Loading "test.bmp" into a surface of the window's pixel format, refusing what cannot work.
+// Loading a bitmap ("test.bmp" for the viewer) into a surface of a 32-bit pixel format,
+// refusing what cannot work.
 #pragma once
 
 #include <SDL.h>
@@ -22,8 +23,12 @@ struct LoadedBitmap {
 };
 
 /// Checks the header, loads the bitmap with SDL_LoadBMP_RW (which closes the stream), refuses
-/// one smaller than 256x256, and converts it to format. On success both surfaces are the
-/// caller's; on refusal nothing is kept and error holds the reason (SDL's text where SDL
+/// one narrower or lower than minimumSide, and converts it to format. On success both surfaces
+/// are the caller's; on refusal nothing is kept and error holds the reason (SDL's text where SDL
 /// failed). A null stream, as SDL_RWFromFile gives for a file it cannot open, is refused.
+bool loadBitmapAtLeast(SDL_RWops *stream, SDL_PixelFormat *format, int minimumSide,
+                       LoadedBitmap &bitmap, BitmapError &error);
+
+/// The viewer's load: loadBitmapAtLeast with the field's side, 256.
 bool loadConvertedBitmap(SDL_RWops *stream, SDL_PixelFormat *format, LoadedBitmap &bitmap,
                          BitmapError &error);

@@ -1,0 +1,212 @@
+#include "export_options.h"
+
+#include "image_limits.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int32_t kDefaultThreshold = 128;
+constexpr int32_t kDefaultScale = 3;
+constexpr int32_t kMaximumScale = 255;
+
+enum class OptionName { help, version, corner, channel, threshold, scale, distances };
+
+struct OptionSpelling {
+    const char *name;
+    OptionName option;
+    bool takesValue;
+};
+
+constexpr OptionSpelling kOptions[] = {
+    {"--help", OptionName::help, false},          {"--version", OptionName::version, false},
+    {"--corner", OptionName::corner, false},      {"--channel", OptionName::channel, true},
+    {"--threshold", OptionName::threshold, true}, {"--scale", OptionName::scale, true},
+    {"--distances", OptionName::distances, true}};
+
+ParseOutcome refuse(UsageProblem &problem, const char *format, const char *what) {
+    std::snprintf(problem.text, sizeof problem.text, format, what);
+    return ParseOutcome::usageError;
+}
+
+// A decimal integer within [low, high] and nothing else.
+bool parseInteger(const char *text, int32_t low, int32_t high, int32_t &value) {
+    if (*text < '0' || *text > '9') {
+        return false;
+    }
+    char *end = nullptr;
+    errno = 0;
+    const long parsed = std::strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || parsed < low || parsed > high) {
+        return false;
+    }
+    value = static_cast<int32_t>(parsed);
+    return true;
+}
+
+bool parseChannel(const char *text, Channel &channel) {
+    const struct {
+        const char *name;
+        Channel channel;
+    } names[] = {{"green", Channel::green}, {"alpha", Channel::alpha}, {"luma", Channel::luma}};
+    for (const auto &n : names) {
+        if (std::strcmp(text, n.name) == 0) {
+            channel = n.channel;
+            return true;
+        }
+    }
+    return false;
+}
+
+const OptionSpelling *findOption(const char *argument, size_t nameLength) {
+    for (const OptionSpelling &o : kOptions) {
+        if (std::strlen(o.name) == nameLength && std::strncmp(argument, o.name, nameLength) == 0) {
+            return &o;
+        }
+    }
+    return nullptr;
+}
+
+ParseOutcome applyValue(OptionName option, const char *value, ExportOptions &options,
+                        UsageProblem &problem) {
+    switch (option) {
+    case OptionName::channel:
+        if (!parseChannel(value, options.rule.channel)) {
+            return refuse(problem, "--channel: '%s' is not green, alpha or luma", value);
+        }
+        break;
+    case OptionName::threshold:
+        if (!parseInteger(value, 0, 255, options.rule.threshold)) {
+            return refuse(problem, "--threshold: '%s' is not an integer from 0 to 255", value);
+        }
+        break;
+    case OptionName::scale:
+        if (!parseInteger(value, 1, kMaximumScale, options.scale)) {
+            return refuse(problem, "--scale: '%s' is not an integer from 1 to 255", value);
+        }
+        break;
+    case OptionName::distances:
+        options.distances = value;
+        break;
+    default:
+        break;
+    }
+    return ParseOutcome::run;
+}
+
+} // namespace
+
+ParseOutcome parseExportOptions(int argc, char **argv, ExportOptions &options,
+                                UsageProblem &problem) {
+    options = {nullptr,       nullptr, nullptr, {Channel::green, kDefaultThreshold},
+               kDefaultScale, false};
+    const char *operands[2] = {nullptr, nullptr};
+    int operandCount = 0;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const char *argument = argv[i];
+        const bool isOption = !optionsEnded && argument[0] == '-' && argument[1] != '\0';
+        if (!isOption) {
+            if (operandCount == 2) {
+                return refuse(problem, "unexpected argument '%s'", argument);
+            }
+            operands[operandCount++] = argument;
+            continue;
+        }
+        if (std::strcmp(argument, "--") == 0) {
+            optionsEnded = true;
+            continue;
+        }
+        const char *equals = std::strchr(argument, '=');
+        const size_t nameLength =
+            equals != nullptr ? static_cast<size_t>(equals - argument) : std::strlen(argument);
+        const OptionSpelling *spelling = findOption(argument, nameLength);
+        if (spelling == nullptr) {
+            return refuse(problem, "unknown option '%s'", argument);
+        }
+        if (!spelling->takesValue) {
+            if (equals != nullptr) {
+                return refuse(problem, "%s takes no value", spelling->name);
+            }
+            if (spelling->option == OptionName::help) {
+                return ParseOutcome::help;
+            }
+            if (spelling->option == OptionName::version) {
+                return ParseOutcome::version;
+            }
+            options.corner = true;
+            continue;
+        }
+        const char *value = equals != nullptr ? equals + 1 : nullptr;
+        if (value == nullptr) {
+            if (i + 1 == argc) {
+                return refuse(problem, "%s needs a value", spelling->name);
+            }
+            value = argv[++i];
+        }
+        if (applyValue(spelling->option, value, options, problem) == ParseOutcome::usageError) {
+            return ParseOutcome::usageError;
+        }
+    }
+    if (operandCount < 2) {
+        return refuse(problem, "%s",
+                      operandCount == 0 ? "missing INPUT and OUTPUT" : "missing OUTPUT");
+    }
+    options.input = operands[0];
+    options.output = operands[1];
+    if (options.distances != nullptr && std::strcmp(options.distances, options.output) == 0) {
+        return refuse(problem, "--distances %s: the same file as OUTPUT", options.distances);
+    }
+    return ParseOutcome::run;
+}
+
+void printUsage(std::FILE *to) {
+    std::fprintf(to, "usage: sdf-export [--corner] [--channel green|alpha|luma] [--threshold T] "
+                     "[--scale S] [--distances FILE.pfm] INPUT OUTPUT.png\n");
+}
+
+void printHelp(std::FILE *to) {
+    printUsage(to);
+    std::fprintf(
+        to,
+        "\n"
+        "Writes the signed distance field of a two-level image as an 8-bit grey PNG: the same\n"
+        "field the sdf-viewer shows, for any image, without a window.\n"
+        "\n"
+        "INPUT is a BMP (read as the viewer reads test.bmp) or a PNG (grey, grey+alpha, RGB,\n"
+        "RGBA or palette; 1 to 16 bits; interlaced or not). '-' reads standard input.\n"
+        "OUTPUT is the grey PNG; '-' writes standard output. Output files are written\n"
+        "completely to a temporary file next to them and only then renamed into place; on any\n"
+        "failure the existing files stay as they were. An existing device or FIFO is written\n"
+        "directly.\n"
+        "\n"
+        "Every pixel is bright (its channel value is at least T) or dark. Its grey level is\n"
+        "  128 + S x (distance to the nearest dark pixel - distance to the nearest bright pixel)\n"
+        "limited to 0..255, each distance the truncated length of the vector to that pixel.\n"
+        "An image without any dark pixel has no distance to one: it comes out white everywhere\n"
+        "(and +inf in the PFM); one without any bright pixel comes out black (and -inf).\n"
+        "\n"
+        "Options:\n"
+        "  --channel C       the value T applies to: green (default, as the viewer), alpha\n"
+        "                    (255 where the image has none), or luma, the rounded\n"
+        "                    0.299 R + 0.587 G + 0.114 B. 16-bit PNGs count by their high\n"
+        "                    byte; a grey PNG's green is its grey.\n"
+        "  --threshold T     the least bright value, 0 to 255 (default 128)\n"
+        "  --scale S         grey levels per pixel of distance, 1 to 255 (default 3)\n"
+        "  --distances FILE  also write the signed distances (positive on the bright side) as\n"
+        "                    32-bit float greyscale PFM ('Pf', little-endian, rows bottom to top)\n"
+        "  --corner          the viewer's field exactly: the top-left 256x256 pixels, refused\n"
+        "                    below 256x256 as the viewer refuses\n"
+        "  --help            this text\n"
+        "  --version         the version\n"
+        "\n"
+        "Size: 1x1 up to %dx%d pixels. %d is the largest texture side desktop GPUs take,\n"
+        "and the two vector fields cost 16 bytes per pixel: 4 GiB at the largest size.\n"
+        "A BMP is at most %d wide: SDL, which loads it as the viewer does, refuses wider.\n"
+        "\n"
+        "Exit status: 0 done, 1 the input or an output failed (one line on standard error),\n"
+        "2 a usage error.\n",
+        kMaximumSide, kMaximumSide, kMaximumSide, kMaximumSide - 1);
+}

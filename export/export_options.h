@@ -1,0 +1,42 @@
+// What the command line asks of sdf-export, and the texts that explain it.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+/// The pixel value that the threshold applies to.
+enum class Channel { green, alpha, luma };
+
+/// Which pixels count as bright: the chosen channel's value at or above the threshold.
+struct PixelRule {
+    Channel channel;
+    int32_t threshold; // 0..255
+};
+
+struct ExportOptions {
+    const char *input;     // a path, or "-" for standard input
+    const char *output;    // a path, or "-" for standard output
+    const char *distances; // the PFM path (or "-"), null when not asked for
+    PixelRule rule;
+    int32_t scale; // grey levels per pixel of distance, 1..255
+    bool corner;   // the viewer's field: the top-left 256x256
+};
+
+/// What the run is to do after parsing.
+enum class ParseOutcome { run, help, version, usageError };
+
+/// The problem of a refused command line, one line without the program's name.
+struct UsageProblem {
+    char text[256];
+};
+
+/// Reads the arguments after the program name into options (defaults where absent). Options
+/// may come anywhere, as "--name value" or "--name=value"; "--" ends them.
+ParseOutcome parseExportOptions(int argc, char **argv, ExportOptions &options,
+                                UsageProblem &problem);
+
+/// Prints the one usage line.
+void printUsage(std::FILE *to);
+
+/// Prints the full --help text.
+void printHelp(std::FILE *to);

@@ -1,0 +1,94 @@
+// Pictures, files and the plain rendition that the exporter's tests check it against.
+#pragma once
+
+#include "bmp_writer.h"
+#include "field_view.h"
+#include "propagate_seeds_reference.h"
+#include "signed_distance_grey.h"
+#include "vector_field.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+/// A fresh directory under the test temporary directory, one per call.
+inline std::string freshDirectory() {
+    std::string pattern = std::string(::testing::TempDir()) + "export_XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const char *made = mkdtemp(name.data());
+    return made != nullptr ? std::string(made) + "/" : std::string();
+}
+
+/// An image whose pixel (x, y) is colourOf(x, y).
+inline Image imageOf(int32_t width, int32_t height,
+                     const std::function<uint32_t(int32_t, int32_t)> &colourOf) {
+    Image image = solidImage(width, height, 0);
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            image.pixels[static_cast<size_t>(y) * width + x] = colourOf(x, y);
+        }
+    }
+    return image;
+}
+
+/// The two fields of a classification, propagated by the plain procedure.
+struct PlainFields {
+    int32_t width;
+    int32_t height;
+    std::vector<SeedVector> bright;
+    std::vector<SeedVector> dark;
+    bool oneClass; // every pixel bright, or every pixel dark
+    bool allBright;
+};
+
+/// Seeds both fields from isBright (row by row, width x height) and propagates them with the
+/// straightforward procedure.
+inline PlainFields plainFields(int32_t width, int32_t height, const std::vector<bool> &isBright) {
+    const SeedVector far = farVectorFor(width, height);
+    PlainFields f = {width, height, {}, {}, false, false};
+    size_t bright = 0;
+    for (const bool b : isBright) {
+        f.bright.push_back(b ? kSeedVector : far);
+        f.dark.push_back(b ? far : kSeedVector);
+        bright += b ? 1 : 0;
+    }
+    f.allBright = bright == isBright.size();
+    f.oneClass = f.allBright || bright == 0;
+    propagateSeedsReference(FieldView{f.bright.data(), width, height});
+    propagateSeedsReference(FieldView{f.dark.data(), width, height});
+    return f;
+}
+
+/// The grey image of the plain fields at the scale: white or black for one class.
+inline std::vector<uint8_t> plainGrey(const PlainFields &f, int32_t scale) {
+    std::vector<uint8_t> grey;
+    for (size_t i = 0; i < f.bright.size(); ++i) {
+        if (f.oneClass) {
+            grey.push_back(f.allBright ? 255 : 0);
+            continue;
+        }
+        grey.push_back(signedDistanceGrey(truncatedDistance(squaredLength64(f.dark[i])),
+                                          truncatedDistance(squaredLength64(f.bright[i])), scale));
+    }
+    return grey;
+}
+
+/// The bytes of a file; empty when it cannot be read.
+inline std::vector<uint8_t> fileBytes(const std::string &path) {
+    std::vector<uint8_t> bytes;
+    std::FILE *file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return bytes;
+    }
+    int c = 0;
+    while ((c = std::fgetc(file)) != EOF) {
+        bytes.push_back(static_cast<uint8_t>(c));
+    }
+    std::fclose(file);
+    return bytes;
+}

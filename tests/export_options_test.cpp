@@ -1,0 +1,115 @@
+// sdf-export's command line in process: every option lands in its own field, in every spelling
+// and position, and each kind of mistake is named.
+#include "export_options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Parsed {
+    ParseOutcome outcome;
+    ExportOptions options;
+    std::string problem;
+};
+
+Parsed parse(std::vector<const char *> arguments) {
+    arguments.insert(arguments.begin(), "sdf-export");
+    std::vector<char *> argv;
+    argv.reserve(arguments.size());
+    for (const char *a : arguments) {
+        argv.push_back(const_cast<char *>(a));
+    }
+    Parsed p = {ParseOutcome::run, {}, ""};
+    UsageProblem problem = {};
+    p.outcome = parseExportOptions(static_cast<int>(argv.size()), argv.data(), p.options, problem);
+    p.problem = p.outcome == ParseOutcome::usageError ? problem.text : "";
+    return p;
+}
+
+TEST(ExportOptions, DefaultsAreTheViewersField) {
+    const Parsed p = parse({"in.bmp", "out.png"});
+    ASSERT_EQ(p.outcome, ParseOutcome::run);
+    EXPECT_STREQ(p.options.input, "in.bmp");
+    EXPECT_STREQ(p.options.output, "out.png");
+    EXPECT_EQ(p.options.distances, nullptr);
+    EXPECT_EQ(p.options.rule.channel, Channel::green);
+    EXPECT_EQ(p.options.rule.threshold, 128);
+    EXPECT_EQ(p.options.scale, 3);
+    EXPECT_FALSE(p.options.corner);
+}
+
+TEST(ExportOptions, EachOptionSetsItsOwnFieldInEverySpellingAndPosition) {
+    const std::vector<std::vector<const char *>> spellings = {
+        {"--channel", "luma", "--threshold", "7", "--scale", "255", "--distances", "d.pfm",
+         "--corner", "-", "o.png"},
+        {"-", "--channel=luma", "o.png", "--threshold=7", "--scale=255", "--distances=d.pfm",
+         "--corner"},
+        {"--corner", "--distances", "d.pfm", "--scale", "255", "--threshold", "7", "-", "o.png",
+         "--channel", "luma"},
+    };
+    for (const auto &arguments : spellings) {
+        const Parsed p = parse(arguments);
+        ASSERT_EQ(p.outcome, ParseOutcome::run) << p.problem;
+        EXPECT_STREQ(p.options.input, "-");
+        EXPECT_STREQ(p.options.output, "o.png");
+        EXPECT_STREQ(p.options.distances, "d.pfm");
+        EXPECT_EQ(p.options.rule.channel, Channel::luma);
+        EXPECT_EQ(p.options.rule.threshold, 7);
+        EXPECT_EQ(p.options.scale, 255);
+        EXPECT_TRUE(p.options.corner);
+    }
+    EXPECT_EQ(parse({"--channel", "alpha", "a", "b"}).options.rule.channel, Channel::alpha);
+    EXPECT_EQ(parse({"--channel", "green", "a", "b"}).options.rule.channel, Channel::green);
+    EXPECT_EQ(parse({"--threshold", "0", "a", "b"}).options.rule.threshold, 0);
+    EXPECT_EQ(parse({"--threshold", "255", "a", "b"}).options.rule.threshold, 255);
+    EXPECT_EQ(parse({"--scale", "1", "a", "b"}).options.scale, 1);
+    // After "--" an operand may start with a dash.
+    const Parsed dashed = parse({"--", "-in.png", "--out.png"});
+    ASSERT_EQ(dashed.outcome, ParseOutcome::run) << dashed.problem;
+    EXPECT_STREQ(dashed.options.input, "-in.png");
+    EXPECT_STREQ(dashed.options.output, "--out.png");
+}
+
+TEST(ExportOptions, HelpAndVersionWinOverEverythingElse) {
+    EXPECT_EQ(parse({"--help"}).outcome, ParseOutcome::help);
+    EXPECT_EQ(parse({"a", "--help", "--bogus"}).outcome, ParseOutcome::help);
+    EXPECT_EQ(parse({"--version"}).outcome, ParseOutcome::version);
+    EXPECT_EQ(parse({"a", "b", "--version"}).outcome, ParseOutcome::version);
+}
+
+TEST(ExportOptions, MistakesAreNamed) {
+    const struct {
+        std::vector<const char *> arguments;
+        const char *problem;
+    } cases[] = {
+        {{}, "missing INPUT and OUTPUT"},
+        {{"in.png"}, "missing OUTPUT"},
+        {{"a", "b", "c"}, "unexpected argument 'c'"},
+        {{"--bogus", "a", "b"}, "unknown option '--bogus'"},
+        {{"-x", "a", "b"}, "unknown option '-x'"},
+        {{"--threshold", "256", "a", "b"}, "--threshold: '256' is not an integer from 0 to 255"},
+        {{"--threshold", "-1", "a", "b"}, "--threshold: '-1' is not an integer from 0 to 255"},
+        {{"--threshold", "", "a", "b"}, "--threshold: '' is not an integer from 0 to 255"},
+        {{"--threshold=1e2", "a", "b"}, "--threshold: '1e2' is not an integer from 0 to 255"},
+        {{"--threshold", "99999999999999999999", "a", "b"},
+         "--threshold: '99999999999999999999' is not an integer from 0 to 255"},
+        {{"--scale", "0", "a", "b"}, "--scale: '0' is not an integer from 1 to 255"},
+        {{"--scale", "256", "a", "b"}, "--scale: '256' is not an integer from 1 to 255"},
+        {{"--scale", " 3", "a", "b"}, "--scale: ' 3' is not an integer from 1 to 255"},
+        {{"--channel", "red", "a", "b"}, "--channel: 'red' is not green, alpha or luma"},
+        {{"a", "b", "--scale"}, "--scale needs a value"},
+        {{"--corner=yes", "a", "b"}, "--corner takes no value"},
+        {{"--distances", "-", "a", "-"}, "--distances -: the same file as OUTPUT"},
+        {{"--distances", "o.png", "a", "o.png"}, "--distances o.png: the same file as OUTPUT"},
+    };
+    for (const auto &c : cases) {
+        const Parsed p = parse(c.arguments);
+        EXPECT_EQ(p.outcome, ParseOutcome::usageError) << c.problem;
+        EXPECT_EQ(p.problem, c.problem);
+    }
+}
+
+} // namespace

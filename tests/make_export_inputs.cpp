@@ -1,0 +1,60 @@
+// Writes the input files of the command-line tests of sdf-export into a directory: a picture
+// as PNG and as BMP, 50 % noise large enough to fill a small disk, and a PNG claiming a size
+// beyond the limit.
+#include "bmp_writer.h"
+#include "png_writer.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+
+namespace {
+
+Image picture() {
+    Image image = solidImage(97, 61, 0x204010);
+    for (int32_t y = 0; y < image.height; ++y) {
+        for (int32_t x = 0; x < image.width; ++x) {
+            if ((x - 40) * (x - 40) + (y - 30) * (y - 30) < 400 || (x > 70 && y % 9 < 3)) {
+                image.pixels[static_cast<size_t>(y) * image.width + x] = 0x30E0A0;
+            }
+        }
+    }
+    return image;
+}
+
+Image noise(int32_t side) {
+    Image image = solidImage(side, side, 0);
+    std::mt19937 random(8);
+    for (uint32_t &p : image.pixels) {
+        p = (random() & 1U) != 0 ? 0xFFFFFFU : 0U;
+    }
+    return image;
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_export_inputs DIRECTORY\n");
+        return 2;
+    }
+    const std::string dir = std::string(argv[1]) + "/";
+    const struct {
+        const char *name;
+        std::vector<uint8_t> bytes;
+    } files[] = {
+        {"picture.png", encodePng(picture(), {}, {PNG_COLOR_TYPE_RGB, 8, false, false, 0})},
+        {"picture.bmp", encodeBmp(picture(), {24, 40, false, false})},
+        {"noise.png", encodePng(noise(1024), {}, {PNG_COLOR_TYPE_GRAY, 1, false, false, 0})},
+        {"huge-ihdr.png", pngClaiming(20000, 10)},
+    };
+    for (const auto &f : files) {
+        if (f.bytes.empty() || !writeFile((dir + f.name).c_str(), f.bytes)) {
+            std::fprintf(stderr, "make_export_inputs: cannot write %s%s\n", dir.c_str(), f.name);
+            return 1;
+        }
+    }
+    return 0;
+}
