@@ -296,12 +296,12 @@ TEST(ExportClassification, SizesUpTo16384AreReadAndLargerAreRefusedFirst) {
         EXPECT_FALSE(read.read);
         EXPECT_EQ(read.error, r.error);
     }
-    // SDL refuses a BMP 16384 wide itself: the pitch of its 32-bit copy leaves 16 bits.
+    // The header check refuses a BMP 16384 wide: the pitch of its 32-bit copy would leave 16 bits.
     ASSERT_TRUE(writeFile((dir + "wide.bmp").c_str(),
                           encodeBmp(solidImage(16384, 1, 0xFFFFFF), {1, 40, false, false})));
     const Classified wide = classify(dir + "wide.bmp", {Channel::green, 128});
     EXPECT_FALSE(wide.read);
-    EXPECT_EQ(wide.error, "Pitch is too large");
+    EXPECT_EQ(wide.error, "bitmap of 16384x1 pixels, at most 16383 wide can be shown");
     ASSERT_TRUE(writeFile((dir + "wide.bmp").c_str(),
                           encodeBmp(solidImage(16383, 1, 0xFFFFFF), {1, 40, false, false})));
     EXPECT_TRUE(classify(dir + "wide.bmp", {Channel::green, 128}).read);
