@@ -49,5 +49,6 @@ valgrind: build
 bench:
 	scripts/install-deps test bench
 	cmake -S . -B build-bench -DBUILD_BENCHMARKS=ON -DCMAKE_BUILD_TYPE=Release
-	cmake --build build-bench -j $(JOBS) --target pipeline_bench
+	cmake --build build-bench -j $(JOBS) --target pipeline_bench whole_image_bench
 	build-bench/bench/pipeline_bench $(BENCH_ARGS)
+	build-bench/bench/whole_image_bench $(BENCH_ARGS)
