@@ -27,7 +27,7 @@ void exactPair(benchmark::State &state, WholeImage &image) {
     std::vector<std::byte> rows(exactRowsSize(image.side, image.side));
     std::vector<int32_t> toBright(cells);
     std::vector<int32_t> toDark(cells);
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         exactSquaredDistances(brightView(image), toBright.data(), rows.data());
         exactSquaredDistances(darkView(image), toDark.data(), rows.data());
         benchmark::DoNotOptimize(toBright.data());
@@ -42,7 +42,7 @@ void openCvPrecisePair(benchmark::State &state, WholeImage &image) {
     const cv::Mat darkMask = 255 - brightMask;
     cv::Mat toDark;
     cv::Mat toBright;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         cv::distanceTransform(brightMask, toDark, cv::DIST_L2, cv::DIST_MASK_PRECISE, CV_32F);
         cv::distanceTransform(darkMask, toBright, cv::DIST_L2, cv::DIST_MASK_PRECISE, CV_32F);
         benchmark::DoNotOptimize(toDark.data);

@@ -12,15 +12,6 @@
 #include <string>
 #include <vector>
 
-// GCC says it builds under ASan with __SANITIZE_ADDRESS__, clang through __has_feature.
-#if defined(__SANITIZE_ADDRESS__)
-#define EXACT_TEST_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define EXACT_TEST_UNDER_ASAN 1
-#endif
-#endif
-
 namespace {
 
 // Written into the output before every run, so that a cell the transform leaves out shows.
@@ -199,12 +190,10 @@ TEST(ExactDistance, LongThinFieldsWithOneSeedAtAnEndAreExact) {
     }
 }
 
-// The largest field, whose far corner is 2 x 16383² from the seed: the last row and the last
-// column, where every distance is largest.
+// The largest field, whose far corner is 2 x 16383² from the seed: its four edges, the last row
+// and column holding the largest distances. It runs under UBSan too, which sees any signed
+// overflow there (3 GiB, about 5 s plain and 11 s under the sanitizers).
 TEST(ExactDistance, LargestFieldWithOneCornerSeedIsExactAlongItsFarEdges) {
-#if defined(EXACT_TEST_UNDER_ASAN)
-    GTEST_SKIP() << "3 GiB of cells and distances: too slow under ASan";
-#endif
     constexpr int32_t kLast = kExactMaxSide - 1;
     Seeded s{kExactMaxSide, kExactMaxSide,
              std::vector<SeedVector>(static_cast<size_t>(kExactMaxSide) * kExactMaxSide,
