@@ -113,37 +113,50 @@ inline void strokeArc(Pen pen, double cx, double cy, double radius, double a0, d
     });
 }
 
-/// Lines of glyph-like marks, bright on a dark ground: in each cell of a grid 32 glyphs wide,
-/// two to four segments and arcs of one pen 1 to side / 100 pixels thick, drawn from a fixed
-/// seed so that every run times the same image.
+// Two to four segments and arcs inside the box of one glyph.
+inline void strokeGlyph(Pen pen, std::mt19937 &random, double left, double top, double w,
+                        double h) {
+    const auto uniform = [&random](double lo, double hi) {
+        return std::uniform_real_distribution<double>(lo, hi)(random);
+    };
+    const int marks = 2 + static_cast<int>(random() % 3);
+    for (int m = 0; m < marks; ++m) {
+        if (random() % 2 == 0) {
+            strokeSegment(pen, left + uniform(0, w), top + uniform(0, h), left + uniform(0, w),
+                          top + uniform(0, h));
+        } else {
+            const double radius = uniform(0.2, 0.5) * w;
+            strokeArc(pen, left + w / 2 + uniform(-0.15, 0.15) * w,
+                      top + h / 2 + uniform(-0.2, 0.2) * h, radius, uniform(0, 2 * kPi),
+                      uniform(0.5, 2 * kPi));
+        }
+    }
+}
+
+/// Lines of glyph-like marks, bright on a dark ground, like text of mixed sizes: line heights
+/// from side / 64 to side / 10, most of them small, words of glyphs made of segments and arcs,
+/// the pen a tenth of the line height (1 to side / 100 pixels), all drawn from a fixed seed so
+/// that every run times the same image.
 inline WholeImage strokesImage(int32_t side) {
     std::vector<uint8_t> pixels(static_cast<size_t>(side) * static_cast<size_t>(side), 0);
     std::mt19937 random(20261222);
     const auto uniform = [&random](double lo, double hi) {
         return std::uniform_real_distribution<double>(lo, hi)(random);
     };
-    const double cell = side / 32.0;
     const double thickest = std::max(1.0, side / 100.0);
-    for (int32_t row = 0; row < 32; ++row) {
-        for (int32_t column = 0; column < 32; ++column) {
-            const Pen pen{pixels, side, std::round(uniform(1.0, thickest))};
-            const double left = column * cell + 0.15 * cell;
-            const double top = row * cell + 0.1 * cell;
-            const double w = 0.7 * cell;
-            const double h = 0.8 * cell;
-            const int marks = 2 + static_cast<int>(random() % 3);
-            for (int m = 0; m < marks; ++m) {
-                if (random() % 2 == 0) {
-                    strokeSegment(pen, left + uniform(0, w), top + uniform(0, h),
-                                  left + uniform(0, w), top + uniform(0, h));
-                } else {
-                    const double radius = uniform(0.15, 0.45) * w;
-                    strokeArc(pen, left + w / 2 + uniform(-0.2, 0.2) * w,
-                              top + h / 2 + uniform(-0.2, 0.2) * h, radius, uniform(0, 2 * kPi),
-                              uniform(0.5, 2 * kPi));
-                }
-            }
+    double top = side / 100.0;
+    while (true) {
+        const double h = side / 64.0 * std::pow(6.4, uniform(0, 1) * uniform(0, 1));
+        if (top + h > side) {
+            break;
         }
+        const Pen pen{pixels, side, std::clamp(std::round(h / 10), 1.0, thickest)};
+        double left = side / 100.0;
+        while (left + 0.6 * h < side) {
+            strokeGlyph(pen, random, left, top, 0.6 * h, 0.8 * h);
+            left += 0.75 * h + (random() % 6 == 0 ? 0.5 * h : 0.0);
+        }
+        top += 1.25 * h;
     }
     return seededImage("strokes", side, std::move(pixels));
 }

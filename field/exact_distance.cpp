@@ -8,10 +8,11 @@
 //  - The row pass takes, in each row as soon as its gaps are final, the lower envelope of the
 //    parabolas x -> (x - q)² + gap(q)² over the row's integer positions, and reads every
 //    cell's value off it.
-// Every quantity stays below 2³¹ for sides up to 16384: a parabola's lift gap² + q² is at most
-// 2 x 16383², and so is the difference of two lifts and any product of a position with twice a
-// distance between columns. Each parabola's domain is kept as its first integer position, so
-// no comparison needs more than a product or one division of non-negative integers.
+// Every quantity stays below 2³¹ for sides up to 16384: a parabola's raised value gap² + q² is
+// at most 2 x 16383², and so is the difference of two raised values and the product of a
+// position with twice a distance between columns. Each parabola's domain is kept as its first
+// integer position, so no comparison needs more than such a product, and each parabola added
+// costs one division of non-negative integers.
 #include "exact_distance.h"
 
 #include <algorithm>
@@ -42,7 +43,8 @@ WorkingRows workingRows(std::byte *rows, int32_t width) {
 }
 
 // Both gap rows go eight columns at a time through a local block, which the compiler may keep in
-// vector registers without proving that the rows do not overlap.
+// vector registers without proving that the rows do not overlap. A seed clears its gap by a
+// mask rather than a branch, which noise would mispredict at every other cell.
 constexpr int32_t kBlock = 8;
 
 void gapsFromAbove(const SeedVector *cells, const int32_t *above, int32_t *gaps, int32_t width) {

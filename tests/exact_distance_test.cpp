@@ -41,9 +41,10 @@ struct Exact {
     std::vector<int32_t> squared;
 };
 
-// The transform with buffers of exactly the sizes it asks for, so that ASan sees any overrun.
+// The transform with buffers of exactly the sizes it asks for, so that ASan sees any overrun,
+// and working rows full of leftovers, as a caller that reuses them passes them.
 Exact exactOf(Seeded &s) {
-    std::vector<std::byte> rows(exactRowsSize(s.width, s.height));
+    std::vector<std::byte> rows(exactRowsSize(s.width, s.height), std::byte{0xA5});
     Exact e{false, std::vector<int32_t>(s.cells.size(), kUnwritten)};
     e.anySeed =
         exactSquaredDistances({s.cells.data(), s.width, s.height}, e.squared.data(), rows.data());
