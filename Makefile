@@ -63,8 +63,9 @@ valgrind: build
 bench:
 	scripts/install-deps test bench
 	cmake -S . -B build-bench -DBUILD_BENCHMARKS=ON -DCMAKE_BUILD_TYPE=Release
-	cmake --build build-bench -j $(JOBS) --target pipeline_bench
+	cmake --build build-bench -j $(JOBS) --target pipeline_bench whole_image_bench
 	build-bench/bench/pipeline_bench $(BENCH_ARGS)
+	build-bench/bench/whole_image_bench $(BENCH_ARGS)
 
 # Peak memory of sdf-export on a generated 8192x8192 PNG, plain and interlaced; not a test.
 export-memory: build

@@ -34,30 +34,36 @@ inline bool insideDisk60(int32_t x, int32_t y) {
     return (x - 128) * (x - 128) + (y - 128) * (y - 128) <= 3600;
 }
 
-/// Squared distance from every cell to its truly nearest seed (-1 where there is no seed),
-/// found by brute force in two stages: the nearest seed row of each column, then all columns.
-inline std::vector<int32_t> nearestSeedSquaredLengths(const VectorField &seeded) {
+/// Squared distance from every cell of a width x height field (cells row by row) to its truly
+/// nearest seed (-1 where there is no seed), found by brute force in two stages: the nearest
+/// seed row of each column, then all columns.
+inline std::vector<int32_t> nearestSeedSquaredLengths(const SeedVector *cells, int32_t width,
+                                                      int32_t height) {
     constexpr int32_t kNone = -1;
-    std::vector<int32_t> columnGap(static_cast<size_t>(kFieldSize) * kFieldSize, kNone);
-    for (int32_t sx = 0; sx < kFieldSize; ++sx) {
-        for (int32_t y = 0; y < kFieldSize; ++y) {
-            for (int32_t sy = 0; sy < kFieldSize; ++sy) {
-                const SeedVector v = cellAt(seeded, sx, sy);
+    const auto index = [width](int32_t x, int32_t y) {
+        return static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
+    };
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    std::vector<int32_t> columnGap(count, kNone);
+    for (int32_t sx = 0; sx < width; ++sx) {
+        for (int32_t y = 0; y < height; ++y) {
+            for (int32_t sy = 0; sy < height; ++sy) {
+                const SeedVector v = cells[index(sx, sy)];
                 if (v.offsetX != 0 || v.offsetY != 0) {
                     continue;
                 }
-                int32_t &gap = columnGap[cellIndex(sx, y)];
+                int32_t &gap = columnGap[index(sx, y)];
                 const int32_t d = sy > y ? sy - y : y - sy;
                 gap = gap == kNone ? d : std::min(gap, d);
             }
         }
     }
-    std::vector<int32_t> nearest(static_cast<size_t>(kFieldSize) * kFieldSize, kNone);
-    for (int32_t y = 0; y < kFieldSize; ++y) {
-        for (int32_t x = 0; x < kFieldSize; ++x) {
-            int32_t &best = nearest[cellIndex(x, y)];
-            for (int32_t sx = 0; sx < kFieldSize; ++sx) {
-                const int32_t gap = columnGap[cellIndex(sx, y)];
+    std::vector<int32_t> nearest(count, kNone);
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            int32_t &best = nearest[index(x, y)];
+            for (int32_t sx = 0; sx < width; ++sx) {
+                const int32_t gap = columnGap[index(sx, y)];
                 if (gap == kNone) {
                     continue;
                 }
@@ -67,4 +73,9 @@ inline std::vector<int32_t> nearestSeedSquaredLengths(const VectorField &seeded)
         }
     }
     return nearest;
+}
+
+/// The same for the viewer's fixed field.
+inline std::vector<int32_t> nearestSeedSquaredLengths(const VectorField &seeded) {
+    return nearestSeedSquaredLengths(seeded.data(), kFieldSize, kFieldSize);
 }

@@ -1,0 +1,114 @@
+// Benchmarks on whole images of 256x256 to 4096x4096 pixels: the exact distance transform on
+// both classes beside OpenCV's precise one, and the ratio lines after the table. A case is a
+// function of the benchmark state and the image, registered in the table in main.
+#include "exact_distance.h"
+#include "whole_images.h"
+
+#include <benchmark/benchmark.h>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kRepetitions = 9;
+constexpr int32_t kSides[] = {256, 1024, 4096};
+
+using ImageCase = void (*)(benchmark::State &, WholeImage &);
+
+// For every cell the squared distance to the nearest bright pixel, then to the nearest dark one.
+void exactPair(benchmark::State &state, WholeImage &image) {
+    const size_t cells = image.pixels.size();
+    std::vector<std::byte> rows(exactRowsSize(image.side, image.side));
+    std::vector<int32_t> toBright(cells);
+    std::vector<int32_t> toDark(cells);
+    for ([[maybe_unused]] auto _ : state) {
+        exactSquaredDistances(brightView(image), toBright.data(), rows.data());
+        exactSquaredDistances(darkView(image), toDark.data(), rows.data());
+        benchmark::DoNotOptimize(toBright.data());
+        benchmark::DoNotOptimize(toDark.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+// For every bright pixel the distance to the nearest dark one, and the other way round.
+void openCvPrecisePair(benchmark::State &state, WholeImage &image) {
+    const cv::Mat brightMask(image.side, image.side, CV_8U, image.pixels.data());
+    const cv::Mat darkMask = 255 - brightMask;
+    cv::Mat toDark;
+    cv::Mat toBright;
+    for ([[maybe_unused]] auto _ : state) {
+        cv::distanceTransform(brightMask, toDark, cv::DIST_L2, cv::DIST_MASK_PRECISE, CV_32F);
+        cv::distanceTransform(darkMask, toBright, cv::DIST_L2, cv::DIST_MASK_PRECISE, CV_32F);
+        benchmark::DoNotOptimize(toDark.data);
+        benchmark::DoNotOptimize(toBright.data);
+    }
+}
+
+std::string imageName(const WholeImage &image) {
+    return image.name + "/" + std::to_string(image.side);
+}
+
+// The console table as usual, keeping each benchmark's median for the ratio lines.
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run> &runs) override {
+        for (const Run &run : runs) {
+            if (run.aggregate_name == "median") {
+                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> medians;
+};
+
+} // namespace
+
+int main(int argc, char **argv) {
+    cv::setNumThreads(1);
+    const std::pair<const char *, ImageCase> cases[] = {
+        {"exact_pair", exactPair},
+        {"opencv_precise_pair", openCvPrecisePair},
+    };
+    std::vector<std::shared_ptr<WholeImage>> images;
+    for (const int32_t side : kSides) {
+        images.push_back(std::make_shared<WholeImage>(diskImage(side)));
+        images.push_back(std::make_shared<WholeImage>(strokesImage(side)));
+        images.push_back(std::make_shared<WholeImage>(noiseImage(side)));
+    }
+    for (const auto &image : images) {
+        for (const auto &[name, run] : cases) {
+            benchmark::RegisterBenchmark(
+                (std::string(name) + "/" + imageName(*image)).c_str(),
+                [image, run = run](benchmark::State &s) { run(s, *image); })
+                ->Unit(benchmark::kMicrosecond)
+                ->Repetitions(kRepetitions)
+                ->ReportAggregatesOnly(true);
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    std::printf("\nmedians: exact pair / OpenCV precise pair\n");
+    for (const auto &image : images) {
+        const auto median = [&reporter, &image](const char *what) {
+            const auto it = reporter.medians.find(std::string(what) + "/" + imageName(*image));
+            return it != reporter.medians.end() ? it->second : 0.0;
+        };
+        const double exact = median("exact_pair");
+        const double precise = median("opencv_precise_pair");
+        if (exact > 0 && precise > 0) {
+            std::printf("%s %dx%d: exact / OpenCV precise = %.2f\n", image->name.c_str(),
+                        image->side, image->side, exact / precise);
+        }
+    }
+    benchmark::Shutdown();
+    return 0;
+}
