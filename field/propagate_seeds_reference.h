@@ -1,7 +1,8 @@
 // The propagation written exactly as its procedure reads: every visit relaxes its cell against
-// each step of its sweep, reading positions outside the field as its far vector and comparing
-// squared lengths strictly. It is the definition that propagateSeeds must match cell for cell,
-// on fields of every size, used by the tests and the benchmark.
+// each step of its sweep with cellAt's bounds checks and relaxFromNeighbour's strict comparison,
+// positions outside the field reading as its far vector. One body serves the viewer's field,
+// through the operations of vector_field.h, and fields of any size. It is the definition that
+// propagateSeeds must match cell for cell, used by the tests and the benchmark.
 #pragma once
 
 #include "field_view.h"
