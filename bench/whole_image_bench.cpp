@@ -1,7 +1,9 @@
-// Benchmarks on whole images of 256x256 to 4096x4096 pixels: the exact distance transform on
-// both classes beside OpenCV's precise one, and the ratio lines after the table. A case is a
-// function of the benchmark state and the image, registered in the table in main.
+// Benchmarks on whole images of 256x256 to 4096x4096 pixels: the propagation and the exact
+// distance transform on both classes beside OpenCV's precise one, and the ratio lines after the
+// table. A case is a function of the benchmark state and the image, registered in the table in
+// main.
 #include "exact_distance.h"
+#include "propagate_seeds.h"
 #include "whole_images.h"
 
 #include <benchmark/benchmark.h>
@@ -9,6 +11,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -20,6 +23,22 @@ constexpr int kRepetitions = 9;
 constexpr int32_t kSides[] = {256, 1024, 4096};
 
 using ImageCase = void (*)(benchmark::State &, WholeImage &);
+
+// Both fields propagated, dark then bright as the viewer and sdf-export run them, each time on
+// fresh copies of the seeded fields.
+void propagationPair(benchmark::State &state, WholeImage &image) {
+    std::vector<std::byte> rows(propagationRowsSize(image.side));
+    WholeImage work = image;
+    for ([[maybe_unused]] auto _ : state) {
+        state.PauseTiming();
+        work.dark = image.dark;
+        work.bright = image.bright;
+        state.ResumeTiming();
+        propagateSeeds(darkView(work), rows.data());
+        propagateSeeds(brightView(work), rows.data());
+        benchmark::ClobberMemory();
+    }
+}
 
 // For every cell the squared distance to the nearest bright pixel, then to the nearest dark one.
 void exactPair(benchmark::State &state, WholeImage &image) {
@@ -73,6 +92,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 int main(int argc, char **argv) {
     cv::setNumThreads(1);
     const std::pair<const char *, ImageCase> cases[] = {
+        {"propagation_pair", propagationPair},
         {"exact_pair", exactPair},
         {"opencv_precise_pair", openCvPrecisePair},
     };
@@ -96,17 +116,27 @@ int main(int argc, char **argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    std::printf("\nmedians: exact pair / OpenCV precise pair\n");
-    for (const auto &image : images) {
-        const auto median = [&reporter, &image](const char *what) {
-            const auto it = reporter.medians.find(std::string(what) + "/" + imageName(*image));
-            return it != reporter.medians.end() ? it->second : 0.0;
-        };
-        const double exact = median("exact_pair");
-        const double precise = median("opencv_precise_pair");
-        if (exact > 0 && precise > 0) {
-            std::printf("%s %dx%d: exact / OpenCV precise = %.2f\n", image->name.c_str(),
-                        image->side, image->side, exact / precise);
+    std::printf("\nmedians: propagation pair and exact pair / OpenCV precise pair; propagation "
+                "time per pixel against the same image at 256x256\n");
+    const auto median = [&reporter](const char *what, const WholeImage &image) {
+        const auto it = reporter.medians.find(std::string(what) + "/" + imageName(image));
+        return it != reporter.medians.end() ? it->second : 0.0;
+    };
+    const size_t kinds = images.size() / std::size(kSides);
+    for (size_t i = 0; i < images.size(); ++i) {
+        const WholeImage &image = *images[i];
+        const WholeImage &smallest = *images[i % kinds]; // the same kind at the first side
+        const double pair = median("propagation_pair", image);
+        const double exact = median("exact_pair", image);
+        const double precise = median("opencv_precise_pair", image);
+        const double smallPair = median("propagation_pair", smallest);
+        if (pair > 0 && exact > 0 && precise > 0 && smallPair > 0) {
+            const double perPixel = pair / (double(image.side) * image.side);
+            const double smallPerPixel = smallPair / (double(smallest.side) * smallest.side);
+            std::printf("%-8s %4dx%-4d propagation / OpenCV precise = %.2f   exact / OpenCV "
+                        "precise = %.2f   propagation per pixel / at %dx%d = %.2f\n",
+                        image.name.c_str(), image.side, image.side, pair / precise, exact / precise,
+                        smallest.side, smallest.side, perPixel / smallPerPixel);
         }
     }
     benchmark::Shutdown();
