@@ -3,6 +3,7 @@
 #include "bad_bitmaps.h"
 #include "bmp_writer.h"
 #include "field_fixtures.h"
+#include "grey_png_reader.h"
 #include "propagate_seeds.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
@@ -414,6 +416,58 @@ TEST_F(RealWindow, BadBitmapsEndWithStatusOneAndOneLineSayingWhy) {
         if (c.directory) {
             rmdir(path.c_str());
         }
+    }
+}
+
+// sdf-export --corner writes, pixel for pixel, what the window shows for the same bitmap: the
+// bundled sample, this test's image in several BMP layouts, the disk whose propagation is
+// inexact at some cells, and a one-class bitmap.
+TEST_F(RealWindow, ExporterCornerOutputIsWhatTheWindowShows) {
+    std::ifstream sampleFile(SAMPLE_PATH, std::ios::binary);
+    const std::vector<uint8_t> sample((std::istreambuf_iterator<char>(sampleFile)),
+                                      std::istreambuf_iterator<char>());
+    ASSERT_FALSE(sample.empty());
+    const Image disk = [] {
+        Image d = solidImage(256, 256, 0x000000);
+        for (int32_t y = 0; y < 256; ++y) {
+            for (int32_t x = 0; x < 256; ++x) {
+                if (insideDisk60(x, y)) {
+                    d.pixels[static_cast<size_t>(y) * 256 + x] = 0xFFFFFF;
+                }
+            }
+        }
+        return d;
+    }();
+    const struct {
+        const char *name;
+        std::vector<uint8_t> bytes;
+    } bitmaps[] = {
+        {"bundled sample", sample},
+        {"test image, 24 bits", encodeBmp(image, {24, 40, false, false})},
+        {"test image, 8 bits top-down", encodeBmp(image, {8, 40, true, false})},
+        {"test image, 32 bits", encodeBmp(image, {32, 124, false, false})},
+        {"disk of radius 60, 1 bit", encodeBmp(disk, {1, 40, false, false})},
+        {"all bright", encodeBmp(solidImage(256, 256, 0x00FF00), {24, 40, false, false})},
+    };
+    for (const auto &bitmap : bitmaps) {
+        SCOPED_TRACE(bitmap.name);
+        ASSERT_FALSE(bitmap.bytes.empty());
+        ASSERT_TRUE(writeFile((dir + "/test.bmp").c_str(), bitmap.bytes));
+        const std::string exported = dir + "/corner.png";
+        const std::string command =
+            std::string(EXPORT_PATH) + " --corner '" + dir + "/test.bmp' '" + exported + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        const GreyPng png = readGreyPng(exported);
+        ASSERT_TRUE(png.read);
+        ASSERT_EQ(png.width, 256);
+        ASSERT_EQ(png.height, 256);
+
+        viewer = startViewer(dir, true);
+        window = findViewerWindow(10s);
+        ASSERT_NE(window, 0U) << "no 256x256 window appeared";
+        EXPECT_TRUE(showsExpectedImage(window, std::vector<int>(png.grey.begin(), png.grey.end())));
+        kill(viewer.pid, SIGTERM);
+        EXPECT_EQ(waitForExit(viewer, 10s), 1);
     }
 }
 
