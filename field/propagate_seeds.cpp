@@ -462,31 +462,32 @@ void propagateRows(FieldView field, std::byte *bytes) {
     }
 }
 
+// Both passes in the form the field's size and the processor take. Rows as long as the viewer's
+// run with their length known ahead.
+template <int32_t FixedWidth> void propagateNarrow(FieldView field, std::byte *rows) {
+#if defined(FIELD_AVX2)
+    static const bool eight = static_cast<bool>(__builtin_cpu_supports("avx2"));
+    if (eight) {
+        propagateRows<Narrow, true, FixedWidth>(field, rows);
+        return;
+    }
+#endif
+    propagateRows<Narrow, false, FixedWidth>(field, rows);
+}
+
 } // namespace
 
 void propagateSeeds(FieldView field, std::byte *rows) {
     if (std::max(field.width, field.height) > kNarrowSideLimit) {
         propagateRows<Wide, false>(field, rows);
-        return;
+    } else if (field.width == kFieldSize) {
+        propagateNarrow<kFieldSize>(field, rows);
+    } else {
+        propagateNarrow<0>(field, rows);
     }
-#if defined(FIELD_AVX2)
-    static const bool eight = static_cast<bool>(__builtin_cpu_supports("avx2"));
-    if (eight) {
-        propagateRows<Narrow, true>(field, rows);
-        return;
-    }
-#endif
-    propagateRows<Narrow, false>(field, rows);
 }
 
 void propagateSeeds(VectorField &field) {
     alignas(32) std::byte rows[propagationRowsSize(kFieldSize)];
-#if defined(FIELD_AVX2)
-    static const bool eight = static_cast<bool>(__builtin_cpu_supports("avx2"));
-    if (eight) {
-        propagateRows<Narrow, true, kFieldSize>(viewOf(field), rows);
-        return;
-    }
-#endif
-    propagateRows<Narrow, false, kFieldSize>(viewOf(field), rows);
+    propagateSeeds(viewOf(field), rows);
 }
