@@ -9,7 +9,9 @@
 #include "show_signed_distance.h"
 #include "viewer_fields.h"
 
+#include "ratio_reporter.h"
 #include <SDL.h>
+
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -190,20 +192,6 @@ void registerCase(const Case &c) {
     });
 }
 
-// The console table as usual, keeping each benchmark's median for the ratio lines.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &run : runs) {
-            if (run.aggregate_name == "median") {
-                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> medians;
-};
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -221,8 +209,7 @@ int main(int argc, char **argv) {
         "\nmedians: project pair / OpenCV exact pair, project pair / straightforward pair\n");
     for (const Case &c : all) {
         const auto median = [&reporter, &c](const char *what) {
-            const auto it = reporter.medians.find(std::string(what) + "/" + c.name);
-            return it != reporter.medians.end() ? it->second : 0.0;
+            return reporter.median(std::string(what) + "/" + c.name);
         };
         const double pair = median("propagate_pair");
         const double exact = median("opencv_exact_pair");

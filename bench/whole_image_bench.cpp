@@ -6,6 +6,8 @@
 #include "propagate_seeds.h"
 #include "whole_images.h"
 
+#include "ratio_reporter.h"
+
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -73,20 +75,6 @@ std::string imageName(const WholeImage &image) {
     return image.name + "/" + std::to_string(image.side);
 }
 
-// The console table as usual, keeping each benchmark's median for the ratio lines.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &run : runs) {
-            if (run.aggregate_name == "median") {
-                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> medians;
-};
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -119,8 +107,7 @@ int main(int argc, char **argv) {
     std::printf("\nmedians: propagation pair and exact pair / OpenCV precise pair; propagation "
                 "time per pixel against the same image at 256x256\n");
     const auto median = [&reporter](const char *what, const WholeImage &image) {
-        const auto it = reporter.medians.find(std::string(what) + "/" + imageName(image));
-        return it != reporter.medians.end() ? it->second : 0.0;
+        return reporter.median(std::string(what) + "/" + imageName(image));
     };
     const size_t kinds = images.size() / std::size(kSides);
     for (size_t i = 0; i < images.size(); ++i) {

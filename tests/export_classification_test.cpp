@@ -6,7 +6,7 @@
 #include "load_bitmap.h"
 #include "png_writer.h"
 #include "read_image.h"
-#include "surface_pixels.h"
+#include "surface_greens.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -357,17 +357,9 @@ std::vector<int32_t> viewerGreens(const std::vector<uint8_t> &bmp) {
                            window->format, 1, bitmap, error)) {
         return greens;
     }
-    SDL_LockSurface(bitmap.converted);
-    for (int y = 0; y < bitmap.converted->h; ++y) {
-        for (int x = 0; x < bitmap.converted->w; ++x) {
-            Uint8 r = 0;
-            Uint8 g = 0;
-            Uint8 b = 0;
-            SDL_GetRGB(surfaceRow(bitmap.converted, y)[x], bitmap.converted->format, &r, &g, &b);
-            greens.push_back(g);
-        }
-    }
-    SDL_UnlockSurface(bitmap.converted);
+    const std::vector<uint8_t> read =
+        surfaceGreens(bitmap.converted, bitmap.converted->w, bitmap.converted->h);
+    greens.assign(read.begin(), read.end());
     SDL_FreeSurface(bitmap.converted);
     SDL_FreeSurface(bitmap.loaded);
     return greens;

@@ -3,7 +3,7 @@
 #include "bmp_writer.h"
 #include "dummy_window.h"
 #include "load_bitmap.h"
-#include "surface_pixels.h"
+#include "surface_greens.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -35,19 +35,7 @@ Result load(const std::vector<uint8_t> &bytes) {
 
 // Green of every pixel in the top-left 256x256, as the viewer reads it after conversion.
 std::vector<uint8_t> convertedGreens(const LoadedBitmap &bitmap) {
-    std::vector<uint8_t> greens;
-    SDL_LockSurface(bitmap.converted);
-    for (int y = 0; y < 256; ++y) {
-        for (int x = 0; x < 256; ++x) {
-            Uint8 r = 0;
-            Uint8 g = 0;
-            Uint8 b = 0;
-            SDL_GetRGB(surfaceRow(bitmap.converted, y)[x], bitmap.converted->format, &r, &g, &b);
-            greens.push_back(g);
-        }
-    }
-    SDL_UnlockSurface(bitmap.converted);
-    return greens;
+    return surfaceGreens(bitmap.converted, 256, 256);
 }
 
 // Two colours and an asymmetric pattern, so that flipped or shifted rows show.
