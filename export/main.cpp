@@ -13,9 +13,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -85,12 +87,9 @@ bool checkNames(const ExportOptions &options, const Outputs &outputs) {
 }
 
 bool writesStandardOutput(const Outputs &outputs) {
-    for (const char *path : outputs.paths) {
-        if (path != nullptr && std::strcmp(path, "-") == 0) {
-            return true;
-        }
-    }
-    return false;
+    return std::any_of(std::begin(outputs.paths), std::end(outputs.paths), [](const char *path) {
+        return path != nullptr && std::strcmp(path, "-") == 0;
+    });
 }
 
 } // namespace

@@ -165,7 +165,9 @@ TEST(ExportExact, ErrorsOnTheViewersDiskCountFourteenTowardBrightAndThirtyTwoTow
     expectMapMarks(map, plain, inexact, kViewerGreyScale, "disk");
     int64_t magenta = 0;
     for (size_t i = 0; i + 2 < map.samples.size(); i += 3) {
-        magenta += map.samples[i] == 255 && map.samples[i + 1] == 0 && map.samples[i + 2] == 255;
+        const bool isMagenta =
+            map.samples[i] == 255 && map.samples[i + 1] == 0 && map.samples[i + 2] == 255;
+        magenta += isMagenta ? 1 : 0;
     }
     EXPECT_EQ(magenta, 46);
     // The output itself is the default one.
