@@ -8,6 +8,7 @@
 #include "export_fields.h"
 #include "signed_distance_grey.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -58,12 +59,13 @@ inline void squaredDistanceRow(const DistanceSource &source, int32_t y, int64_t 
 /// without bright pixels.
 inline void greyRow(ImageClasses classes, int32_t width, const int64_t *dark, const int64_t *bright,
                     int32_t scale, uint8_t *grey) {
+    if (classes != ImageClasses::both) {
+        std::fill(grey, grey + width, classes == ImageClasses::allBright ? 255 : 0);
+        return;
+    }
     for (int32_t x = 0; x < width; ++x) {
-        grey[x] = classes == ImageClasses::allBright ? 255
-                  : classes == ImageClasses::allDark
-                      ? 0
-                      : signedDistanceGrey(truncatedDistance(dark[x]), truncatedDistance(bright[x]),
-                                           scale);
+        grey[x] =
+            signedDistanceGrey(truncatedDistance(dark[x]), truncatedDistance(bright[x]), scale);
     }
 }
 
@@ -71,13 +73,15 @@ inline void greyRow(ImageClasses classes, int32_t width, const int64_t *dark, co
 /// the bright side; +inf for an image without dark pixels, -inf without bright.
 inline void distanceRow(ImageClasses classes, int32_t width, const int64_t *dark,
                         const int64_t *bright, float *distance) {
-    const float infinity = std::numeric_limits<float>::infinity();
+    if (classes != ImageClasses::both) {
+        const float infinity = std::numeric_limits<float>::infinity();
+        std::fill(distance, distance + width,
+                  classes == ImageClasses::allBright ? infinity : -infinity);
+        return;
+    }
     for (int32_t x = 0; x < width; ++x) {
-        distance[x] = classes == ImageClasses::allBright ? infinity
-                      : classes == ImageClasses::allDark
-                          ? -infinity
-                          : static_cast<float>(std::sqrt(static_cast<double>(dark[x])) -
-                                               std::sqrt(static_cast<double>(bright[x])));
+        distance[x] = static_cast<float>(std::sqrt(static_cast<double>(dark[x])) -
+                                         std::sqrt(static_cast<double>(bright[x])));
     }
 }
 
