@@ -20,7 +20,7 @@ struct ErrorSummary {
     int64_t marked;          // cells inexact in either field
     double largestExcess;    // max of sqrt(propagated) - sqrt(exact) over inexact cells, in pixels
     int64_t differingPixels; // grey levels of the propagation's output unlike the exact output's
-    int32_t largestGreyDifference;
+    int32_t largestGreyDifference; // the largest of those changes, in grey levels
 };
 
 /// Compares the propagated fields with the exact planes cell by cell, the grey levels at the
@@ -28,9 +28,9 @@ struct ErrorSummary {
 ErrorSummary summariseErrors(const ExportFields &fields, const ExactPlanes &exact,
                              ImageClasses classes, int32_t scale);
 
-/// Prints the summary line, for example "sdf-export: inexact cells: 14 toward dark, 32 toward
-/// bright (46 marked); largest excess 0.0456 px; 3 output pixels differ from the exact output,
-/// by at most 3 grey levels".
+/// Prints the summary line; for the viewer's disk of radius 60 "sdf-export: inexact cells: 32
+/// toward dark, 14 toward bright (46 marked); largest excess 0.0343 px; 0 output pixels differ
+/// from the exact output, by at most 0 grey levels".
 void printErrorSummary(std::FILE *to, const ErrorSummary &summary);
 
 /// Row y of the error map as RGB: the propagation's grey level (propagated holds its squared
