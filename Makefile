@@ -67,6 +67,7 @@ bench:
 	build-bench/bench/pipeline_bench $(BENCH_ARGS)
 	build-bench/bench/whole_image_bench $(BENCH_ARGS)
 
-# Peak memory of sdf-export on a generated 8192x8192 PNG, plain and interlaced; not a test.
+# Peak memory of sdf-export on a generated 8192x8192 PNG, plain, interlaced, --exact and
+# --errors; not a test.
 export-memory: build
 	scripts/export-memory $(BUILD_DIR) 8192

@@ -12,7 +12,17 @@ constexpr int32_t kDefaultThreshold = 128;
 constexpr int32_t kDefaultScale = 3;
 constexpr int32_t kMaximumScale = 255;
 
-enum class OptionName { help, version, corner, channel, threshold, scale, distances };
+enum class OptionName {
+    help,
+    version,
+    corner,
+    exact,
+    channel,
+    threshold,
+    scale,
+    distances,
+    errors
+};
 
 struct OptionSpelling {
     const char *name;
@@ -24,7 +34,8 @@ constexpr OptionSpelling kOptions[] = {
     {"--help", OptionName::help, false},          {"--version", OptionName::version, false},
     {"--corner", OptionName::corner, false},      {"--channel", OptionName::channel, true},
     {"--threshold", OptionName::threshold, true}, {"--scale", OptionName::scale, true},
-    {"--distances", OptionName::distances, true}};
+    {"--distances", OptionName::distances, true}, {"--exact", OptionName::exact, false},
+    {"--errors", OptionName::errors, true}};
 
 ParseOutcome refuse(UsageProblem &problem, const char *format, const char *what) {
     std::snprintf(problem.text, sizeof problem.text, format, what);
@@ -90,6 +101,9 @@ ParseOutcome applyValue(OptionName option, const char *value, ExportOptions &opt
     case OptionName::distances:
         options.distances = value;
         break;
+    case OptionName::errors:
+        options.errors = value;
+        break;
     default:
         break;
     }
@@ -100,8 +114,8 @@ ParseOutcome applyValue(OptionName option, const char *value, ExportOptions &opt
 
 ParseOutcome parseExportOptions(int argc, char **argv, ExportOptions &options,
                                 UsageProblem &problem) {
-    options = {nullptr,       nullptr, nullptr, {Channel::green, kDefaultThreshold},
-               kDefaultScale, false};
+    options = {nullptr,       nullptr, nullptr, nullptr, {Channel::green, kDefaultThreshold},
+               kDefaultScale, false,   false};
     const char *operands[2] = {nullptr, nullptr};
     int operandCount = 0;
     bool optionsEnded = false;
@@ -136,7 +150,8 @@ ParseOutcome parseExportOptions(int argc, char **argv, ExportOptions &options,
             if (spelling->option == OptionName::version) {
                 return ParseOutcome::version;
             }
-            options.corner = true;
+            options.corner = options.corner || spelling->option == OptionName::corner;
+            options.exact = options.exact || spelling->option == OptionName::exact;
             continue;
         }
         const char *value = equals != nullptr ? equals + 1 : nullptr;
@@ -159,12 +174,20 @@ ParseOutcome parseExportOptions(int argc, char **argv, ExportOptions &options,
     if (options.distances != nullptr && std::strcmp(options.distances, options.output) == 0) {
         return refuse(problem, "--distances %s: the same file as OUTPUT", options.distances);
     }
+    if (options.errors != nullptr && std::strcmp(options.errors, options.output) == 0) {
+        return refuse(problem, "--errors %s: the same file as OUTPUT", options.errors);
+    }
+    if (options.errors != nullptr && options.distances != nullptr &&
+        std::strcmp(options.errors, options.distances) == 0) {
+        return refuse(problem, "--errors %s: the same file as --distances", options.errors);
+    }
     return ParseOutcome::run;
 }
 
 void printUsage(std::FILE *to) {
-    std::fprintf(to, "usage: sdf-export [--corner] [--channel green|alpha|luma] [--threshold T] "
-                     "[--scale S] [--distances FILE.pfm] INPUT OUTPUT.png\n");
+    std::fprintf(
+        to, "usage: sdf-export [--corner] [--channel green|alpha|luma] [--threshold T] "
+            "[--scale S] [--distances FILE.pfm] [--exact] [--errors MAP.png] INPUT OUTPUT.png\n");
 }
 
 void printHelp(std::FILE *to) {
@@ -197,13 +220,31 @@ void printHelp(std::FILE *to) {
         "  --scale S         grey levels per pixel of distance, 1 to 255 (default 3)\n"
         "  --distances FILE  also write the signed distances (positive on the bright side) as\n"
         "                    32-bit float greyscale PFM ('Pf', little-endian, rows bottom to top)\n"
+        "  --exact           the PNG and the PFM from exact distances, each pixel's truly\n"
+        "                    nearest dark and bright pixel, instead of the propagated vectors,\n"
+        "                    a few of which point at a seed slightly farther than the nearest\n"
+        "  --errors MAP.png  also write an 8-bit RGB PNG of the output's size: the grey image\n"
+        "                    of the propagated vectors (whatever --exact says), with every\n"
+        "                    pixel whose vector in either field is longer than the exact\n"
+        "                    distance to its nearest seed in pure magenta (255, 0, 255), which\n"
+        "                    no grey level is. Prints one line on standard output (standard\n"
+        "                    error when any output is '-'):\n"
+        "                      sdf-export: inexact cells: D toward dark, B toward bright\n"
+        "                      (M marked); largest excess E px; P output pixels differ from\n"
+        "                      the exact output, by at most G grey levels\n"
+        "                    D and B count the pixels inexact toward the nearest dark and the\n"
+        "                    nearest bright pixel, M those inexact in either; E is the largest\n"
+        "                    length by which a vector exceeds its exact distance (4 decimals);\n"
+        "                    P pixels of the output at this scale change with --exact, by at\n"
+        "                    most G levels. An image of one class has nothing to be inexact.\n"
         "  --corner          the viewer's field exactly: the top-left 256x256 pixels, refused\n"
         "                    below 256x256 as the viewer refuses\n"
         "  --help            this text\n"
         "  --version         the version\n"
         "\n"
         "Size: 1x1 up to %dx%d pixels. %d is the largest texture side desktop GPUs take,\n"
-        "and the two vector fields cost 16 bytes per pixel: 4 GiB at the largest size.\n"
+        "and the two vector fields cost 16 bytes per pixel: 4 GiB at the largest size;\n"
+        "--exact or --errors adds the exact distances, 8 bytes per pixel.\n"
         "A BMP is at most %d wide: SDL, which loads it as the viewer does, refuses wider.\n"
         "\n"
         "Exit status: 0 done, 1 the input or an output failed (one line on standard error),\n"

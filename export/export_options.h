@@ -17,9 +17,11 @@ struct ExportOptions {
     const char *input;     // a path, or "-" for standard input
     const char *output;    // a path, or "-" for standard output
     const char *distances; // the PFM path (or "-"), null when not asked for
+    const char *errors;    // the error map's path (or "-"), null when not asked for
     PixelRule rule;
     int32_t scale; // grey levels per pixel of distance, 1..255
     bool corner;   // the viewer's field: the top-left 256x256
+    bool exact;    // the output from exact distances instead of the propagated vectors
 };
 
 /// What the run is to do after parsing.

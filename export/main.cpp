@@ -1,5 +1,8 @@
 // sdf-export: the signed distance field of a BMP or PNG, written as a grey PNG (and, when
-// asked, the distances as PFM), without a window.
+// asked, the distances as PFM and a map of where the propagation is not exact), without a
+// window.
+#include "error_map.h"
+#include "exact_planes.h"
 #include "export_fields.h"
 #include "export_options.h"
 #include "read_image.h"
@@ -10,9 +13,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -43,10 +48,48 @@ int finishStandardOutput() {
     return 0;
 }
 
-int abandonBoth(Replacement &image, Replacement &distances, const char *name, const char *reason) {
-    abandonReplacement(image);
-    abandonReplacement(distances);
+// The files a run writes, in the order they are begun, written and finished; the image is
+// renamed into place last, so that it appears only once everything else has.
+enum OutputIndex { kImage, kDistances, kErrors, kOutputCount };
+
+struct Outputs {
+    const char *paths[kOutputCount]; // null when not asked for
+    Replacement replacements[kOutputCount];
+};
+
+int abandonAll(Outputs &outputs, const char *name, const char *reason) {
+    for (Replacement &r : outputs.replacements) {
+        abandonReplacement(r);
+    }
     return fail(name, reason);
+}
+
+// Refuses an output that would replace the input or another output.
+bool checkNames(const ExportOptions &options, const Outputs &outputs) {
+    for (int i = 0; i < kOutputCount; ++i) {
+        const char *path = outputs.paths[i];
+        if (path == nullptr) {
+            continue;
+        }
+        if (sameFile(options.input, path)) {
+            fail(path, "is the input file; refusing to replace it");
+            return false;
+        }
+        for (int j = 0; j < i; ++j) {
+            if (outputs.paths[j] != nullptr && sameFile(outputs.paths[j], path)) {
+                fail(path, j == kImage ? "is the same file as the output"
+                                       : "is the same file as the distances");
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool writesStandardOutput(const Outputs &outputs) {
+    return std::any_of(std::begin(outputs.paths), std::end(outputs.paths), [](const char *path) {
+        return path != nullptr && std::strcmp(path, "-") == 0;
+    });
 }
 
 } // namespace
@@ -69,14 +112,9 @@ int main(int argc, char *argv[]) {
         break;
     }
 
-    if (sameFile(options.input, options.output)) {
-        return fail(options.output, "is the input file; refusing to replace it");
-    }
-    if (options.distances != nullptr && sameFile(options.input, options.distances)) {
-        return fail(options.distances, "is the input file; refusing to replace it");
-    }
-    if (options.distances != nullptr && sameFile(options.output, options.distances)) {
-        return fail(options.distances, "is the same file as the output");
+    Outputs outputs = {{options.output, options.distances, options.errors}, {}};
+    if (!checkNames(options, outputs)) {
+        return 1;
     }
 
     ExportFields fields = {};
@@ -85,41 +123,60 @@ int main(int argc, char *argv[]) {
         return fail(options.input, readError.text);
     }
     const ImageClasses classes = imageClasses(fields);
+    const bool propagated = !options.exact || options.errors != nullptr;
     FieldsError fieldsError = {};
-    if (classes == ImageClasses::both && !propagateExportFields(fields, fieldsError)) {
+    if (classes == ImageClasses::both && propagated &&
+        !propagateExportFields(fields, fieldsError)) {
         return fail(options.input, fieldsError.text);
     }
-
-    // Both outputs are complete and synced before either is renamed into place.
-    Replacement image = {};
-    Replacement distances = {};
-    ReplaceError replaceError = {};
-    if (!beginReplacement(options.output, image, replaceError)) {
-        return fail(options.output, replaceError.text);
+    ExactPlanes exact = {};
+    if (classes == ImageClasses::both && (options.exact || options.errors != nullptr) &&
+        !computeExactPlanes(fields, exact, fieldsError)) {
+        return fail(options.input, fieldsError.text);
     }
-    if (options.distances != nullptr &&
-        !beginReplacement(options.distances, distances, replaceError)) {
-        return abandonBoth(image, distances, options.distances, replaceError.text);
+    const DistanceSource source = {&fields, options.exact ? &exact : nullptr, classes};
+
+    // Every output is complete and synced before any is renamed into place.
+    ReplaceError replaceError = {};
+    for (int i = 0; i < kOutputCount; ++i) {
+        if (outputs.paths[i] != nullptr &&
+            !beginReplacement(outputs.paths[i], outputs.replacements[i], replaceError)) {
+            return abandonAll(outputs, outputs.paths[i], replaceError.text);
+        }
     }
     WriteError writeError = {};
-    if (!writeGreyPng(image.file, fields, classes, options.scale, writeError)) {
-        return abandonBoth(image, distances, options.output, writeError.text);
+    if (!writeGreyPng(outputs.replacements[kImage].file, source, options.scale, writeError)) {
+        return abandonAll(outputs, options.output, writeError.text);
     }
     if (options.distances != nullptr &&
-        !writeDistancesPfm(distances.file, fields, classes, writeError)) {
-        return abandonBoth(image, distances, options.distances, writeError.text);
+        !writeDistancesPfm(outputs.replacements[kDistances].file, source, writeError)) {
+        return abandonAll(outputs, options.distances, writeError.text);
     }
-    if (!finishReplacement(image, replaceError)) {
-        return abandonBoth(image, distances, options.output, replaceError.text);
+    if (options.errors != nullptr && !writeErrorMapPng(outputs.replacements[kErrors].file, fields,
+                                                       exact, classes, options.scale, writeError)) {
+        return abandonAll(outputs, options.errors, writeError.text);
     }
-    if (options.distances != nullptr && !finishReplacement(distances, replaceError)) {
-        return abandonBoth(image, distances, options.distances, replaceError.text);
+    for (int i = 0; i < kOutputCount; ++i) {
+        if (outputs.paths[i] != nullptr &&
+            !finishReplacement(outputs.replacements[i], replaceError)) {
+            return abandonAll(outputs, outputs.paths[i], replaceError.text);
+        }
     }
-    if (options.distances != nullptr && !renameIntoPlace(distances, replaceError)) {
-        return abandonBoth(image, distances, options.distances, replaceError.text);
+    for (int i = kOutputCount - 1; i > kImage; --i) {
+        if (outputs.paths[i] != nullptr &&
+            !renameIntoPlace(outputs.replacements[i], replaceError)) {
+            return abandonAll(outputs, outputs.paths[i], replaceError.text);
+        }
     }
-    if (!renameIntoPlace(image, replaceError)) {
+    if (!renameIntoPlace(outputs.replacements[kImage], replaceError)) {
         return fail(options.output, replaceError.text);
+    }
+    if (options.errors != nullptr) {
+        std::FILE *to = writesStandardOutput(outputs) ? stderr : stdout;
+        printErrorSummary(to, summariseErrors(fields, exact, classes, options.scale));
+        if (to == stdout) {
+            return finishStandardOutput();
+        }
     }
     return 0;
 }

@@ -14,12 +14,13 @@ bool failed(WriteError &error) {
 
 } // namespace
 
-bool writeDistancesPfm(std::FILE *file, const ExportFields &fields, ImageClasses classes,
-                       WriteError &error) {
+bool writeDistancesPfm(std::FILE *file, const DistanceSource &source, WriteError &error) {
+    const ExportFields &fields = *source.fields;
     const auto width = static_cast<std::size_t>(fields.width);
     const std::unique_ptr<float[]> distances(new (std::nothrow) float[width]);
     const std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[4 * width]);
-    if (!distances || !bytes) {
+    SquaredRows squared = {};
+    if (!distances || !bytes || !allocateSquaredRows(fields.width, squared)) {
         std::snprintf(error.text, sizeof error.text, "not enough memory for a row");
         return false;
     }
@@ -27,7 +28,11 @@ bool writeDistancesPfm(std::FILE *file, const ExportFields &fields, ImageClasses
         return failed(error);
     }
     for (int32_t y = fields.height - 1; y >= 0; --y) {
-        distanceRow(fields, classes, y, distances.get());
+        if (source.classes == ImageClasses::both) {
+            squaredDistanceRow(source, y, squared.dark.get(), squared.bright.get());
+        }
+        distanceRow(source.classes, fields.width, squared.dark.get(), squared.bright.get(),
+                    distances.get());
         for (std::size_t x = 0; x < width; ++x) {
             uint32_t bits = 0;
             std::memcpy(&bits, &distances[x], sizeof bits);

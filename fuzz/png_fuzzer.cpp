@@ -1,6 +1,8 @@
 // libFuzzer target: the bytes of a PNG through sdf-export's reading path, from libpng's
-// decoding and the size checks to the seeded fields, then the propagation and both output
-// rows for small images.
+// decoding and the size checks to the seeded fields, then for small images the propagation,
+// the exact distances, the output rows from both and the error map's rows and summary.
+#include "error_map.h"
+#include "exact_planes.h"
 #include "export_fields.h"
 #include "read_png.h"
 #include "signed_distance_rows.h"
@@ -46,9 +48,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     std::vector<uint8_t> grey(static_cast<size_t>(fields.width));
     std::vector<float> distances(static_cast<size_t>(fields.width));
-    for (int32_t y = 0; y < fields.height; ++y) {
-        greyRow(fields, classes, y, 3, grey.data());
-        distanceRow(fields, classes, y, distances.data());
+    std::vector<int64_t> dark(static_cast<size_t>(fields.width));
+    std::vector<int64_t> bright(static_cast<size_t>(fields.width));
+    ExactPlanes exact = {};
+    if (classes == ImageClasses::both && !computeExactPlanes(fields, exact, fieldsError)) {
+        return 0;
     }
+    SquaredRows propagated = {};
+    if (!allocateSquaredRows(fields.width, propagated)) {
+        return 0;
+    }
+    std::vector<uint8_t> map(3 * static_cast<size_t>(fields.width));
+    const DistanceSource sources[] = {{&fields, nullptr, classes}, {&fields, &exact, classes}};
+    for (int32_t y = 0; y < fields.height; ++y) {
+        for (const DistanceSource &source : sources) {
+            if (classes == ImageClasses::both) {
+                squaredDistanceRow(source, y, dark.data(), bright.data());
+            }
+            greyRow(classes, fields.width, dark.data(), bright.data(), 3, grey.data());
+            distanceRow(classes, fields.width, dark.data(), bright.data(), distances.data());
+        }
+        if (classes == ImageClasses::both) {
+            squaredDistanceRow(sources[0], y, propagated.dark.get(), propagated.bright.get());
+        }
+        errorMapRow(exact, classes, fields.width, y, propagated, 3, map.data());
+    }
+    summariseErrors(fields, exact, classes, 3);
     return 0;
 }

@@ -78,6 +78,40 @@ convert corner.png gray:corner.raw && convert "$viewer_png" -colorspace gray gra
 cmp -s corner.raw viewer.raw || fail "--corner on the sample differs from the viewer's window"
 [ "$(identify -format '%w %h' corner.png)" = "256 256" ] || fail "--corner is not 256x256"
 
+# --- --errors and --exact ----------------------------------------------------------------------
+summary='^sdf-export: inexact cells: [0-9]+ toward dark, [0-9]+ toward bright \([0-9]+ marked\); largest excess [0-9]+\.[0-9]{4} px; [0-9]+ output pixels differ from the exact output, by at most [0-9]+ grey levels$'
+run 0 --errors map.png picture.png with-map.png
+cmp -s with-map.png from-png.png || fail "--errors changed the output"
+[ "$(identify -format '%w %h %[channels] %z' map.png)" = "97 61 srgb 8" ] ||
+    fail "the map is $(identify -format '%w %h %[channels] %z' map.png)"
+[ "$(wc -l <out.txt)" -eq 1 ] && grep -Eq "$summary" out.txt || fail "summary: $(cat out.txt)"
+[ ! -s err.txt ] || fail "--errors wrote to standard error: $(cat err.txt)"
+# Standard output carrying an output, the line goes to standard error.
+"$export_bin" --errors map-a.png picture.png - >stdout-map.png 2>err.txt || fail "--errors with OUTPUT -"
+cmp -s stdout-map.png from-png.png || fail "--errors with OUTPUT - changed the PNG"
+grep -Eq "$summary" err.txt || fail "summary with OUTPUT -: $(cat err.txt)"
+"$export_bin" --errors - picture.png o.png >stdout-map.png 2>err.txt || fail "--errors -"
+cmp -s stdout-map.png map.png || fail "the map on standard output differs"
+grep -Eq "$summary" err.txt || fail "summary with --errors -: $(cat err.txt)"
+"$export_bin" --errors map-b.png --distances - picture.png o.png >stdout.pfm 2>err.txt || fail "--distances -"
+[ "$(head -c 2 stdout.pfm)" = Pf ] && grep -Eq "$summary" err.txt || fail "summary with --distances -: $(cat err.txt)"
+# The viewer's disk: 32 cells inexact toward dark, 14 toward bright, 46 magenta pixels.
+run 0 --corner --errors disk-map.png disk60.png disk-out.png
+grep -q '^sdf-export: inexact cells: 32 toward dark, 14 toward bright (46 marked); ' out.txt ||
+    fail "disk summary: $(cat out.txt)"
+magenta=$(convert disk-map.png -format '%c' histogram:info:- | sed -n 's/^ *\([0-9]*\):.*#FF00FF.*/\1/p')
+[ "$magenta" = 46 ] || fail "the disk's map has '$magenta' magenta pixels"
+# A one-class image has nothing to be inexact: its map is its white image.
+convert -size 5x4 xc:white white.png
+run 0 --errors white-map.png white.png white-out.png
+grep -q '^sdf-export: inexact cells: 0 toward dark, 0 toward bright (0 marked); largest excess 0.0000 px; 0 output' out.txt ||
+    fail "one class: $(cat out.txt)"
+[ "$(convert white-map.png -format '%c' histogram:info:- | sed -n 's/^ *\([0-9]*\):.*#FFFFFF.*/\1/p')" = 20 ] ||
+    fail "the white image's map is not white"
+run 0 --exact --distances exact.pfm picture.png exact.png
+[ "$(identify -format '%w %h %[channels] %z' exact.png)" = "97 61 gray 8" ] || fail "--exact PNG"
+[ "$(wc -c <exact.pfm)" -eq $((14 + 97 * 61 * 4)) ] || fail "--exact PFM size"
+
 # --- standard input and output --------------------------------------------------------------
 "$export_bin" - stdin.png <picture.png || fail "PNG from standard input"
 cmp -s stdin.png from-png.png || fail "PNG from standard input differs"
@@ -152,6 +186,52 @@ run 1 --distances self.png self.png out.png
 cmp -s self.png picture.png || fail "self.png was replaced by the PFM"
 # A failing PFM stops the PNG too.
 refused picture.bmp/d.pfm out.png --distances picture.bmp/d.pfm picture.png out.png
+# A failing map stops the PNG and the PFM, and a failing PFM the map: nothing is replaced.
+untouched() {
+    for f in "$@"; do
+        [ "$(cat "$f")" = precious ] || fail "$f was replaced by a failed run"
+        leftovers=$(find "$(dirname "$f")" -name ".$(basename "$f").*")
+        [ -z "$leftovers" ] || fail "temporary files left: $leftovers"
+    done
+}
+printf precious >out.png && printf precious >d.pfm && printf precious >map.png
+run 1 --errors picture.bmp/map.png --distances d.pfm picture.png out.png
+grep -q '^sdf-export: picture.bmp/map.png: ' err.txt || fail "map failure: $(cat err.txt)"
+untouched out.png d.pfm
+run 1 --errors map.png --distances picture.bmp/d.pfm picture.png out.png
+untouched out.png d.pfm map.png
+# A directory the run may not write to: as root that needs another user.
+mkdir locked open && chmod 777 open && cp picture.png open/in.png && chmod 644 open/in.png
+printf precious >open/out.png && printf precious >open/d.pfm && chmod 666 open/out.png open/d.pfm
+as_other=""
+if [ "$(id -u)" -eq 0 ]; then
+    command -v setpriv >/dev/null && as_other="setpriv --reuid=65534 --regid=65534 --clear-groups"
+else
+    chmod 555 locked
+fi
+if [ "$(id -u)" -ne 0 ] || [ -n "$as_other" ]; then
+    chmod 755 "$work"
+    $as_other "$export_bin" --errors locked/map.png --distances open/d.pfm open/in.png open/out.png 2>err.txt
+    [ $? -eq 1 ] && grep -q '^sdf-export: locked/map.png: .*Permission denied$' err.txt ||
+        fail "unwritable map directory: $(cat err.txt)"
+    untouched open/out.png open/d.pfm
+    [ -z "$(ls -A locked)" ] || fail "something was left in the locked directory"
+    chmod 700 "$work"
+else
+    echo "SKIP: unwritable directory (root without setpriv)"
+fi
+chmod 755 locked
+# The map is never the input, the output or the PFM.
+run 1 --errors self.png self.png out.png
+cmp -s self.png picture.png || fail "self.png was replaced by the map"
+grep -q '^sdf-export: self.png: is the input file' err.txt || fail "map as input: $(cat err.txt)"
+run 1 --errors linked.png picture.png self.png
+cmp -s self.png picture.png || fail "self.png was replaced through the map's hard link"
+grep -q '^sdf-export: linked.png: is the same file as the output' err.txt || fail "map as output: $(cat err.txt)"
+printf precious >d.pfm && ln d.pfm d-link.pfm
+run 1 --errors d-link.pfm --distances d.pfm picture.png out.png
+grep -q '^sdf-export: d-link.pfm: is the same file as the distances' err.txt || fail "map as PFM: $(cat err.txt)"
+untouched d.pfm
 # A full standard output.
 "$export_bin" picture.png - >/dev/full 2>err.txt
 [ $? -eq 1 ] && grep -q '^sdf-export: -: No space left on device$' err.txt ||
@@ -185,10 +265,16 @@ usage --channel=blue picture.png out.png
 usage picture.png out.png --scale
 usage --corner=1 picture.png out.png
 usage --distances - picture.png -
+usage --errors out.png picture.png out.png
+usage --errors x.png --distances x.png picture.png out.png
+usage picture.png out.png --errors
+usage --exact=yes picture.png out.png
 run 0 --help
 head -n 1 out.txt | grep -q '^usage: sdf-export ' || fail "--help does not start with the usage"
 grep -q '16384x16384' out.txt || fail "--help does not state the size limit"
 grep -q 'white everywhere' out.txt || fail "--help does not say what a one-class image gives"
+grep -q 'magenta (255, 0, 255)' out.txt || fail "--help does not name the map's colour"
+grep -q 'error when any output is' out.txt || fail "--help does not say where the summary goes"
 [ ! -s err.txt ] || fail "--help wrote to standard error"
 run 0 --version
 [ "$(cat out.txt)" = "sdf-export $version" ] || fail "--version printed $(cat out.txt)"

@@ -44,7 +44,7 @@ check() {
         echo "FAIL: sdf-export $*: $dir/out.png changed"
         failures=$((failures + 1))
     fi
-    [ -z "$(find "$dir" -name '.out.png.*' -o -name '.d.pfm.*')" ] ||
+    [ -z "$(find "$dir" -name '.out.png.*' -o -name '.d.pfm.*' -o -name '.map.png.*')" ] ||
         { echo "FAIL: sdf-export $*: temporary files left in $dir"; failures=$((failures + 1)); }
 }
 
@@ -52,6 +52,9 @@ check() {
 check full/out.png full "No space left on device" noise.png full/out.png
 check full/d.pfm full "No space left on device" --distances full/d.pfm noise.png elsewhere.png
 [ ! -e elsewhere.png ] || { echo "FAIL: the PNG was renamed into place though its PFM failed"; failures=$((failures + 1)); }
+# The map of the same noise (RGB) does not fit either, and stops the PNG.
+check full/map.png full "No space left on device" --errors full/map.png noise.png elsewhere.png
+[ ! -e elsewhere.png ] || { echo "FAIL: the PNG was renamed into place though its map failed"; failures=$((failures + 1)); }
 # The PNG fits, the PFM of 97x61 floats (23 KiB) does not once the disk is nearly full.
 head -c 50000 /dev/zero >full/filler
 check full/d.pfm full "No space left on device" --distances full/d.pfm picture.png full/out.png

@@ -2,14 +2,19 @@
 #pragma once
 
 #include "bmp_writer.h"
+#include "field_fixtures.h"
 #include "field_view.h"
 #include "propagate_seeds_reference.h"
 #include "signed_distance_grey.h"
 #include "vector_field.h"
 
+#include <png.h>
+#include <sys/wait.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <unistd.h>
@@ -91,4 +96,113 @@ inline std::vector<uint8_t> fileBytes(const std::string &path) {
     }
     std::fclose(file);
     return bytes;
+}
+
+/// Runs the built sdf-export through the shell with the arguments (redirections included);
+/// its exit status, -1 when it did not exit.
+inline int runExport(const std::vector<std::string> &arguments) {
+    std::string command = EXPORT_PATH;
+    for (const std::string &argument : arguments) {
+        command += " ";
+        command += argument;
+    }
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+/// A PNG as read back: whether it was read and stored in the asked format, and its samples.
+struct ReadBackPng {
+    bool read;
+    int32_t width;
+    int32_t height;
+    std::vector<uint8_t> samples;
+};
+
+/// Reads a PNG with libpng's simplified reader, which shares nothing with the exporter's
+/// decoding, into format (PNG_FORMAT_GRAY, PNG_FORMAT_RGB); read only when the file is stored
+/// in that format too.
+inline ReadBackPng readPngAs(const std::string &path, png_uint_32 format) {
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    ReadBackPng result = {false, 0, 0, {}};
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
+        return result;
+    }
+    const bool stored = image.format == format;
+    image.format = format;
+    result.samples.resize(PNG_IMAGE_SIZE(image));
+    result.read =
+        png_image_finish_read(&image, nullptr, result.samples.data(), 0, nullptr) != 0 && stored;
+    result.width = static_cast<int32_t>(image.width);
+    result.height = static_cast<int32_t>(image.height);
+    png_image_free(&image);
+    return result;
+}
+
+/// An 8-bit grey PNG as read back.
+inline ReadBackPng readGreyPng(const std::string &path) {
+    return readPngAs(path, PNG_FORMAT_GRAY);
+}
+
+/// A PFM's header and its floats.
+struct Pfm {
+    std::string header;
+    std::vector<float> values; // as stored: bottom row first
+};
+
+/// Reads a little-endian PFM: its three header lines, then every float.
+inline Pfm readPfm(const std::string &path) {
+    const std::vector<uint8_t> bytes = fileBytes(path);
+    Pfm pfm;
+    size_t at = 0;
+    for (int lines = 0; at < bytes.size() && lines < 3; ++at) {
+        pfm.header.push_back(static_cast<char>(bytes[at]));
+        lines += bytes[at] == '\n' ? 1 : 0;
+    }
+    for (; at + 4 <= bytes.size(); at += 4) {
+        const uint32_t bits = bytes[at] | bytes[at + 1] << 8U | bytes[at + 2] << 16U |
+                              static_cast<uint32_t>(bytes[at + 3]) << 24U;
+        float v = 0;
+        std::memcpy(&v, &bits, sizeof v);
+        pfm.values.push_back(v);
+    }
+    EXPECT_EQ(at, bytes.size()) << path << " ends inside a float";
+    return pfm;
+}
+
+/// The exact squared distances of a classification by brute force: to the nearest dark and
+/// to the nearest bright pixel (-1 throughout where that class is absent).
+struct BruteForceDistances {
+    std::vector<int32_t> dark;
+    std::vector<int32_t> bright;
+};
+
+/// Seeds both fields from isBright (row by row, width x height) and searches every cell's
+/// nearest seed in each by brute force.
+inline BruteForceDistances bruteForceDistances(int32_t width, int32_t height,
+                                               const std::vector<bool> &isBright) {
+    const SeedVector far = farVectorFor(width, height);
+    std::vector<SeedVector> bright;
+    std::vector<SeedVector> dark;
+    for (const bool b : isBright) {
+        bright.push_back(b ? kSeedVector : far);
+        dark.push_back(b ? far : kSeedVector);
+    }
+    return {nearestSeedSquaredLengths(dark.data(), width, height),
+            nearestSeedSquaredLengths(bright.data(), width, height)};
+}
+
+/// The grey image of the brute-force distances at the scale: white or black for one class.
+inline std::vector<uint8_t> exactGrey(const PlainFields &f, const BruteForceDistances &exact,
+                                      int32_t scale) {
+    std::vector<uint8_t> grey;
+    for (size_t i = 0; i < exact.dark.size(); ++i) {
+        if (f.oneClass) {
+            grey.push_back(f.allBright ? 255 : 0);
+            continue;
+        }
+        grey.push_back(signedDistanceGrey(truncatedDistance(exact.dark[i]),
+                                          truncatedDistance(exact.bright[i]), scale));
+    }
+    return grey;
 }

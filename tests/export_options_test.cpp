@@ -35,6 +35,8 @@ TEST(ExportOptions, DefaultsAreTheViewersField) {
     EXPECT_STREQ(p.options.input, "in.bmp");
     EXPECT_STREQ(p.options.output, "out.png");
     EXPECT_EQ(p.options.distances, nullptr);
+    EXPECT_EQ(p.options.errors, nullptr);
+    EXPECT_FALSE(p.options.exact);
     EXPECT_EQ(p.options.rule.channel, Channel::green);
     EXPECT_EQ(p.options.rule.threshold, 128);
     EXPECT_EQ(p.options.scale, 3);
@@ -44,11 +46,11 @@ TEST(ExportOptions, DefaultsAreTheViewersField) {
 TEST(ExportOptions, EachOptionSetsItsOwnFieldInEverySpellingAndPosition) {
     const std::vector<std::vector<const char *>> spellings = {
         {"--channel", "luma", "--threshold", "7", "--scale", "255", "--distances", "d.pfm",
-         "--corner", "-", "o.png"},
+         "--corner", "--exact", "--errors", "m.png", "-", "o.png"},
         {"-", "--channel=luma", "o.png", "--threshold=7", "--scale=255", "--distances=d.pfm",
-         "--corner"},
-        {"--corner", "--distances", "d.pfm", "--scale", "255", "--threshold", "7", "-", "o.png",
-         "--channel", "luma"},
+         "--errors=m.png", "--corner", "--exact"},
+        {"--exact", "--corner", "--distances", "d.pfm", "--scale", "255", "--threshold", "7", "-",
+         "o.png", "--errors", "m.png", "--channel", "luma"},
     };
     for (const auto &arguments : spellings) {
         const Parsed p = parse(arguments);
@@ -56,6 +58,8 @@ TEST(ExportOptions, EachOptionSetsItsOwnFieldInEverySpellingAndPosition) {
         EXPECT_STREQ(p.options.input, "-");
         EXPECT_STREQ(p.options.output, "o.png");
         EXPECT_STREQ(p.options.distances, "d.pfm");
+        EXPECT_STREQ(p.options.errors, "m.png");
+        EXPECT_TRUE(p.options.exact);
         EXPECT_EQ(p.options.rule.channel, Channel::luma);
         EXPECT_EQ(p.options.rule.threshold, 7);
         EXPECT_EQ(p.options.scale, 255);
@@ -66,6 +70,18 @@ TEST(ExportOptions, EachOptionSetsItsOwnFieldInEverySpellingAndPosition) {
     EXPECT_EQ(parse({"--threshold", "0", "a", "b"}).options.rule.threshold, 0);
     EXPECT_EQ(parse({"--threshold", "255", "a", "b"}).options.rule.threshold, 255);
     EXPECT_EQ(parse({"--scale", "1", "a", "b"}).options.scale, 1);
+    // Each flag alone sets only itself.
+    const Parsed exact = parse({"--exact", "a", "b"});
+    EXPECT_TRUE(exact.options.exact);
+    EXPECT_FALSE(exact.options.corner);
+    EXPECT_EQ(exact.options.errors, nullptr);
+    const Parsed corner = parse({"--corner", "a", "b"});
+    EXPECT_TRUE(corner.options.corner);
+    EXPECT_FALSE(corner.options.exact);
+    const Parsed errors = parse({"--errors", "-", "a", "b"});
+    EXPECT_STREQ(errors.options.errors, "-");
+    EXPECT_FALSE(errors.options.exact);
+    EXPECT_EQ(errors.options.distances, nullptr);
     // After "--" an operand may start with a dash.
     const Parsed dashed = parse({"--", "-in.png", "--out.png"});
     ASSERT_EQ(dashed.outcome, ParseOutcome::run) << dashed.problem;
@@ -104,6 +120,13 @@ TEST(ExportOptions, MistakesAreNamed) {
         {{"--corner=yes", "a", "b"}, "--corner takes no value"},
         {{"--distances", "-", "a", "-"}, "--distances -: the same file as OUTPUT"},
         {{"--distances", "o.png", "a", "o.png"}, "--distances o.png: the same file as OUTPUT"},
+        {{"a", "b", "--errors"}, "--errors needs a value"},
+        {{"--exact=1", "a", "b"}, "--exact takes no value"},
+        {{"--errors", "o.png", "a", "o.png"}, "--errors o.png: the same file as OUTPUT"},
+        {{"--errors", "-", "a", "-"}, "--errors -: the same file as OUTPUT"},
+        {{"--errors", "x", "--distances", "x", "a", "b"},
+         "--errors x: the same file as --distances"},
+        {{"--errors", "a", "b"}, "missing OUTPUT"},
     };
     for (const auto &c : cases) {
         const Parsed p = parse(c.arguments);

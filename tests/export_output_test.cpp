@@ -4,11 +4,9 @@
 #include "png_writer.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include "export_fixtures.h"
 
-#include <cstring>
 #include <limits>
 
 namespace {
@@ -56,42 +54,6 @@ std::vector<bool> classesOf(const Shape &shape) {
     return bright;
 }
 
-int runExport(const std::vector<std::string> &arguments) {
-    std::string command = EXPORT_PATH;
-    for (const std::string &argument : arguments) {
-        command += " ";
-        command += argument;
-    }
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-struct GreyPng {
-    bool read;
-    int32_t width;
-    int32_t height;
-    std::vector<uint8_t> grey;
-};
-
-// libpng's simplified reader, which shares nothing with the exporter's decoding.
-GreyPng readGreyPng(const std::string &path) {
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    GreyPng result = {false, 0, 0, {}};
-    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
-        return result;
-    }
-    const bool grey = image.format == PNG_FORMAT_GRAY;
-    image.format = PNG_FORMAT_GRAY;
-    result.grey.resize(PNG_IMAGE_SIZE(image));
-    result.read =
-        png_image_finish_read(&image, nullptr, result.grey.data(), 0, nullptr) != 0 && grey;
-    result.width = static_cast<int32_t>(image.width);
-    result.height = static_cast<int32_t>(image.height);
-    png_image_free(&image);
-    return result;
-}
-
 TEST(ExportOutput, WholeImageEqualsThePlainRendition) {
     const std::string dir = freshDirectory();
     for (const Shape &shape : kShapes) {
@@ -107,39 +69,15 @@ TEST(ExportOutput, WholeImageEqualsThePlainRendition) {
                 const std::string out = dir + "out.png";
                 ASSERT_EQ(runExport({"--scale", std::to_string(scale), input, out}), 0)
                     << shape.name;
-                const GreyPng written = readGreyPng(out);
+                const ReadBackPng written = readGreyPng(out);
                 ASSERT_TRUE(written.read) << shape.name;
                 EXPECT_EQ(written.width, shape.width) << shape.name;
                 EXPECT_EQ(written.height, shape.height) << shape.name;
-                EXPECT_TRUE(written.grey == plainGrey(plain, scale))
+                EXPECT_TRUE(written.samples == plainGrey(plain, scale))
                     << shape.name << " from " << input << " at scale " << scale;
             }
         }
     }
-}
-
-struct Pfm {
-    std::string header;
-    std::vector<float> values; // as stored: bottom row first
-};
-
-Pfm readPfm(const std::string &path) {
-    const std::vector<uint8_t> bytes = fileBytes(path);
-    Pfm pfm;
-    size_t at = 0;
-    for (int lines = 0; at < bytes.size() && lines < 3; ++at) {
-        pfm.header.push_back(static_cast<char>(bytes[at]));
-        lines += bytes[at] == '\n' ? 1 : 0;
-    }
-    for (; at + 4 <= bytes.size(); at += 4) {
-        const uint32_t bits = bytes[at] | bytes[at + 1] << 8U | bytes[at + 2] << 16U |
-                              static_cast<uint32_t>(bytes[at + 3]) << 24U;
-        float v = 0;
-        std::memcpy(&v, &bits, sizeof v);
-        pfm.values.push_back(v);
-    }
-    EXPECT_EQ(at, bytes.size()) << path << " ends inside a float";
-    return pfm;
 }
 
 TEST(ExportOutput, DistancesPfmHoldsThePlainSignedDistancesBottomRowFirst) {

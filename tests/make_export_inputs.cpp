@@ -1,6 +1,6 @@
 // Writes the input files of the command-line tests of sdf-export into a directory: a picture
-// as PNG and as BMP, 50 % noise large enough to fill a small disk, and a PNG claiming a size
-// beyond the limit.
+// as PNG and as BMP, the viewer's disk of radius 60, 50 % noise large enough to fill a small
+// disk, and a PNG claiming a size beyond the limit.
 #include "bmp_writer.h"
 #include "png_writer.h"
 
@@ -18,6 +18,19 @@ Image picture() {
         for (int32_t x = 0; x < image.width; ++x) {
             if ((x - 40) * (x - 40) + (y - 30) * (y - 30) < 400 || (x > 70 && y % 9 < 3)) {
                 image.pixels[static_cast<size_t>(y) * image.width + x] = 0x30E0A0;
+            }
+        }
+    }
+    return image;
+}
+
+// The viewer's disk, (x - 128)² + (y - 128)² <= 3600, white on black in 300x280.
+Image disk60() {
+    Image image = solidImage(300, 280, 0);
+    for (int32_t y = 0; y < image.height; ++y) {
+        for (int32_t x = 0; x < image.width; ++x) {
+            if ((x - 128) * (x - 128) + (y - 128) * (y - 128) <= 3600) {
+                image.pixels[static_cast<size_t>(y) * image.width + x] = 0xFFFFFF;
             }
         }
     }
@@ -47,6 +60,7 @@ int main(int argc, char *argv[]) {
     } files[] = {
         {"picture.png", encodePng(picture(), {}, {PNG_COLOR_TYPE_RGB, 8, false, false, 0})},
         {"picture.bmp", encodeBmp(picture(), {24, 40, false, false})},
+        {"disk60.png", encodePng(disk60(), {}, {PNG_COLOR_TYPE_GRAY, 8, false, false, 0})},
         {"noise.png", encodePng(noise(1024), {}, {PNG_COLOR_TYPE_GRAY, 1, false, false, 0})},
         {"huge-ihdr.png", pngClaiming(20000, 10)},
     };
