@@ -3,8 +3,8 @@
 #include "bad_bitmaps.h"
 #include "bmp_writer.h"
 #include "field_fixtures.h"
-#include "grey_png_reader.h"
 #include "propagate_seeds.h"
+#include "read_back_png.h"
 
 #include <gtest/gtest.h>
 
@@ -457,7 +457,7 @@ TEST_F(RealWindow, ExporterCornerOutputIsWhatTheWindowShows) {
         const std::string command =
             std::string(EXPORT_PATH) + " --corner '" + dir + "/test.bmp' '" + exported + "'";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
-        const GreyPng png = readGreyPng(exported);
+        const ReadBackPng png = readGreyPng(exported);
         ASSERT_TRUE(png.read);
         ASSERT_EQ(png.width, 256);
         ASSERT_EQ(png.height, 256);
@@ -465,7 +465,8 @@ TEST_F(RealWindow, ExporterCornerOutputIsWhatTheWindowShows) {
         viewer = startViewer(dir, true);
         window = findViewerWindow(10s);
         ASSERT_NE(window, 0U) << "no 256x256 window appeared";
-        EXPECT_TRUE(showsExpectedImage(window, std::vector<int>(png.grey.begin(), png.grey.end())));
+        EXPECT_TRUE(
+            showsExpectedImage(window, std::vector<int>(png.samples.begin(), png.samples.end())));
         kill(viewer.pid, SIGTERM);
         EXPECT_EQ(waitForExit(viewer, 10s), 1);
     }
