@@ -9,7 +9,6 @@
 #include "signed_distance_grey.h"
 #include "vector_field.h"
 
-#include <png.h>
 #include <sys/wait.h>
 
 #include <cmath>
