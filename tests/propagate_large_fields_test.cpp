@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,11 @@ namespace {
 struct Square {
     int32_t side;
 };
+
+// Names the CTest cases by side rather than by the parameter's bytes.
+void PrintTo(const Square &square, std::ostream *out) {
+    *out << square.side;
+}
 
 class LargeField : public ::testing::TestWithParam<Square> {};
 

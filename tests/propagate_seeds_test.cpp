@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -16,6 +17,11 @@ struct Implementation {
     const char *name;
     void (*propagate)(VectorField &);
 };
+
+// Names the CTest cases by implementation rather than by the parameter's bytes.
+void PrintTo(const Implementation &implementation, std::ostream *out) {
+    *out << implementation.name;
+}
 
 class PropagateSeeds : public ::testing::TestWithParam<Implementation> {
   protected:
