@@ -138,7 +138,7 @@ template <typename Form> Rows<Form> carveRows(std::byte *bytes, int32_t width) {
 // sweep whose running neighbour lies at step (Dx, 0). Returns whether every cell is a seed.
 template <typename Form, int32_t Dy, int32_t Dx>
 bool offersOneByOne(const SeedVector *cells, const typename Form::Packed *near,
-                    RowOffers<Form> offers, int32_t begin, int32_t end) {
+                    const RowOffers<Form> &offers, int32_t begin, int32_t end) {
     using Length = typename Form::Length;
     bool allSeeds = true;
     // Each choice is a selection rather than a branch: on noise the shorter candidate is
@@ -203,8 +203,8 @@ __m128i loadUnbiased(const uint32_t *near, int32_t index) {
 
 // offersOneByOne for the narrow form, four cells at a time over [0, end), end a multiple of 4.
 template <int32_t Dy, int32_t Dx>
-bool offersFourByFour(const SeedVector *cells, const uint32_t *near, RowOffers<Narrow> offers,
-                      int32_t end) {
+bool offersFourByFour(const SeedVector *cells, const uint32_t *near,
+                      const RowOffers<Narrow> &offers, int32_t end) {
     const __m128i bias = _mm_set1_epi32(static_cast<int32_t>(kBias<Narrow>));
     __m128i anyLength = _mm_setzero_si128();
     const __m128i one = _mm_set1_epi32(1);
@@ -271,7 +271,7 @@ FIELD_AVX2_FUNCTION __m256i loadUnbiased8(const uint32_t *near, int32_t index) {
 // offersFourByFour eight cells at a time over [0, end), end a multiple of 8.
 template <int32_t Dy, int32_t Dx>
 FIELD_AVX2_FUNCTION bool offersEightByEight(const SeedVector *cells, const uint32_t *near,
-                                            RowOffers<Narrow> offers, int32_t end) {
+                                            const RowOffers<Narrow> &offers, int32_t end) {
     const __m256i bias = _mm256_set1_epi32(static_cast<int32_t>(kBias<Narrow>));
     const __m256i one = _mm256_set1_epi32(1);
     const __m256i straight = _mm256_set1_epi32(static_cast<int32_t>(pack<Narrow>(0, Dy)));
@@ -322,8 +322,8 @@ FIELD_AVX2_FUNCTION bool offersEightByEight(const SeedVector *cells, const uint3
 // The offers of a whole row: the narrow form's cells in groups as wide as the processor takes
 // (eight with AVX2 when Eight is set, else four with SSE2), the rest one by one.
 template <typename Form, bool Eight, int32_t Dy, int32_t Dx>
-bool rowOffers(const SeedVector *cells, const typename Form::Packed *near, RowOffers<Form> offers,
-               int32_t width) {
+bool rowOffers(const SeedVector *cells, const typename Form::Packed *near,
+               const RowOffers<Form> &offers, int32_t width) {
     int32_t grouped = 0;
     bool allSeeds = true;
     if constexpr (std::is_same_v<Form, Narrow>) {
@@ -339,6 +339,9 @@ bool rowOffers(const SeedVector *cells, const typename Form::Packed *near, RowOf
             allSeeds = offersFourByFour<Dy, Dx>(cells, near, offers, grouped);
         }
 #endif
+    }
+    if (grouped == width) {
+        return allSeeds;
     }
     const bool restSeeds = offersOneByOne<Form, Dy, Dx>(cells, near, offers, grouped, width);
     return allSeeds && restSeeds;
@@ -462,13 +465,23 @@ void propagateRows(FieldView field, std::byte *bytes) {
     }
 }
 
+#if defined(FIELD_AVX2)
+// The eight-at-a-time form compiled for AVX2 as one function: the row offers are then inlined
+// into the row loop rather than called for every row, which makes each row cheaper.
+template <int32_t FixedWidth>
+FIELD_AVX2_FUNCTION __attribute__((flatten)) void propagateRowsEight(FieldView field,
+                                                                     std::byte *rows) {
+    propagateRows<Narrow, true, FixedWidth>(field, rows);
+}
+#endif
+
 // Both passes in the form the field's size and the processor take. Rows as long as the viewer's
 // run with their length known ahead.
 template <int32_t FixedWidth> void propagateNarrow(FieldView field, std::byte *rows) {
 #if defined(FIELD_AVX2)
     static const bool eight = static_cast<bool>(__builtin_cpu_supports("avx2"));
     if (eight) {
-        propagateRows<Narrow, true, FixedWidth>(field, rows);
+        propagateRowsEight<FixedWidth>(field, rows);
         return;
     }
 #endif
