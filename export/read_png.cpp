@@ -179,6 +179,12 @@ bool readPng(PngSource source, PixelRule rule, bool corner, ExportFields &fields
         return false;
     }
     png_set_read_fn(png, &state, readBytes);
+#if defined(FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)
+    // A mutated chunk almost never keeps a valid CRC or Adler-32; the fuzz build decodes it
+    // anyway, so that mutated pixels and sizes reach the checks and the fields after decoding.
+    png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
     const bool decoded = decode(png, info, rule, corner, fields, error);
     png_destroy_read_struct(&png, &info, nullptr);
     return decoded;
