@@ -5,6 +5,10 @@ JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 FUZZ_WORKERS ?= 1
 
+# The build every test and lint runs on: the viewer, sdf-export and the tests.
+CONFIGURE_TESTS = cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+                  -DBUILD_TESTING=ON -DBUILD_EXPORTER=ON
+
 SANITIZER_OPTIONS = ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
                     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
@@ -14,7 +18,7 @@ deps:
 	scripts/install-deps test
 
 build: deps
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DBUILD_EXPORTER=ON
+	$(CONFIGURE_TESTS)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 test: build
@@ -40,7 +44,7 @@ run: build-viewer
 # clang-tidy reads the compile commands of the test build, so it sees every file that build has.
 lint:
 	scripts/install-deps test lint
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DBUILD_EXPORTER=ON
+	$(CONFIGURE_TESTS)
 	scripts/lint $(BUILD_DIR) $(JOBS)
 
 # Every test, the real-window ones included, built with clang under ASan and UBSan.

@@ -20,7 +20,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>

@@ -14,7 +14,6 @@
 
 #include <cstdio>
 #include <iterator>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>

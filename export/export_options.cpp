@@ -1,6 +1,7 @@
 #include "export_options.h"
 
 #include "image_limits.h"
+#include "signed_distance_grey.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -9,7 +10,6 @@
 namespace {
 
 constexpr int32_t kDefaultThreshold = 128;
-constexpr int32_t kDefaultScale = 3;
 constexpr int32_t kMaximumScale = 255;
 
 enum class OptionName {
@@ -114,8 +114,8 @@ ParseOutcome applyValue(OptionName option, const char *value, ExportOptions &opt
 
 ParseOutcome parseExportOptions(int argc, char **argv, ExportOptions &options,
                                 UsageProblem &problem) {
-    options = {nullptr,       nullptr, nullptr, nullptr, {Channel::green, kDefaultThreshold},
-               kDefaultScale, false,   false};
+    options = {nullptr,          nullptr, nullptr, nullptr, {Channel::green, kDefaultThreshold},
+               kViewerGreyScale, false,   false};
     const char *operands[2] = {nullptr, nullptr};
     int operandCount = 0;
     bool optionsEnded = false;

@@ -1,6 +1,5 @@
 #include "read_bmp.h"
 
-#include "load_bitmap.h"
 #include "surface_pixels.h"
 
 #include <cstdio>
@@ -33,7 +32,7 @@ void seedFromSurface(const SDL_Surface *converted, bool hasAlpha, PixelRule rule
 } // namespace
 
 bool readBmp(SDL_RWops *stream, PixelRule rule, bool corner, ExportFields &fields,
-             BmpError &error) {
+             BitmapError &error) {
     // A 1x1 surface is the way to a pixel format without a video mode.
     SDL_Surface *probe =
         SDL_CreateRGBSurface(SDL_SWSURFACE, 1, 1, 32, kRedMask, kGreenMask, kBlueMask, kAlphaMask);
@@ -45,12 +44,10 @@ bool readBmp(SDL_RWops *stream, PixelRule rule, bool corner, ExportFields &field
         return false;
     }
     LoadedBitmap bitmap = {};
-    BitmapError bitmapError = {};
     const bool loaded =
-        loadBitmapAtLeast(stream, probe->format, corner ? kFieldSize : 1, bitmap, bitmapError);
+        loadBitmapAtLeast(stream, probe->format, corner ? kFieldSize : 1, bitmap, error);
     SDL_FreeSurface(probe);
     if (!loaded) {
-        std::snprintf(error.text, sizeof error.text, "%s", bitmapError.text);
         return false;
     }
     const bool hasAlpha = bitmap.loaded->format->Amask != 0;

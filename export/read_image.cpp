@@ -49,7 +49,7 @@ bool fromMemory(std::FILE *stream, PixelRule rule, bool corner, ExportFields &fi
                       bytes.size());
         return false;
     }
-    BmpError bmpError = {};
+    BitmapError bmpError = {};
     const bool read = readBmp(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())),
                               rule, corner, fields, bmpError);
     std::snprintf(error.text, sizeof error.text, "%s", bmpError.text);
@@ -89,7 +89,7 @@ bool readImage(const char *input, PixelRule rule, bool corner, ExportFields &fie
         return read;
     }
     std::fclose(file);
-    BmpError bmpError = {};
+    BitmapError bmpError = {};
     const bool read = readBmp(SDL_RWFromFile(input, "rb"), rule, corner, fields, bmpError);
     std::snprintf(error.text, sizeof error.text, "%s", bmpError.text);
     return read;

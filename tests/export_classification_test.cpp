@@ -35,16 +35,15 @@ Classified classify(const std::string &path, PixelRule rule, bool corner = false
     c.width = fields.width;
     c.height = fields.height;
     int64_t bright = 0;
+    const SeedVector far = farVectorFor(fields.width, fields.height);
     for (int32_t y = 0; y < fields.height; ++y) {
         for (int32_t x = 0; x < fields.width; ++x) {
             const SeedVector b = exportCell(fields, fields.bright, x, y);
             const SeedVector d = exportCell(fields, fields.dark, x, y);
-            const bool isBright = b.offsetX == 0 && b.offsetY == 0;
-            const SeedVector far = farVectorFor(fields.width, fields.height);
+            const bool isBright = b == kSeedVector;
             // Exactly one of the two fields holds the seed, the other the far vector.
-            EXPECT_EQ(isBright ? d.offsetX : b.offsetX, far.offsetX);
-            EXPECT_EQ(isBright ? d.offsetY : b.offsetY, far.offsetY);
-            EXPECT_EQ(isBright ? b.offsetX : d.offsetX, 0);
+            EXPECT_EQ(isBright ? d : b, far);
+            EXPECT_EQ(isBright ? b : d, kSeedVector);
             c.bright.push_back(isBright);
             bright += isBright ? 1 : 0;
         }

@@ -36,17 +36,6 @@ const Shape kShapes[] = {
     {"all dark 3x8", 3, 8, [](int32_t /*x*/, int32_t /*y*/) { return false; }, true},
 };
 
-std::vector<bool> classesOf(const std::function<bool(int32_t, int32_t)> &bright, int32_t width,
-                            int32_t height) {
-    std::vector<bool> classes;
-    for (int32_t y = 0; y < height; ++y) {
-        for (int32_t x = 0; x < width; ++x) {
-            classes.push_back(bright(x, y));
-        }
-    }
-    return classes;
-}
-
 bool writePicture(const std::string &path, const std::function<bool(int32_t, int32_t)> &bright,
                   int32_t width, int32_t height) {
     const Image picture = imageOf(
@@ -212,6 +201,7 @@ TEST(ExportExact, ExactOutputAndErrorMapMatchTheBruteForceSearch) {
 
 TEST(ExportExact, GreyLevelsOfTheRadius30DiskChangeWhereTheBruteForceSearchSays) {
     const Shape &disk = kShapes[2];
+    ASSERT_STREQ(disk.name, "disk r30 in 100x100");
     const std::vector<bool> classes = classesOf(disk.bright, disk.width, disk.height);
     const PlainFields plain = plainFields(disk.width, disk.height, classes);
     const BruteForceDistances exact = bruteForceDistances(disk.width, disk.height, classes);
@@ -221,17 +211,13 @@ TEST(ExportExact, GreyLevelsOfTheRadius30DiskChangeWhereTheBruteForceSearchSays)
     ASSERT_TRUE(writePicture(dir + "in.png", disk.bright, disk.width, disk.height));
     ASSERT_EQ(runExport({dir + "in.png", dir + "default.png"}), 0);
     ASSERT_EQ(runExport({"--exact", dir + "in.png", dir + "exact.png"}), 0);
-    const std::vector<uint8_t> written = readGreyPng(dir + "default.png").samples;
-    const std::vector<uint8_t> writtenExact = readGreyPng(dir + "exact.png").samples;
-    ASSERT_EQ(written.size(), propagated.size());
-    ASSERT_EQ(writtenExact.size(), propagated.size());
+    EXPECT_TRUE(readGreyPng(dir + "default.png").samples == propagated);
+    EXPECT_TRUE(readGreyPng(dir + "exact.png").samples == exactLevels);
     int64_t changed = 0;
     for (size_t i = 0; i < propagated.size(); ++i) {
-        EXPECT_EQ(written[i] != writtenExact[i], propagated[i] != exactLevels[i])
-            << "at (" << i % disk.width << ", " << i / disk.width << ")";
         changed += propagated[i] != exactLevels[i] ? 1 : 0;
     }
-    EXPECT_GT(changed, 0) << "the fixture no longer shows a changed grey level";
+    EXPECT_EQ(changed, 7) << "grey levels that --exact changes at the default scale";
 }
 
 TEST(ExportExact, DistancesPfmHoldsTheSquareRootsOfTheBruteForceDistances) {

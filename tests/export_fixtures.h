@@ -51,6 +51,18 @@ struct PlainFields {
     bool allBright;
 };
 
+/// Whether each pixel of a width x height picture is bright, row by row.
+inline std::vector<bool> classesOf(const std::function<bool(int32_t, int32_t)> &bright,
+                                   int32_t width, int32_t height) {
+    std::vector<bool> classes;
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            classes.push_back(bright(x, y));
+        }
+    }
+    return classes;
+}
+
 /// Seeds both fields from isBright (row by row, width x height) and propagates them with the
 /// straightforward procedure.
 inline PlainFields plainFields(int32_t width, int32_t height, const std::vector<bool> &isBright) {

@@ -44,20 +44,11 @@ Image pictureOf(const Shape &shape) {
     });
 }
 
-std::vector<bool> classesOf(const Shape &shape) {
-    std::vector<bool> bright;
-    for (int32_t y = 0; y < shape.height; ++y) {
-        for (int32_t x = 0; x < shape.width; ++x) {
-            bright.push_back(shape.bright(x, y));
-        }
-    }
-    return bright;
-}
-
 TEST(ExportOutput, WholeImageEqualsThePlainRendition) {
     const std::string dir = freshDirectory();
     for (const Shape &shape : kShapes) {
-        const PlainFields plain = plainFields(shape.width, shape.height, classesOf(shape));
+        const PlainFields plain = plainFields(shape.width, shape.height,
+                                              classesOf(shape.bright, shape.width, shape.height));
         const Image picture = pictureOf(shape);
         const std::string png = dir + "in.png";
         const std::string bmp = dir + "in.bmp";
@@ -83,7 +74,8 @@ TEST(ExportOutput, WholeImageEqualsThePlainRendition) {
 TEST(ExportOutput, DistancesPfmHoldsThePlainSignedDistancesBottomRowFirst) {
     const std::string dir = freshDirectory();
     for (const Shape &shape : kShapes) {
-        const PlainFields plain = plainFields(shape.width, shape.height, classesOf(shape));
+        const PlainFields plain = plainFields(shape.width, shape.height,
+                                              classesOf(shape.bright, shape.width, shape.height));
         const std::string png = dir + "in.png";
         ASSERT_TRUE(writeFile(png.c_str(), encodePng(pictureOf(shape), {},
                                                      {PNG_COLOR_TYPE_RGB, 8, false, false, 0})));

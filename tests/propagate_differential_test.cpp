@@ -304,16 +304,18 @@ TEST(PropagateSeedsDifferential, AgreesOnFieldsOfManyShapes) {
     }
 }
 
-TEST(PropagateSeedsDifferential, ViewOfTheViewerFieldGivesTheFixedResult) {
+// The caller lends the working rows and may reuse them: what they held before, garbage at
+// first and then the previous field's rows, must not show in the result.
+TEST(PropagateSeedsDifferential, ViewOfTheViewerFieldIgnoresWhatTheLentRowsHeld) {
     std::mt19937 random(7);
+    std::vector<std::byte> rows(propagationRowsSize(kFieldSize), std::byte{0xA5});
     for (int i = 0; i < 24; ++i) {
         generate(i, random);
-        VectorField fixed = seeded;
+        VectorField expected = seeded;
+        propagateSeedsReference(expected);
         std::vector<SeedVector> cells(seeded.begin(), seeded.end());
-        std::vector<std::byte> rows(propagationRowsSize(kFieldSize));
-        propagateSeeds(fixed);
         propagateSeeds(FieldView{cells.data(), kFieldSize, kFieldSize}, rows.data());
-        ASSERT_TRUE(std::equal(cells.begin(), cells.end(), fixed.begin())) << "field " << i;
+        ASSERT_TRUE(std::equal(cells.begin(), cells.end(), expected.begin())) << "field " << i;
     }
 }
 
