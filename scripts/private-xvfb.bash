@@ -26,3 +26,20 @@ stop_private_xvfb() {
     kill "$private_xvfb_pid" 2>/dev/null || true
     wait "$private_xvfb_pid" 2>/dev/null || true
 }
+
+# viewer_window PID prints the id of the viewer's window once the same one has shown for half a
+# second, or nothing if PID ends or a minute passes first. The SDL 1.2 layer may destroy the first
+# window it maps and map another while it sets up drawing, so the first id seen can go stale.
+viewer_window() {
+    local pid=$1 last="" now=""
+    for _ in $(seq 120); do
+        kill -0 "$pid" 2>/dev/null || return 0
+        now=$(xdotool search --onlyvisible --class sdf-viewer 2>/dev/null | head -n 1) || true
+        if [ -n "$now" ] && [ "$now" = "$last" ]; then
+            echo "$now"
+            return 0
+        fi
+        last=$now
+        sleep 0.5
+    done
+}
