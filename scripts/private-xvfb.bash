@@ -1,11 +1,14 @@
-# The scripts' one way to a display, sourced by each: start_private_xvfb DIR starts an Xvfb of
-# its own on a display number the server picks itself (so that parallel runs never collide),
-# keeps its log in DIR and exports DISPLAY; stop_private_xvfb ends it. Xvfb writes the number
-# to -displayfd only once it accepts connections, so nothing has to poll the server.
+# The scripts' one way to a display and to the viewer's window on it, sourced by each:
+# start_private_xvfb DIR starts an Xvfb of its own on a display number the server picks itself
+# (so that parallel runs never collide), keeps its log in DIR and exports DISPLAY;
+# stop_private_xvfb ends it. Xvfb writes the number to -displayfd only once it accepts
+# connections, so nothing has to poll the server. -noreset keeps it from resetting whenever its
+# last client leaves: the scripts' short xdotool queries are often that client, and a viewer
+# connecting during such a reset finds no display and ends.
 
 start_private_xvfb() {
     local dir=$1
-    Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -noreset 3>"$dir/display" 2>"$dir/xvfb.log" &
     private_xvfb_pid=$!
     for _ in $(seq 100); do
         [ -s "$dir/display" ] && break
