@@ -167,25 +167,25 @@ void registerCase(const Case &c) {
     reg("seed_fields/" + c.name, [converted](benchmark::State &s) {
         for (auto _ : s) {
             SDL_LockSurface(converted);
-            seedFields(converted);
+            seedFields(converted, brightField, darkField);
             SDL_UnlockSurface(converted);
             benchmark::ClobberMemory();
         }
     });
     reg("render/" + c.name, [converted](benchmark::State &s) {
         SDL_LockSurface(converted);
-        seedFields(converted);
+        seedFields(converted, brightField, darkField);
         SDL_UnlockSurface(converted);
         propagateSeeds(darkField);
         propagateSeeds(brightField);
         for (auto _ : s) {
-            renderSignedDistance(window());
+            renderSignedDistance(window(), brightField, darkField);
         }
     });
     reg("whole_path/" + c.name, [loaded](benchmark::State &s) {
         for (auto _ : s) {
             SDL_Surface *copy = SDL_ConvertSurface(loaded, window()->format, 0);
-            showSignedDistance(copy, window());
+            showSignedDistance(copy, window(), brightField, darkField);
             SDL_FreeSurface(copy);
         }
     });

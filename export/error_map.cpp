@@ -15,17 +15,17 @@ double excessOf(int64_t propagated, int32_t exact) {
 
 } // namespace
 
-ErrorSummary summariseErrors(const ExportFields &fields, const ExactPlanes &exact,
+ErrorSummary summariseErrors(const FieldPair &propagated, const ExactPlanes &exact,
                              ImageClasses classes, int32_t scale) {
     ErrorSummary summary = {0, 0, 0, 0.0, 0, 0};
     if (classes != ImageClasses::both) {
         return summary;
     }
     const std::size_t cells =
-        static_cast<std::size_t>(fields.width) * static_cast<std::size_t>(fields.height);
+        static_cast<std::size_t>(propagated.width) * static_cast<std::size_t>(propagated.height);
     for (std::size_t i = 0; i < cells; ++i) {
-        const int64_t dark = squaredLength64(fields.dark[i]);
-        const int64_t bright = squaredLength64(fields.bright[i]);
+        const int64_t dark = squaredLength64(propagated.dark[i]);
+        const int64_t bright = squaredLength64(propagated.bright[i]);
         const bool darkInexact = dark > exact.dark[i];
         const bool brightInexact = bright > exact.bright[i];
         summary.inexactDark += darkInexact ? 1 : 0;

@@ -3,25 +3,22 @@
 #include "exact_distance.h"
 
 #include <cstddef>
-#include <cstdio>
 #include <new>
 
-bool computeExactPlanes(const ExportFields &fields, ExactPlanes &planes, FieldsError &error) {
+bool computeExactPlanes(const FieldPair &pair, ExactPlanes &planes, Error &error) {
     const std::size_t cells =
-        static_cast<std::size_t>(fields.width) * static_cast<std::size_t>(fields.height);
-    const std::size_t rowsSize = exactRowsSize(fields.width, fields.height);
+        static_cast<std::size_t>(pair.width) * static_cast<std::size_t>(pair.height);
+    const std::size_t rowsSize = exactRowsSize(pair.width, pair.height);
     planes.dark.reset(new (std::nothrow) int32_t[cells]);
     planes.bright.reset(new (std::nothrow) int32_t[cells]);
     const std::unique_ptr<std::byte[]> rows(new (std::nothrow) std::byte[rowsSize]);
     if (!planes.dark || !planes.bright || !rows) {
         planes.dark.reset();
         planes.bright.reset();
-        std::snprintf(error.text, sizeof error.text,
-                      "not enough memory for the exact distances of %dx%d pixels (%zu bytes)",
-                      fields.width, fields.height, 2 * cells * sizeof(int32_t) + rowsSize);
-        return false;
+        return fail(error, "not enough memory for the exact distances of %dx%d pixels (%zu bytes)",
+                    pair.width, pair.height, 2 * cells * sizeof(int32_t) + rowsSize);
     }
-    exactSquaredDistances(viewOf(fields, fields.dark), planes.dark.get(), rows.get());
-    exactSquaredDistances(viewOf(fields, fields.bright), planes.bright.get(), rows.get());
+    exactSquaredDistances(darkView(pair), planes.dark.get(), rows.get());
+    exactSquaredDistances(brightView(pair), planes.bright.get(), rows.get());
     return true;
 }

@@ -2,7 +2,8 @@
 // --exact and --errors.
 #pragma once
 
-#include "export_fields.h"
+#include "error_text.h"
+#include "field_pair.h"
 
 #include <cstdint>
 #include <memory>
@@ -14,7 +15,7 @@ struct ExactPlanes {
     std::unique_ptr<int32_t[]> bright;
 };
 
-/// Allocates both planes (8 bytes per cell) and fills them from the fields' seeds with the
-/// exact transform. The fields are only read, so they may be seeded or already propagated:
+/// Allocates both planes (8 bytes per cell) and fills them from the pair's seeds with the exact
+/// transform. The fields are only read, so they may be seeded or already propagated:
 /// propagation leaves {0, 0} exactly at the seeds.
-bool computeExactPlanes(const ExportFields &fields, ExactPlanes &planes, FieldsError &error);
+bool computeExactPlanes(const FieldPair &pair, ExactPlanes &planes, Error &error);

@@ -1,5 +1,6 @@
 #include "export_options.h"
 
+#include "bmp_limits.h"
 #include "image_limits.h"
 #include "signed_distance_grey.h"
 
@@ -37,8 +38,8 @@ constexpr OptionSpelling kOptions[] = {
     {"--distances", OptionName::distances, true}, {"--exact", OptionName::exact, false},
     {"--errors", OptionName::errors, true}};
 
-ParseOutcome refuse(UsageProblem &problem, const char *format, const char *what) {
-    std::snprintf(problem.text, sizeof problem.text, format, what);
+// The outcome of a refused command line, after fail has set the problem.
+ParseOutcome refused(bool /*failed*/) {
     return ParseOutcome::usageError;
 }
 
@@ -81,21 +82,22 @@ const OptionSpelling *findOption(const char *argument, size_t nameLength) {
 }
 
 ParseOutcome applyValue(OptionName option, const char *value, ExportOptions &options,
-                        UsageProblem &problem) {
+                        Error &problem) {
     switch (option) {
     case OptionName::channel:
         if (!parseChannel(value, options.rule.channel)) {
-            return refuse(problem, "--channel: '%s' is not green, alpha or luma", value);
+            return refused(fail(problem, "--channel: '%s' is not green, alpha or luma", value));
         }
         break;
     case OptionName::threshold:
         if (!parseInteger(value, 0, 255, options.rule.threshold)) {
-            return refuse(problem, "--threshold: '%s' is not an integer from 0 to 255", value);
+            return refused(
+                fail(problem, "--threshold: '%s' is not an integer from 0 to 255", value));
         }
         break;
     case OptionName::scale:
         if (!parseInteger(value, 1, kMaximumScale, options.scale)) {
-            return refuse(problem, "--scale: '%s' is not an integer from 1 to 255", value);
+            return refused(fail(problem, "--scale: '%s' is not an integer from 1 to 255", value));
         }
         break;
     case OptionName::distances:
@@ -112,8 +114,7 @@ ParseOutcome applyValue(OptionName option, const char *value, ExportOptions &opt
 
 } // namespace
 
-ParseOutcome parseExportOptions(int argc, char **argv, ExportOptions &options,
-                                UsageProblem &problem) {
+ParseOutcome parseExportOptions(int argc, char **argv, ExportOptions &options, Error &problem) {
     options = {nullptr,          nullptr, nullptr, nullptr, {Channel::green, kDefaultThreshold},
                kViewerGreyScale, false,   false};
     const char *operands[2] = {nullptr, nullptr};
@@ -124,7 +125,7 @@ ParseOutcome parseExportOptions(int argc, char **argv, ExportOptions &options,
         const bool isOption = !optionsEnded && argument[0] == '-' && argument[1] != '\0';
         if (!isOption) {
             if (operandCount == 2) {
-                return refuse(problem, "unexpected argument '%s'", argument);
+                return refused(fail(problem, "unexpected argument '%s'", argument));
             }
             operands[operandCount++] = argument;
             continue;
@@ -138,11 +139,11 @@ ParseOutcome parseExportOptions(int argc, char **argv, ExportOptions &options,
             equals != nullptr ? static_cast<size_t>(equals - argument) : std::strlen(argument);
         const OptionSpelling *spelling = findOption(argument, nameLength);
         if (spelling == nullptr) {
-            return refuse(problem, "unknown option '%s'", argument);
+            return refused(fail(problem, "unknown option '%s'", argument));
         }
         if (!spelling->takesValue) {
             if (equals != nullptr) {
-                return refuse(problem, "%s takes no value", spelling->name);
+                return refused(fail(problem, "%s takes no value", spelling->name));
             }
             if (spelling->option == OptionName::help) {
                 return ParseOutcome::help;
@@ -157,7 +158,7 @@ ParseOutcome parseExportOptions(int argc, char **argv, ExportOptions &options,
         const char *value = equals != nullptr ? equals + 1 : nullptr;
         if (value == nullptr) {
             if (i + 1 == argc) {
-                return refuse(problem, "%s needs a value", spelling->name);
+                return refused(fail(problem, "%s needs a value", spelling->name));
             }
             value = argv[++i];
         }
@@ -166,20 +167,20 @@ ParseOutcome parseExportOptions(int argc, char **argv, ExportOptions &options,
         }
     }
     if (operandCount < 2) {
-        return refuse(problem, "%s",
-                      operandCount == 0 ? "missing INPUT and OUTPUT" : "missing OUTPUT");
+        return refused(
+            fail(problem, "%s", operandCount == 0 ? "missing INPUT and OUTPUT" : "missing OUTPUT"));
     }
     options.input = operands[0];
     options.output = operands[1];
     if (options.distances != nullptr && std::strcmp(options.distances, options.output) == 0) {
-        return refuse(problem, "--distances %s: the same file as OUTPUT", options.distances);
+        return refused(fail(problem, "--distances %s: the same file as OUTPUT", options.distances));
     }
     if (options.errors != nullptr && std::strcmp(options.errors, options.output) == 0) {
-        return refuse(problem, "--errors %s: the same file as OUTPUT", options.errors);
+        return refused(fail(problem, "--errors %s: the same file as OUTPUT", options.errors));
     }
     if (options.errors != nullptr && options.distances != nullptr &&
         std::strcmp(options.errors, options.distances) == 0) {
-        return refuse(problem, "--errors %s: the same file as --distances", options.errors);
+        return refused(fail(problem, "--errors %s: the same file as --distances", options.errors));
     }
     return ParseOutcome::run;
 }
@@ -249,5 +250,5 @@ void printHelp(std::FILE *to) {
         "\n"
         "Exit status: 0 done, 1 the input or an output failed (one line on standard error),\n"
         "2 a usage error.\n",
-        kMaximumSide, kMaximumSide, kMaximumSide, kMaximumSide - 1);
+        kMaximumSide, kMaximumSide, kMaximumSide, kBmpWidthLimit);
 }

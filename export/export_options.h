@@ -1,17 +1,11 @@
 // What the command line asks of sdf-export, and the texts that explain it.
 #pragma once
 
+#include "error_text.h"
+#include "pixel_rule.h"
+
 #include <cstdint>
 #include <cstdio>
-
-/// The pixel value that the threshold applies to.
-enum class Channel { green, alpha, luma };
-
-/// Which pixels count as bright: the chosen channel's value at or above the threshold.
-struct PixelRule {
-    Channel channel;
-    int32_t threshold; // 0..255
-};
 
 struct ExportOptions {
     const char *input;     // a path, or "-" for standard input
@@ -27,15 +21,10 @@ struct ExportOptions {
 /// What the run is to do after parsing.
 enum class ParseOutcome { run, help, version, usageError };
 
-/// The problem of a refused command line, one line without the program's name.
-struct UsageProblem {
-    char text[256];
-};
-
 /// Reads the arguments after the program name into options (defaults where absent). Options
-/// may come anywhere, as "--name value" or "--name=value"; "--" ends them.
-ParseOutcome parseExportOptions(int argc, char **argv, ExportOptions &options,
-                                UsageProblem &problem);
+/// may come anywhere, as "--name value" or "--name=value"; "--" ends them. A refused command
+/// line is usageError, with the problem in one line.
+ParseOutcome parseExportOptions(int argc, char **argv, ExportOptions &options, Error &problem);
 
 /// Prints the one usage line.
 void printUsage(std::FILE *to);

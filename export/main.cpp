@@ -1,13 +1,16 @@
 // sdf-export: the signed distance field of a BMP or PNG, written as a grey PNG (and, when
 // asked, the distances as PFM and a map of where the propagation is not exact), without a
-// window.
+// window. The run is one pipeline: parse the options, read the image into the two seeded
+// fields, propagate them and compute the exact distances where asked, produce the output rows,
+// write each output to its temporary file, and replace the outputs.
 #include "error_map.h"
 #include "exact_planes.h"
 #include "export_fields.h"
 #include "export_options.h"
+#include "output_rows.h"
 #include "read_image.h"
 #include "replace_file.h"
-#include "signed_distance_rows.h"
+#include "seeding_sink.h"
 #include "write_pfm.h"
 #include "write_png.h"
 
@@ -21,9 +24,16 @@
 
 namespace {
 
-int fail(const char *name, const char *reason) {
-    std::fprintf(stderr, "sdf-export: %s: %s\n", name, reason);
+// The one way a failure is reported: the name it concerns, then why.
+int report(const char *name, const Error &error) {
+    std::fprintf(stderr, "sdf-export: %s: %s\n", name, error.text);
     return 1;
+}
+
+int reportErrno(const char *name) {
+    Error error = {};
+    fail(error, "%s", std::strerror(errno));
+    return report(name, error);
 }
 
 // The same path, or two names of one file; standard input and output are never the same.
@@ -43,7 +53,7 @@ bool sameFile(const char *a, const char *b) {
 // Text printed for --help or --version must arrive too: a failed write is status 1.
 int finishStandardOutput() {
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        return fail("-", std::strerror(errno));
+        return reportErrno("-");
     }
     return 0;
 }
@@ -57,28 +67,31 @@ struct Outputs {
     Replacement replacements[kOutputCount];
 };
 
-int abandonAll(Outputs &outputs, const char *name, const char *reason) {
+int abandonAll(Outputs &outputs, const char *name, const Error &error) {
     for (Replacement &r : outputs.replacements) {
         abandonReplacement(r);
     }
-    return fail(name, reason);
+    return report(name, error);
 }
 
 // Refuses an output that would replace the input or another output.
 bool checkNames(const ExportOptions &options, const Outputs &outputs) {
+    Error error = {};
     for (int i = 0; i < kOutputCount; ++i) {
         const char *path = outputs.paths[i];
         if (path == nullptr) {
             continue;
         }
         if (sameFile(options.input, path)) {
-            fail(path, "is the input file; refusing to replace it");
+            fail(error, "is the input file; refusing to replace it");
+            report(path, error);
             return false;
         }
         for (int j = 0; j < i; ++j) {
             if (outputs.paths[j] != nullptr && sameFile(outputs.paths[j], path)) {
-                fail(path, j == kImage ? "is the same file as the output"
-                                       : "is the same file as the distances");
+                fail(error, j == kImage ? "is the same file as the output"
+                                        : "is the same file as the distances");
+                report(path, error);
                 return false;
             }
         }
@@ -92,12 +105,51 @@ bool writesStandardOutput(const Outputs &outputs) {
     });
 }
 
+// Writes every output asked for to its replacement, each complete and synced before any is
+// renamed into place, the image last.
+int writeOutputs(const ExportOptions &options, Outputs &outputs, const ExportFields &fields,
+                 const ExactPlanes &exact) {
+    const ImageClasses classes = imageClasses(fields);
+    const DistanceSource source = {&fields.pair, options.exact ? &exact : nullptr, classes};
+    const GreyOutput grey = {source, options.scale};
+    const ErrorMapOutput map = {&fields.pair, &exact, classes, options.scale};
+    Error error = {};
+    for (int i = 0; i < kOutputCount; ++i) {
+        if (outputs.paths[i] != nullptr &&
+            !beginReplacement(outputs.paths[i], outputs.replacements[i], error)) {
+            return abandonAll(outputs, outputs.paths[i], error);
+        }
+    }
+    if (!writePng(outputs.replacements[kImage].file, greyRows(grey), error)) {
+        return abandonAll(outputs, options.output, error);
+    }
+    if (options.distances != nullptr &&
+        !writePfm(outputs.replacements[kDistances].file, distanceRows(source), error)) {
+        return abandonAll(outputs, options.distances, error);
+    }
+    if (options.errors != nullptr &&
+        !writePng(outputs.replacements[kErrors].file, errorMapRows(map), error)) {
+        return abandonAll(outputs, options.errors, error);
+    }
+    for (int i = 0; i < kOutputCount; ++i) {
+        if (outputs.paths[i] != nullptr && !finishReplacement(outputs.replacements[i], error)) {
+            return abandonAll(outputs, outputs.paths[i], error);
+        }
+    }
+    for (int i = kOutputCount - 1; i >= kImage; --i) {
+        if (outputs.paths[i] != nullptr && !renameIntoPlace(outputs.replacements[i], error)) {
+            return abandonAll(outputs, outputs.paths[i], error);
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
     ExportOptions options = {};
-    UsageProblem problem = {};
-    switch (parseExportOptions(argc, argv, options, problem)) {
+    Error error = {};
+    switch (parseExportOptions(argc, argv, options, error)) {
     case ParseOutcome::help:
         printHelp(stdout);
         return finishStandardOutput();
@@ -105,78 +157,38 @@ int main(int argc, char *argv[]) {
         std::printf("sdf-export %s\n", SDF_EXPORT_VERSION);
         return finishStandardOutput();
     case ParseOutcome::usageError:
-        std::fprintf(stderr, "sdf-export: %s\n", problem.text);
+        std::fprintf(stderr, "sdf-export: %s\n", error.text);
         printUsage(stderr);
         return 2;
     case ParseOutcome::run:
         break;
     }
-
     Outputs outputs = {{options.output, options.distances, options.errors}, {}};
     if (!checkNames(options, outputs)) {
         return 1;
     }
 
-    ExportFields fields = {};
-    ReadError readError = {};
-    if (!readImage(options.input, options.rule, options.corner, fields, readError)) {
-        return fail(options.input, readError.text);
+    Seeding seeding = {options.rule, options.corner, {}};
+    if (!readImage(options.input, seedingSink(seeding), error)) {
+        return report(options.input, error);
     }
-    const ImageClasses classes = imageClasses(fields);
-    const bool propagated = !options.exact || options.errors != nullptr;
-    FieldsError fieldsError = {};
-    if (classes == ImageClasses::both && propagated &&
-        !propagateExportFields(fields, fieldsError)) {
-        return fail(options.input, fieldsError.text);
+    const ExportFields &fields = seeding.fields;
+    const bool bothClasses = imageClasses(fields) == ImageClasses::both;
+    if (bothClasses && (!options.exact || options.errors != nullptr) &&
+        !propagateExportFields(seeding.fields.pair, error)) {
+        return report(options.input, error);
     }
     ExactPlanes exact = {};
-    if (classes == ImageClasses::both && (options.exact || options.errors != nullptr) &&
-        !computeExactPlanes(fields, exact, fieldsError)) {
-        return fail(options.input, fieldsError.text);
+    if (bothClasses && (options.exact || options.errors != nullptr) &&
+        !computeExactPlanes(fields.pair, exact, error)) {
+        return report(options.input, error);
     }
-    const DistanceSource source = {&fields, options.exact ? &exact : nullptr, classes};
 
-    // Every output is complete and synced before any is renamed into place.
-    ReplaceError replaceError = {};
-    for (int i = 0; i < kOutputCount; ++i) {
-        if (outputs.paths[i] != nullptr &&
-            !beginReplacement(outputs.paths[i], outputs.replacements[i], replaceError)) {
-            return abandonAll(outputs, outputs.paths[i], replaceError.text);
-        }
+    const int written = writeOutputs(options, outputs, fields, exact);
+    if (written != 0 || options.errors == nullptr) {
+        return written;
     }
-    WriteError writeError = {};
-    if (!writeGreyPng(outputs.replacements[kImage].file, source, options.scale, writeError)) {
-        return abandonAll(outputs, options.output, writeError.text);
-    }
-    if (options.distances != nullptr &&
-        !writeDistancesPfm(outputs.replacements[kDistances].file, source, writeError)) {
-        return abandonAll(outputs, options.distances, writeError.text);
-    }
-    if (options.errors != nullptr && !writeErrorMapPng(outputs.replacements[kErrors].file, fields,
-                                                       exact, classes, options.scale, writeError)) {
-        return abandonAll(outputs, options.errors, writeError.text);
-    }
-    for (int i = 0; i < kOutputCount; ++i) {
-        if (outputs.paths[i] != nullptr &&
-            !finishReplacement(outputs.replacements[i], replaceError)) {
-            return abandonAll(outputs, outputs.paths[i], replaceError.text);
-        }
-    }
-    for (int i = kOutputCount - 1; i > kImage; --i) {
-        if (outputs.paths[i] != nullptr &&
-            !renameIntoPlace(outputs.replacements[i], replaceError)) {
-            return abandonAll(outputs, outputs.paths[i], replaceError.text);
-        }
-    }
-    if (!renameIntoPlace(outputs.replacements[kImage], replaceError)) {
-        return fail(options.output, replaceError.text);
-    }
-    if (options.errors != nullptr) {
-        std::FILE *to = writesStandardOutput(outputs) ? stderr : stdout;
-        printErrorSummary(to, summariseErrors(fields, exact, classes, options.scale));
-        if (to == stdout) {
-            return finishStandardOutput();
-        }
-    }
-    return 0;
+    std::FILE *to = writesStandardOutput(outputs) ? stderr : stdout;
+    printErrorSummary(to, summariseErrors(fields.pair, exact, imageClasses(fields), options.scale));
+    return to == stdout ? finishStandardOutput() : 0;
 }

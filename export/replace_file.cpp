@@ -10,9 +10,8 @@
 
 namespace {
 
-bool failed(ReplaceError &error, const char *what) {
-    std::snprintf(error.text, sizeof error.text, "%s%s", what, std::strerror(errno));
-    return false;
+bool failed(Error &error, const char *what) {
+    return fail(error, "%s%s", what, std::strerror(errno));
 }
 
 mode_t currentUmask() {
@@ -34,7 +33,7 @@ std::string baseName(const char *path) {
 
 } // namespace
 
-bool beginReplacement(const char *path, Replacement &replacement, ReplaceError &error) {
+bool beginReplacement(const char *path, Replacement &replacement, Error &error) {
     replacement = {path, std::string(), nullptr};
     if (std::strcmp(path, "-") == 0) {
         replacement.file = stdout;
@@ -63,7 +62,7 @@ bool beginReplacement(const char *path, Replacement &replacement, ReplaceError &
     return true;
 }
 
-bool finishReplacement(Replacement &replacement, ReplaceError &error) {
+bool finishReplacement(Replacement &replacement, Error &error) {
     std::FILE *file = replacement.file;
     replacement.file = nullptr;
     if (replacement.temporaryPath.empty()) {
@@ -92,7 +91,7 @@ bool finishReplacement(Replacement &replacement, ReplaceError &error) {
     return true;
 }
 
-bool renameIntoPlace(Replacement &replacement, ReplaceError &error) {
+bool renameIntoPlace(Replacement &replacement, Error &error) {
     if (replacement.temporaryPath.empty()) {
         return true;
     }

@@ -4,6 +4,8 @@
 // device itself (as root, /dev/null with a regular file).
 #pragma once
 
+#include "error_text.h"
+
 #include <cstdio>
 #include <string>
 
@@ -14,22 +16,17 @@ struct Replacement {
     std::FILE *file;
 };
 
-/// Why a replacement failed: one line without the file name.
-struct ReplaceError {
-    char text[320];
-};
-
 /// Opens a new temporary file next to path, or the stream written in place: standard output
 /// for "-", the path itself when it is an existing file other than a regular one or a
 /// directory.
-bool beginReplacement(const char *path, Replacement &replacement, ReplaceError &error);
+bool beginReplacement(const char *path, Replacement &replacement, Error &error);
 
 /// Flushes, syncs and closes the stream, giving the file the permissions 0666 & ~umask;
 /// every write error that was held back shows here. On failure the temporary file is removed.
-bool finishReplacement(Replacement &replacement, ReplaceError &error);
+bool finishReplacement(Replacement &replacement, Error &error);
 
 /// Renames the finished temporary file over path. On failure the temporary file is removed.
-bool renameIntoPlace(Replacement &replacement, ReplaceError &error);
+bool renameIntoPlace(Replacement &replacement, Error &error);
 
 /// Closes the stream if still open and removes the temporary file; path is untouched.
 void abandonReplacement(Replacement &replacement);

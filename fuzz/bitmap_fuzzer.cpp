@@ -3,6 +3,7 @@
 #include "load_bitmap.h"
 #include "show_signed_distance.h"
 #include "vector_field.h"
+#include "viewer_fields.h"
 
 #include <SDL.h>
 
@@ -32,12 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         return -1;
     }
     LoadedBitmap bitmap = {};
-    BitmapError error = {};
-    if (!loadConvertedBitmap(SDL_RWFromConstMem(data, static_cast<int>(size)), window->format,
-                             bitmap, error)) {
+    Error error = {};
+    if (!loadBitmapAtLeast(SDL_RWFromConstMem(data, static_cast<int>(size)), window->format,
+                           kFieldSize, bitmap, error)) {
         return 0;
     }
-    showSignedDistance(bitmap.converted, window);
+    showSignedDistance(bitmap.converted, window, brightField, darkField);
     SDL_FreeSurface(bitmap.converted);
     SDL_FreeSurface(bitmap.loaded);
     return 0;

@@ -2,10 +2,10 @@
 // picture in BMP does and as the rule says, for each channel and at the threshold's edges;
 // sizes are refused in the exporter's words.
 #include "dummy_window.h"
-#include "export_fields.h"
 #include "load_bitmap.h"
 #include "png_writer.h"
 #include "read_image.h"
+#include "seeding_sink.h"
 #include "surface_greens.h"
 
 #include <gtest/gtest.h>
@@ -26,20 +26,23 @@ struct Classified {
 };
 
 Classified classify(const std::string &path, PixelRule rule, bool corner = false) {
-    ExportFields fields = {};
-    ReadError error = {};
-    Classified c = {readImage(path.c_str(), rule, corner, fields, error), error.text, 0, 0, {}};
+    Seeding seeding = {rule, corner, {}};
+    Error error = {};
+    Classified c = {readImage(path.c_str(), seedingSink(seeding), error), error.text, 0, 0, {}};
     if (!c.read) {
         return c;
     }
-    c.width = fields.width;
-    c.height = fields.height;
+    const FieldPair &pair = seeding.fields.pair;
+    c.width = pair.width;
+    c.height = pair.height;
     int64_t bright = 0;
-    const SeedVector far = farVectorFor(fields.width, fields.height);
-    for (int32_t y = 0; y < fields.height; ++y) {
-        for (int32_t x = 0; x < fields.width; ++x) {
-            const SeedVector b = exportCell(fields, fields.bright, x, y);
-            const SeedVector d = exportCell(fields, fields.dark, x, y);
+    const SeedVector far = farVectorFor(pair.width, pair.height);
+    for (int32_t y = 0; y < pair.height; ++y) {
+        for (int32_t x = 0; x < pair.width; ++x) {
+            const size_t i = static_cast<size_t>(y) * static_cast<size_t>(pair.width) +
+                             static_cast<size_t>(x);
+            const SeedVector b = pair.bright[i];
+            const SeedVector d = pair.dark[i];
             const bool isBright = b == kSeedVector;
             // Exactly one of the two fields holds the seed, the other the far vector.
             EXPECT_EQ(isBright ? d : b, far);
@@ -48,7 +51,7 @@ Classified classify(const std::string &path, PixelRule rule, bool corner = false
             bright += isBright ? 1 : 0;
         }
     }
-    EXPECT_EQ(fields.brightPixels, bright);
+    EXPECT_EQ(seeding.fields.brightPixels, bright);
     return c;
 }
 
@@ -349,7 +352,7 @@ namespace {
 std::vector<int32_t> viewerGreens(const std::vector<uint8_t> &bmp) {
     SDL_Surface *window = dummyWindow();
     LoadedBitmap bitmap = {};
-    BitmapError error = {};
+    Error error = {};
     std::vector<int32_t> greens;
     if (window == nullptr ||
         !loadBitmapAtLeast(SDL_RWFromConstMem(bmp.data(), static_cast<int>(bmp.size())),

@@ -23,7 +23,7 @@ Parsed parse(std::vector<const char *> arguments) {
         argv.push_back(const_cast<char *>(a));
     }
     Parsed p = {ParseOutcome::run, {}, ""};
-    UsageProblem problem = {};
+    Error problem = {};
     p.outcome = parseExportOptions(static_cast<int>(argv.size()), argv.data(), p.options, problem);
     p.problem = p.outcome == ParseOutcome::usageError ? problem.text : "";
     return p;

@@ -1,5 +1,6 @@
 // Loading and refusing bitmaps, in process on SDL's dummy video driver.
 #include "bad_bitmaps.h"
+#include "bmp_header.h"
 #include "bmp_writer.h"
 #include "dummy_window.h"
 #include "load_bitmap.h"
@@ -27,8 +28,8 @@ struct Result {
 Result load(const std::vector<uint8_t> &bytes) {
     SDL_RWops *stream = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     Result r = {false, "", {}};
-    BitmapError error = {};
-    r.loaded = loadConvertedBitmap(stream, windowFormat(), r.bitmap, error);
+    Error error = {};
+    r.loaded = loadBitmapAtLeast(stream, windowFormat(), kFieldSize, r.bitmap, error);
     r.error = error.text;
     return r;
 }
@@ -121,7 +122,7 @@ TEST(CheckBitmapHeader, AcceptsTheLastSizeOfEveryLimit) {
     };
     for (const auto &c : cases) {
         SDL_RWops *stream = SDL_RWFromConstMem(c.bytes.data(), static_cast<int>(c.bytes.size()));
-        BitmapError error = {};
+        Error error = {};
         EXPECT_TRUE(checkBitmapHeader(stream, error)) << c.name << ": " << error.text;
         SDL_RWclose(stream);
     }
@@ -129,8 +130,8 @@ TEST(CheckBitmapHeader, AcceptsTheLastSizeOfEveryLimit) {
 
 TEST(LoadBitmap, MissingFileIsRefusedWithSdlsReason) {
     LoadedBitmap bitmap = {};
-    BitmapError error = {};
-    EXPECT_FALSE(loadConvertedBitmap(SDL_RWFromFile("/nonexistent/test.bmp", "rb"), windowFormat(),
+    Error error = {};
+    EXPECT_FALSE(loadBitmapAtLeast(SDL_RWFromFile("/nonexistent/test.bmp", "rb"), windowFormat(), kFieldSize,
                                      bitmap, error));
     EXPECT_NE(std::string(error.text), "");
 }
@@ -141,7 +142,7 @@ TEST(CheckBitmapHeader, RewindsTheStreamToWhereItStarted) {
     bytes.insert(bytes.end(), bmp.begin(), bmp.end());
     SDL_RWops *stream = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     SDL_RWseek(stream, 7, RW_SEEK_SET);
-    BitmapError error = {};
+    Error error = {};
     EXPECT_TRUE(checkBitmapHeader(stream, error)) << error.text;
     EXPECT_EQ(SDL_RWtell(stream), 7);
     SDL_RWclose(stream);

@@ -7,6 +7,7 @@
 #include "show_signed_distance.h"
 #include "surface_pixels.h"
 #include "vector_field.h"
+#include "viewer_fields.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -40,16 +41,17 @@ Outcome runPipeline(const std::vector<uint8_t> &bytes) {
     const std::string path = bitmapPath();
     EXPECT_TRUE(writeFile(path.c_str(), bytes));
     LoadedBitmap bitmap = {};
-    BitmapError error = {};
+    Error error = {};
     Outcome outcome = {
-        loadConvertedBitmap(SDL_RWFromFile(path.c_str(), "rb"), window->format, bitmap, error),
+        loadBitmapAtLeast(SDL_RWFromFile(path.c_str(), "rb"), window->format, kFieldSize, bitmap,
+                          error),
         error.text,
         {}};
     std::remove(path.c_str());
     if (!outcome.loaded) {
         return outcome;
     }
-    showSignedDistance(bitmap.converted, window);
+    showSignedDistance(bitmap.converted, window, brightField, darkField);
     SDL_FreeSurface(bitmap.converted);
     SDL_FreeSurface(bitmap.loaded);
 

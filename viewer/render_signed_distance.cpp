@@ -1,9 +1,9 @@
 #include "render_signed_distance.h"
 
 #include "surface_pixels.h"
-#include "viewer_fields.h"
 
-void renderSignedDistance(SDL_Surface *window) {
+void renderSignedDistance(SDL_Surface *window, const VectorField &brightField,
+                          const VectorField &darkField) {
     SDL_LockSurface(window);
     for (int32_t y = 0; y < kFieldSize; ++y) {
         Uint32 *row = surfaceRow(window, y);

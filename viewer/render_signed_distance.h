@@ -2,9 +2,12 @@
 #pragma once
 
 #include "signed_distance_grey.h"
+#include "vector_field.h"
 
 #include <SDL.h>
 
-/// Draws the image of brightField and darkField into the 256x256 32-bit window surface,
-/// one pixel per cell at kViewerGreyScale, and presents it with SDL_Flip.
-void renderSignedDistance(SDL_Surface *window);
+/// Draws the image of the viewer's two propagated fields (brightField and darkField) into the
+/// 256x256 32-bit window surface, one pixel per cell at kViewerGreyScale, and presents it with
+/// SDL_Flip.
+void renderSignedDistance(SDL_Surface *window, const VectorField &brightField,
+                          const VectorField &darkField);

@@ -4,6 +4,7 @@
 #include "show_signed_distance.h"
 #include "vector_field.h"
 #include "video_display.h"
+#include "viewer_fields.h"
 
 #include <SDL.h>
 
@@ -25,12 +26,13 @@ int SDL_main(int /*argc*/, char * /*argv*/[]) {
     }
 
     LoadedBitmap bitmap = {};
-    BitmapError error = {};
-    if (!loadConvertedBitmap(SDL_RWFromFile(kBitmapName, "rb"), window->format, bitmap, error)) {
+    Error error = {};
+    if (!loadBitmapAtLeast(SDL_RWFromFile(kBitmapName, "rb"), window->format, kFieldSize, bitmap,
+                           error)) {
         std::fprintf(stderr, "%s: %s\n", kBitmapName, error.text);
         return 1;
     }
-    showSignedDistance(bitmap.converted, window);
+    showSignedDistance(bitmap.converted, window, brightField, darkField);
 
     // Spins without sleeping until the end: the image is drawn once and never changes.
     SDL_Event event;

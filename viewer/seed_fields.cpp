@@ -1,9 +1,8 @@
 #include "seed_fields.h"
 
 #include "surface_pixels.h"
-#include "viewer_fields.h"
 
-void seedFields(const SDL_Surface *converted) {
+void seedFields(const SDL_Surface *converted, VectorField &brightField, VectorField &darkField) {
     for (int32_t y = 0; y < kFieldSize; ++y) {
         const Uint32 *row = surfaceRow(converted, y);
         for (int32_t x = 0; x < kFieldSize; ++x) {

@@ -3,14 +3,14 @@
 #include "propagate_seeds.h"
 #include "render_signed_distance.h"
 #include "seed_fields.h"
-#include "viewer_fields.h"
 
-void showSignedDistance(SDL_Surface *converted, SDL_Surface *window) {
+void showSignedDistance(SDL_Surface *converted, SDL_Surface *window, VectorField &brightField,
+                        VectorField &darkField) {
     SDL_LockSurface(converted);
-    seedFields(converted);
+    seedFields(converted, brightField, darkField);
     SDL_UnlockSurface(converted);
 
     propagateSeeds(darkField);
     propagateSeeds(brightField);
-    renderSignedDistance(window);
+    renderSignedDistance(window, brightField, darkField);
 }

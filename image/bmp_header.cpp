@@ -1,6 +1,4 @@
-#include "load_bitmap.h"
-
-#include "vector_field.h"
+#include "bmp_header.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -12,8 +10,6 @@ constexpr int64_t kCoreHeaderSize = 12;
 constexpr int64_t kInfoHeaderSize = 40;
 // Where the fields read from the longer headers end: width, height, planes, depth, compression.
 constexpr int64_t kSizeFieldsEnd = 20;
-// SDL 1.2 keeps a surface's row length in 16 bits: a 32-bit copy of a wider bitmap cannot exist.
-constexpr int64_t kWidthLimit = 16383;
 // A compressed stream claims its area almost for free; SDL allocates for the claim.
 constexpr int64_t kCompressedAreaLimit = 16777216;
 
@@ -62,7 +58,7 @@ DeclaredBitmap parseHeader(const Uint8 *bytes, int64_t headerSize) {
 
 } // namespace
 
-bool checkBitmapHeader(SDL_RWops *stream, BitmapError &error) {
+bool checkBitmapHeader(SDL_RWops *stream, Error &error) {
     const int start = SDL_RWtell(stream);
     Uint8 bytes[kFileHeaderSize + kInfoHeaderSize] = {};
     const int available = SDL_RWread(stream, bytes, 1, sizeof bytes);
@@ -80,29 +76,24 @@ bool checkBitmapHeader(SDL_RWops *stream, BitmapError &error) {
     const int64_t fieldsEnd =
         kFileHeaderSize + (headerSize == kCoreHeaderSize ? kCoreHeaderSize : kSizeFieldsEnd);
     if (headerSize < 0 || size < kFileHeaderSize + headerSize || size < fieldsEnd) {
-        std::snprintf(error.text, sizeof error.text, "file of %lld bytes ends inside its header",
-                      static_cast<long long>(size));
-        return false;
+        return fail(error, "file of %lld bytes ends inside its header",
+                    static_cast<long long>(size));
     }
     const DeclaredBitmap bitmap = parseHeader(bytes, headerSize);
     if (bitmap.width <= 0 || bitmap.height <= 0 || bitmap.bitsPerPixel <= 0) {
         return true;
     }
-    if (bitmap.width > kWidthLimit) {
-        std::snprintf(error.text, sizeof error.text,
-                      "bitmap of %lldx%lld pixels, at most %lld wide can be shown",
-                      static_cast<long long>(bitmap.width), static_cast<long long>(bitmap.height),
-                      static_cast<long long>(kWidthLimit));
-        return false;
+    if (bitmap.width > kBmpWidthLimit) {
+        return fail(error, "bitmap of %lldx%lld pixels, at most %lld wide can be shown",
+                    static_cast<long long>(bitmap.width), static_cast<long long>(bitmap.height),
+                    static_cast<long long>(kBmpWidthLimit));
     }
     if (!isUncompressed(bitmap.compression)) {
         if (bitmap.width * bitmap.height > kCompressedAreaLimit) {
-            std::snprintf(error.text, sizeof error.text,
-                          "compressed bitmap of %lldx%lld pixels, at most %lld pixels are accepted",
-                          static_cast<long long>(bitmap.width),
-                          static_cast<long long>(bitmap.height),
-                          static_cast<long long>(kCompressedAreaLimit));
-            return false;
+            return fail(error,
+                        "compressed bitmap of %lldx%lld pixels, at most %lld pixels are accepted",
+                        static_cast<long long>(bitmap.width), static_cast<long long>(bitmap.height),
+                        static_cast<long long>(kCompressedAreaLimit));
         }
         return true;
     }
@@ -116,48 +107,10 @@ bool checkBitmapHeader(SDL_RWops *stream, BitmapError &error) {
     if (needed <= size) {
         return true;
     }
-    std::snprintf(error.text, sizeof error.text,
-                  "header declares %lldx%lld pixels of %lld bits, %lld bytes, but the file holds "
-                  "%lld",
-                  static_cast<long long>(bitmap.width), static_cast<long long>(bitmap.height),
-                  static_cast<long long>(bitmap.bitsPerPixel), static_cast<long long>(needed),
-                  static_cast<long long>(size));
-    return false;
-}
-
-bool loadBitmapAtLeast(SDL_RWops *stream, SDL_PixelFormat *format, int minimumSide,
-                       LoadedBitmap &bitmap, BitmapError &error) {
-    bitmap = {nullptr, nullptr};
-    if (stream == nullptr) {
-        std::snprintf(error.text, sizeof error.text, "%s", SDL_GetError());
-        return false;
-    }
-    if (!checkBitmapHeader(stream, error)) {
-        SDL_RWclose(stream);
-        return false;
-    }
-    SDL_Surface *loaded = SDL_LoadBMP_RW(stream, 1);
-    if (loaded == nullptr) {
-        std::snprintf(error.text, sizeof error.text, "%s", SDL_GetError());
-        return false;
-    }
-    if (loaded->w < minimumSide || loaded->h < minimumSide) {
-        std::snprintf(error.text, sizeof error.text, "%dx%d pixels, needs at least %dx%d",
-                      loaded->w, loaded->h, minimumSide, minimumSide);
-        SDL_FreeSurface(loaded);
-        return false;
-    }
-    SDL_Surface *converted = SDL_ConvertSurface(loaded, format, 0);
-    if (converted == nullptr) {
-        std::snprintf(error.text, sizeof error.text, "%s", SDL_GetError());
-        SDL_FreeSurface(loaded);
-        return false;
-    }
-    bitmap = {loaded, converted};
-    return true;
-}
-
-bool loadConvertedBitmap(SDL_RWops *stream, SDL_PixelFormat *format, LoadedBitmap &bitmap,
-                         BitmapError &error) {
-    return loadBitmapAtLeast(stream, format, kFieldSize, bitmap, error);
+    return fail(error,
+                "header declares %lldx%lld pixels of %lld bits, %lld bytes, but the file holds "
+                "%lld",
+                static_cast<long long>(bitmap.width), static_cast<long long>(bitmap.height),
+                static_cast<long long>(bitmap.bitsPerPixel), static_cast<long long>(needed),
+                static_cast<long long>(size));
 }

@@ -3,8 +3,6 @@
 // setjmp, so that a jump skips no destructor.
 #include "read_png.h"
 
-#include "image_limits.h"
-
 #include <png.h>
 
 #include <cerrno>
@@ -16,19 +14,19 @@
 namespace {
 
 constexpr std::size_t kSignatureSize = 8;
-// Signature, IHDR length and type, then width and height, big-endian.
-constexpr std::size_t kHeaderSizeEnd = 24;
 constexpr png_alloc_size_t kChunkMemoryLimit = 8U << 20U;
+// The largest side a PNG may declare; the sink, not libpng, decides what it accepts.
+constexpr png_uint_32 kPngSideLimit = 0x7FFFFFFFU;
 
 struct ReadState {
     PngSource source;
     std::size_t position; // within source.head
-    PngError *error;
+    Error *error;
 };
 
 void recordError(png_structp png, png_const_charp message) {
     auto *state = static_cast<ReadState *>(png_get_error_ptr(png));
-    std::snprintf(state->error->text, sizeof state->error->text, "PNG: %s", message);
+    fail(*state->error, "PNG: %s", message);
     png_longjmp(png, 1);
 }
 
@@ -51,51 +49,56 @@ void readBytes(png_structp png, png_bytep into, png_size_t length) {
     }
 }
 
-uint32_t readBig32(const uint8_t *bytes) {
-    return static_cast<uint32_t>(bytes[0]) << 24U | static_cast<uint32_t>(bytes[1]) << 16U |
-           static_cast<uint32_t>(bytes[2]) << 8U | bytes[3];
-}
-
+// The image's layout once the header is read.
 struct PngLayout {
     int32_t width;
     int32_t height;
     bool interlaced;
 };
 
-// Reads the header and sets up the expansion to 8-bit RGBA.
+// Reads the chunks up to the image data and the header's size; false when libpng refused.
 bool readHeader(png_structp png, png_infop info, PngLayout &layout) {
     if (setjmp(png_jmpbuf(png)) != 0) {
         return false;
     }
-    png_set_user_limits(png, kMaximumSide, kMaximumSide);
+    png_set_user_limits(png, kPngSideLimit, kPngSideLimit);
     png_set_chunk_malloc_max(png, kChunkMemoryLimit);
+    // Only IHDR, PLTE, tRNS, IDAT and IEND matter for the expansion to RGBA; every other chunk
+    // is skipped without being kept, however long it claims to be, so that text, profiles and
+    // suggested palettes cost no memory and no decompression.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_read_info(png, info);
+    layout = {static_cast<int32_t>(png_get_image_width(png, info)),
+              static_cast<int32_t>(png_get_image_height(png, info)),
+              png_get_interlace_type(png, info) != PNG_INTERLACE_NONE};
+    return true;
+}
+
+// Sets up the expansion to 8-bit RGBA, which allocates libpng's own rows.
+bool expandToRgba(png_structp png, png_infop info) {
+    if (setjmp(png_jmpbuf(png)) != 0) {
+        return false;
+    }
     png_set_expand(png);
     png_set_strip_16(png);
     png_set_gray_to_rgb(png);
     png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
-    const int passes = png_set_interlace_handling(png);
+    png_set_interlace_handling(png);
     png_read_update_info(png, info);
     if (png_get_channels(png, info) != 4 || png_get_bit_depth(png, info) != 8) {
         png_error(png, "no 8-bit RGBA expansion for this colour type");
     }
-    layout = {static_cast<int32_t>(png_get_image_width(png, info)),
-              static_cast<int32_t>(png_get_image_height(png, info)), passes > 1};
     return true;
 }
 
-// Decodes one row at a time into row and seeds each row of the field as it arrives.
-bool readRowByRow(png_structp png, png_infop info, png_bytep row, PixelRule rule,
-                  ExportFields &fields) {
+// Decodes one row at a time into row and hands each to the sink as it arrives.
+bool readRowByRow(png_structp png, png_bytep row, int32_t height, RowSink sink) {
     if (setjmp(png_jmpbuf(png)) != 0) {
         return false;
     }
-    const png_uint_32 height = png_get_image_height(png, info);
-    for (png_uint_32 y = 0; y < height; ++y) {
+    for (int32_t y = 0; y < height; ++y) {
         png_read_row(png, row, nullptr);
-        if (static_cast<int32_t>(y) < fields.height) {
-            seedFieldRow(fields, static_cast<int32_t>(y), row, rule);
-        }
+        sink.row(sink.context, y, row);
     }
     png_read_end(png, nullptr);
     return true;
@@ -111,33 +114,26 @@ bool readWholeImage(png_structp png, png_bytepp rows) {
     return true;
 }
 
-bool decode(png_structp png, png_infop info, PixelRule rule, bool corner, ExportFields &fields,
-            PngError &error) {
+bool decode(png_structp png, png_infop info, RowSink sink, Error &error) {
     PngLayout layout = {};
-    if (!readHeader(png, info, layout)) {
-        return false;
-    }
-    FieldsError fieldsError = {};
-    if (!allocateExportFields(layout.width, layout.height, corner, fields, fieldsError)) {
-        std::snprintf(error.text, sizeof error.text, "%s", fieldsError.text);
+    if (!readHeader(png, info, layout) ||
+        !sink.begin(sink.context, layout.width, layout.height, error) || !expandToRgba(png, info)) {
         return false;
     }
     const std::size_t rowBytes = 4 * static_cast<std::size_t>(layout.width);
     if (!layout.interlaced) {
         const std::unique_ptr<png_byte[]> row(new (std::nothrow) png_byte[rowBytes]);
         if (!row) {
-            std::snprintf(error.text, sizeof error.text, "not enough memory for a row");
-            return false;
+            return fail(error, "not enough memory for a row of %zu bytes", rowBytes);
         }
-        return readRowByRow(png, info, row.get(), rule, fields);
+        return readRowByRow(png, row.get(), layout.height, sink);
     }
     const auto height = static_cast<std::size_t>(layout.height);
     const std::unique_ptr<png_byte[]> image(new (std::nothrow) png_byte[rowBytes * height]);
     const std::unique_ptr<png_bytep[]> rows(new (std::nothrow) png_bytep[height]);
     if (!image || !rows) {
-        std::snprintf(error.text, sizeof error.text,
-                      "not enough memory for the interlaced image of %zu bytes", rowBytes * height);
-        return false;
+        return fail(error, "not enough memory for the interlaced image of %zu bytes",
+                    rowBytes * height);
     }
     for (std::size_t y = 0; y < height; ++y) {
         rows[y] = &image[y * rowBytes];
@@ -145,8 +141,8 @@ bool decode(png_structp png, png_infop info, PixelRule rule, bool corner, Export
     if (!readWholeImage(png, rows.get())) {
         return false;
     }
-    for (int32_t y = 0; y < fields.height; ++y) {
-        seedFieldRow(fields, y, rows[static_cast<std::size_t>(y)], rule);
+    for (int32_t y = 0; y < layout.height; ++y) {
+        sink.row(sink.context, y, rows[static_cast<std::size_t>(y)]);
     }
     return true;
 }
@@ -157,26 +153,14 @@ bool hasPngSignature(const uint8_t *bytes, std::size_t size) {
     return size >= kSignatureSize && png_sig_cmp(bytes, 0, kSignatureSize) == 0;
 }
 
-bool readPng(PngSource source, PixelRule rule, bool corner, ExportFields &fields, PngError &error) {
-    // The size is refused in the exporter's own words before libpng's limits speak.
-    if (source.headSize >= kHeaderSizeEnd && std::memcmp(source.head + 12, "IHDR", 4) == 0) {
-        const uint32_t width = readBig32(source.head + 16);
-        const uint32_t height = readBig32(source.head + 20);
-        if ((width > kMaximumSide || height > kMaximumSide) && width <= INT32_MAX &&
-            height <= INT32_MAX) {
-            std::snprintf(error.text, sizeof error.text, "%ux%u pixels, at most %dx%d are accepted",
-                          width, height, kMaximumSide, kMaximumSide);
-            return false;
-        }
-    }
+bool readPng(PngSource source, RowSink sink, Error &error) {
     ReadState state = {source, 0, &error};
     png_structp png =
         png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, recordError, ignoreWarning);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     if (info == nullptr) {
         png_destroy_read_struct(&png, nullptr, nullptr);
-        std::snprintf(error.text, sizeof error.text, "libpng could not start");
-        return false;
+        return fail(error, "libpng could not start");
     }
     png_set_read_fn(png, &state, readBytes);
 #if defined(FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)
@@ -185,7 +169,7 @@ bool readPng(PngSource source, PixelRule rule, bool corner, ExportFields &fields
     png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
     png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
 #endif
-    const bool decoded = decode(png, info, rule, corner, fields, error);
+    const bool decoded = decode(png, info, sink, error);
     png_destroy_read_struct(&png, &info, nullptr);
     return decoded;
 }

@@ -1,8 +1,8 @@
 #include "read_bmp.h"
 
+#include "load_bitmap.h"
 #include "surface_pixels.h"
 
-#include <cstdio>
 #include <memory>
 #include <new>
 
@@ -13,11 +13,10 @@ constexpr Uint32 kGreenMask = 0x0000FF00U;
 constexpr Uint32 kBlueMask = 0x000000FFU;
 constexpr Uint32 kAlphaMask = 0xFF000000U;
 
-void seedFromSurface(const SDL_Surface *converted, bool hasAlpha, PixelRule rule,
-                     ExportFields &fields, uint8_t *rgba) {
-    for (int32_t y = 0; y < fields.height; ++y) {
+void handRows(const SDL_Surface *converted, bool hasAlpha, RowSink sink, uint8_t *rgba) {
+    for (int32_t y = 0; y < converted->h; ++y) {
         const Uint32 *row = surfaceRow(converted, y);
-        for (int32_t x = 0; x < fields.width; ++x) {
+        for (int32_t x = 0; x < converted->w; ++x) {
             const Uint32 p = row[x];
             uint8_t *pixel = rgba + 4 * static_cast<std::size_t>(x);
             pixel[0] = static_cast<uint8_t>((p & kRedMask) >> 16U);
@@ -25,48 +24,41 @@ void seedFromSurface(const SDL_Surface *converted, bool hasAlpha, PixelRule rule
             pixel[2] = static_cast<uint8_t>(p & kBlueMask);
             pixel[3] = hasAlpha ? static_cast<uint8_t>((p & kAlphaMask) >> 24U) : 0xFF;
         }
-        seedFieldRow(fields, y, rgba, rule);
+        sink.row(sink.context, y, rgba);
     }
 }
 
 } // namespace
 
-bool readBmp(SDL_RWops *stream, PixelRule rule, bool corner, ExportFields &fields,
-             BitmapError &error) {
+bool readBmp(SDL_RWops *stream, RowSink sink, Error &error) {
     // A 1x1 surface is the way to a pixel format without a video mode.
     SDL_Surface *probe =
         SDL_CreateRGBSurface(SDL_SWSURFACE, 1, 1, 32, kRedMask, kGreenMask, kBlueMask, kAlphaMask);
     if (probe == nullptr) {
-        std::snprintf(error.text, sizeof error.text, "%s", SDL_GetError());
         if (stream != nullptr) {
             SDL_RWclose(stream);
         }
-        return false;
+        return fail(error, "%s", SDL_GetError());
     }
     LoadedBitmap bitmap = {};
-    const bool loaded =
-        loadBitmapAtLeast(stream, probe->format, corner ? kFieldSize : 1, bitmap, error);
+    const bool loaded = loadBitmapAtLeast(stream, probe->format, 1, bitmap, error);
     SDL_FreeSurface(probe);
     if (!loaded) {
         return false;
     }
     const bool hasAlpha = bitmap.loaded->format->Amask != 0;
     SDL_FreeSurface(bitmap.loaded);
-    FieldsError fieldsError = {};
-    const std::unique_ptr<uint8_t[]> rgba(
-        new (std::nothrow) uint8_t[4 * static_cast<std::size_t>(bitmap.converted->w)]);
-    bool seeded = false;
-    if (!allocateExportFields(bitmap.converted->w, bitmap.converted->h, corner, fields,
-                              fieldsError)) {
-        std::snprintf(error.text, sizeof error.text, "%s", fieldsError.text);
-    } else if (!rgba) {
-        std::snprintf(error.text, sizeof error.text, "not enough memory for a row");
-    } else {
+    const auto rowBytes = 4 * static_cast<std::size_t>(bitmap.converted->w);
+    const std::unique_ptr<uint8_t[]> rgba(new (std::nothrow) uint8_t[rowBytes]);
+    bool handed = false;
+    if (!rgba) {
+        fail(error, "not enough memory for a row of %zu bytes", rowBytes);
+    } else if (sink.begin(sink.context, bitmap.converted->w, bitmap.converted->h, error)) {
         SDL_LockSurface(bitmap.converted);
-        seedFromSurface(bitmap.converted, hasAlpha, rule, fields, rgba.get());
+        handRows(bitmap.converted, hasAlpha, sink, rgba.get());
         SDL_UnlockSurface(bitmap.converted);
-        seeded = true;
+        handed = true;
     }
     SDL_FreeSurface(bitmap.converted);
-    return seeded;
+    return handed;
 }
