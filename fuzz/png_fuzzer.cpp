@@ -1,11 +1,13 @@
 // libFuzzer target: the bytes of a PNG through sdf-export's reading path, from libpng's
 // decoding and the size checks to the seeded fields, then for small images the propagation,
-// the exact distances, the output rows from both and the error map's rows and summary.
+// the exact distances, every row of the outputs through the exporter's own producers, and the
+// error map's summary.
 #include "error_map.h"
 #include "exact_planes.h"
 #include "export_fields.h"
+#include "output_rows.h"
 #include "read_png.h"
-#include "signed_distance_rows.h"
+#include "seeding_sink.h"
 
 #include <cstdint>
 #include <vector>
@@ -23,6 +25,13 @@ uint32_t readBig32(const uint8_t *bytes) {
            static_cast<uint32_t>(bytes[2]) << 8U | bytes[3];
 }
 
+// Makes every row of the produced image, as a writer would.
+void produceAll(const ImageRows &rows, std::vector<uint8_t> &row) {
+    for (int32_t y = 0; y < rows.height; ++y) {
+        rows.fill(rows.context, y, row.data());
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -32,47 +41,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     // The input's length picks the channel, so that all three classify across the corpus.
     const Channel channels[] = {Channel::green, Channel::alpha, Channel::luma};
-    const PixelRule rule = {channels[size % 3], 128};
-    ExportFields fields = {};
-    PngError error = {};
-    if (!readPng({data, size, nullptr}, rule, false, fields, error)) {
+    Seeding seeding = {{channels[size % 3], 128}, false, {}};
+    Error error = {};
+    if (!readPng({data, size, nullptr}, seedingSink(seeding), error)) {
         return 0;
     }
+    ExportFields &fields = seeding.fields;
     const ImageClasses classes = imageClasses(fields);
-    if (fields.width > kPropagatedSide || fields.height > kPropagatedSide) {
+    if (fields.pair.width > kPropagatedSide || fields.pair.height > kPropagatedSide) {
         return 0;
     }
-    FieldsError fieldsError = {};
-    if (classes == ImageClasses::both && !propagateExportFields(fields, fieldsError)) {
-        return 0;
-    }
-    std::vector<uint8_t> grey(static_cast<size_t>(fields.width));
-    std::vector<float> distances(static_cast<size_t>(fields.width));
-    std::vector<int64_t> dark(static_cast<size_t>(fields.width));
-    std::vector<int64_t> bright(static_cast<size_t>(fields.width));
     ExactPlanes exact = {};
-    if (classes == ImageClasses::both && !computeExactPlanes(fields, exact, fieldsError)) {
+    if (classes == ImageClasses::both && (!propagateExportFields(fields.pair, error) ||
+                                          !computeExactPlanes(fields.pair, exact, error))) {
         return 0;
     }
-    SquaredRows propagated = {};
-    if (!allocateSquaredRows(fields.width, propagated)) {
-        return 0;
+    // Room for the widest row of any producer: RGB bytes or floats.
+    std::vector<uint8_t> row(4 * static_cast<size_t>(fields.pair.width));
+    const DistanceSource sources[] = {{&fields.pair, nullptr, classes},
+                                      {&fields.pair, &exact, classes}};
+    for (const DistanceSource &source : sources) {
+        const GreyOutput grey = {source, 3};
+        produceAll(greyRows(grey), row);
+        produceAll(distanceRows(source), row);
     }
-    std::vector<uint8_t> map(3 * static_cast<size_t>(fields.width));
-    const DistanceSource sources[] = {{&fields, nullptr, classes}, {&fields, &exact, classes}};
-    for (int32_t y = 0; y < fields.height; ++y) {
-        for (const DistanceSource &source : sources) {
-            if (classes == ImageClasses::both) {
-                squaredDistanceRow(source, y, dark.data(), bright.data());
-            }
-            greyRow(classes, fields.width, dark.data(), bright.data(), 3, grey.data());
-            distanceRow(classes, fields.width, dark.data(), bright.data(), distances.data());
-        }
-        if (classes == ImageClasses::both) {
-            squaredDistanceRow(sources[0], y, propagated.dark.get(), propagated.bright.get());
-        }
-        errorMapRow(exact, classes, fields.width, y, propagated, 3, map.data());
-    }
-    summariseErrors(fields, exact, classes, 3);
+    const ErrorMapOutput map = {&fields.pair, &exact, classes, 3};
+    produceAll(errorMapRows(map), row);
+    summariseErrors(fields.pair, exact, classes, 3);
     return 0;
 }
