@@ -39,8 +39,8 @@ Classified classify(const std::string &path, PixelRule rule, bool corner = false
     const SeedVector far = farVectorFor(pair.width, pair.height);
     for (int32_t y = 0; y < pair.height; ++y) {
         for (int32_t x = 0; x < pair.width; ++x) {
-            const size_t i = static_cast<size_t>(y) * static_cast<size_t>(pair.width) +
-                             static_cast<size_t>(x);
+            const size_t i =
+                static_cast<size_t>(y) * static_cast<size_t>(pair.width) + static_cast<size_t>(x);
             const SeedVector b = pair.bright[i];
             const SeedVector d = pair.dark[i];
             const bool isBright = b == kSeedVector;

@@ -131,8 +131,8 @@ TEST(CheckBitmapHeader, AcceptsTheLastSizeOfEveryLimit) {
 TEST(LoadBitmap, MissingFileIsRefusedWithSdlsReason) {
     LoadedBitmap bitmap = {};
     Error error = {};
-    EXPECT_FALSE(loadBitmapAtLeast(SDL_RWFromFile("/nonexistent/test.bmp", "rb"), windowFormat(), kFieldSize,
-                                     bitmap, error));
+    EXPECT_FALSE(loadBitmapAtLeast(SDL_RWFromFile("/nonexistent/test.bmp", "rb"), windowFormat(),
+                                   kFieldSize, bitmap, error));
     EXPECT_NE(std::string(error.text), "");
 }
 

@@ -42,11 +42,10 @@ Outcome runPipeline(const std::vector<uint8_t> &bytes) {
     EXPECT_TRUE(writeFile(path.c_str(), bytes));
     LoadedBitmap bitmap = {};
     Error error = {};
-    Outcome outcome = {
-        loadBitmapAtLeast(SDL_RWFromFile(path.c_str(), "rb"), window->format, kFieldSize, bitmap,
-                          error),
-        error.text,
-        {}};
+    Outcome outcome = {loadBitmapAtLeast(SDL_RWFromFile(path.c_str(), "rb"), window->format,
+                                         kFieldSize, bitmap, error),
+                       error.text,
+                       {}};
     std::remove(path.c_str());
     if (!outcome.loaded) {
         return outcome;
