@@ -187,3 +187,32 @@ std::vector<uint8_t> pngClaiming(uint32_t width, uint32_t height) {
     }
     return png;
 }
+
+std::vector<uint8_t> pngChunk(const char *type, const std::vector<uint8_t> &data,
+                              uint32_t declaredLength) {
+    const uint32_t length =
+        declaredLength != 0 ? declaredLength : static_cast<uint32_t>(data.size());
+    std::vector<uint8_t> chunk;
+    for (unsigned i = 0; i < 4; ++i) {
+        chunk.push_back(static_cast<uint8_t>(length >> (24U - 8U * i)));
+    }
+    chunk.insert(chunk.end(), type, type + 4);
+    chunk.insert(chunk.end(), data.begin(), data.end());
+    const auto crc =
+        static_cast<uint32_t>(crc32(0, &chunk[4], static_cast<uInt>(chunk.size() - 4)));
+    for (unsigned i = 0; i < 4; ++i) {
+        chunk.push_back(static_cast<uint8_t>(crc >> (24U - 8U * i)));
+    }
+    return chunk;
+}
+
+std::vector<uint8_t> withChunksAfterHeader(const std::vector<uint8_t> &png,
+                                           const std::vector<std::vector<uint8_t>> &chunks) {
+    constexpr std::ptrdiff_t kHeaderEnd = 33;
+    std::vector<uint8_t> out(png.begin(), png.begin() + kHeaderEnd);
+    for (const std::vector<uint8_t> &chunk : chunks) {
+        out.insert(out.end(), chunk.begin(), chunk.end());
+    }
+    out.insert(out.end(), png.begin() + kHeaderEnd, png.end());
+    return out;
+}

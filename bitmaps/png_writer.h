@@ -27,3 +27,12 @@ std::vector<uint8_t> encodePng(const Image &image, const std::vector<uint8_t> &a
 
 /// A valid 1x1 grey PNG whose IHDR declares width x height instead (its CRC matching).
 std::vector<uint8_t> pngClaiming(uint32_t width, uint32_t height);
+
+/// The chunk of the four-letter type with the data, its length field saying declaredLength
+/// instead where that is not 0, and its CRC over the type and the data.
+std::vector<uint8_t> pngChunk(const char *type, const std::vector<uint8_t> &data,
+                              uint32_t declaredLength = 0);
+
+/// The PNG with the chunks inserted right after its IHDR (which ends at byte 33).
+std::vector<uint8_t> withChunksAfterHeader(const std::vector<uint8_t> &png,
+                                           const std::vector<std::vector<uint8_t>> &chunks);

@@ -2,9 +2,9 @@
 // --exact and --errors.
 #pragma once
 
-#include "error_text.h"
 #include "field_pair.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -15,7 +15,11 @@ struct ExactPlanes {
     std::unique_ptr<int32_t[]> bright;
 };
 
-/// Allocates both planes (8 bytes per cell) and fills them from the pair's seeds with the exact
-/// transform. The fields are only read, so they may be seeded or already propagated:
-/// propagation leaves {0, 0} exactly at the seeds.
-bool computeExactPlanes(const FieldPair &pair, ExactPlanes &planes, Error &error);
+/// Allocates both planes of cells values (8 bytes per cell); false, with nothing kept, when
+/// there is not enough memory.
+bool allocateExactPlanes(std::size_t cells, ExactPlanes &planes);
+
+/// Fills the allocated planes from the pair's seeds with the exact transform, rows being the
+/// transform's working rows (exactRowsSize bytes). The fields are only read, so they may be
+/// seeded or already propagated: propagation leaves {0, 0} exactly at the seeds.
+void computeExactPlanes(const FieldPair &pair, ExactPlanes &planes, std::byte *rows);

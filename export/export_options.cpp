@@ -22,7 +22,8 @@ enum class OptionName {
     threshold,
     scale,
     distances,
-    errors
+    errors,
+    maxPixels
 };
 
 struct OptionSpelling {
@@ -36,7 +37,7 @@ constexpr OptionSpelling kOptions[] = {
     {"--corner", OptionName::corner, false},      {"--channel", OptionName::channel, true},
     {"--threshold", OptionName::threshold, true}, {"--scale", OptionName::scale, true},
     {"--distances", OptionName::distances, true}, {"--exact", OptionName::exact, false},
-    {"--errors", OptionName::errors, true}};
+    {"--errors", OptionName::errors, true},       {"--max-pixels", OptionName::maxPixels, true}};
 
 // The outcome of a refused command line, after fail has set the problem.
 ParseOutcome refused(bool /*failed*/) {
@@ -44,14 +45,23 @@ ParseOutcome refused(bool /*failed*/) {
 }
 
 // A decimal integer within [low, high] and nothing else.
-bool parseInteger(const char *text, int32_t low, int32_t high, int32_t &value) {
+bool parseInteger(const char *text, int64_t low, int64_t high, int64_t &value) {
     if (*text < '0' || *text > '9') {
         return false;
     }
     char *end = nullptr;
     errno = 0;
-    const long parsed = std::strtol(text, &end, 10);
+    const long long parsed = std::strtoll(text, &end, 10);
     if (errno != 0 || *end != '\0' || parsed < low || parsed > high) {
+        return false;
+    }
+    value = parsed;
+    return true;
+}
+
+bool parseInteger(const char *text, int32_t low, int32_t high, int32_t &value) {
+    int64_t parsed = 0;
+    if (!parseInteger(text, int64_t{low}, int64_t{high}, parsed)) {
         return false;
     }
     value = static_cast<int32_t>(parsed);
@@ -100,6 +110,12 @@ ParseOutcome applyValue(OptionName option, const char *value, ExportOptions &opt
             return refused(fail(problem, "--scale: '%s' is not an integer from 1 to 255", value));
         }
         break;
+    case OptionName::maxPixels:
+        if (!parseInteger(value, int64_t{1}, kMaximumPixels, options.maxPixels)) {
+            return refused(fail(problem, "--max-pixels: '%s' is not an integer from 1 to %lld",
+                                value, static_cast<long long>(kMaximumPixels)));
+        }
+        break;
     case OptionName::distances:
         options.distances = value;
         break;
@@ -115,8 +131,9 @@ ParseOutcome applyValue(OptionName option, const char *value, ExportOptions &opt
 } // namespace
 
 ParseOutcome parseExportOptions(int argc, char **argv, ExportOptions &options, Error &problem) {
-    options = {nullptr,          nullptr, nullptr, nullptr, {Channel::green, kDefaultThreshold},
-               kViewerGreyScale, false,   false};
+    options = {
+        nullptr,          nullptr,        nullptr, nullptr, {Channel::green, kDefaultThreshold},
+        kViewerGreyScale, kMaximumPixels, false,   false};
     const char *operands[2] = {nullptr, nullptr};
     int operandCount = 0;
     bool optionsEnded = false;
@@ -186,9 +203,10 @@ ParseOutcome parseExportOptions(int argc, char **argv, ExportOptions &options, E
 }
 
 void printUsage(std::FILE *to) {
-    std::fprintf(
-        to, "usage: sdf-export [--corner] [--channel green|alpha|luma] [--threshold T] "
-            "[--scale S] [--distances FILE.pfm] [--exact] [--errors MAP.png] INPUT OUTPUT.png\n");
+    std::fprintf(to,
+                 "usage: sdf-export [--corner] [--channel green|alpha|luma] [--threshold T] "
+                 "[--scale S] [--distances FILE.pfm] [--exact] [--errors MAP.png] [--max-pixels N] "
+                 "INPUT OUTPUT.png\n");
 }
 
 void printHelp(std::FILE *to) {
@@ -238,17 +256,23 @@ void printHelp(std::FILE *to) {
         "                    length by which a vector exceeds its exact distance (4 decimals);\n"
         "                    P pixels of the output at this scale change with --exact, by at\n"
         "                    most G levels. An image of one class has nothing to be inexact.\n"
+        "  --max-pixels N    refuse an input of more than N pixels (default and most: %lld),\n"
+        "                    from its header, before anything is allocated\n"
         "  --corner          the viewer's field exactly: the top-left 256x256 pixels, refused\n"
         "                    below 256x256 as the viewer refuses\n"
         "  --help            this text\n"
         "  --version         the version\n"
         "\n"
-        "Size: 1x1 up to %dx%d pixels. %d is the largest texture side desktop GPUs take,\n"
-        "and the two vector fields cost 16 bytes per pixel: 4 GiB at the largest size;\n"
-        "--exact or --errors adds the exact distances, 8 bytes per pixel.\n"
+        "Size: 1x1 up to %dx%d pixels. %d is the largest texture side desktop GPUs take.\n"
+        "Memory, in bytes per pixel of the input: 16 for the two vector fields (4 GiB at the\n"
+        "largest size); --exact or --errors add the exact distances, 8; an interlaced PNG\n"
+        "adds its decoded image, 4; a BMP adds SDL's two copies of it, up to 8. Everything is\n"
+        "allocated once the header is read, before the long work: a run that cannot fit\n"
+        "fails at once.\n"
         "A BMP is at most %d wide: SDL, which loads it as the viewer does, refuses wider.\n"
         "\n"
         "Exit status: 0 done, 1 the input or an output failed (one line on standard error),\n"
         "2 a usage error.\n",
-        kMaximumSide, kMaximumSide, kMaximumSide, kBmpWidthLimit);
+        static_cast<long long>(kMaximumPixels), kMaximumSide, kMaximumSide, kMaximumSide,
+        kBmpWidthLimit);
 }

@@ -13,9 +13,10 @@ struct ExportOptions {
     const char *distances; // the PFM path (or "-"), null when not asked for
     const char *errors;    // the error map's path (or "-"), null when not asked for
     PixelRule rule;
-    int32_t scale; // grey levels per pixel of distance, 1..255
-    bool corner;   // the viewer's field: the top-left 256x256
-    bool exact;    // the output from exact distances instead of the propagated vectors
+    int32_t scale;     // grey levels per pixel of distance, 1..255
+    int64_t maxPixels; // the most pixels an input may have, 1..kMaximumPixels
+    bool corner;       // the viewer's field: the top-left 256x256
+    bool exact;        // the output from exact distances instead of the propagated vectors
 };
 
 /// What the run is to do after parsing.

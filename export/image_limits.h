@@ -9,3 +9,6 @@
 /// The two fields then need 16 bytes per pixel, 4 GiB at 16384x16384.
 /// It is also the exact transform's limit, which --exact and --errors rely on.
 constexpr int32_t kMaximumSide = kExactMaxSide;
+
+/// The most pixels an image may have: the largest side squared, which --max-pixels lowers.
+constexpr int64_t kMaximumPixels = static_cast<int64_t>(kMaximumSide) * kMaximumSide;

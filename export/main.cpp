@@ -107,8 +107,8 @@ bool writesStandardOutput(const Outputs &outputs) {
 
 // Writes every output asked for to its replacement, each complete and synced before any is
 // renamed into place, the image last.
-int writeOutputs(const ExportOptions &options, Outputs &outputs, const ExportFields &fields,
-                 const ExactPlanes &exact) {
+int writeOutputs(const ExportOptions &options, Outputs &outputs, const ExportFields &fields) {
+    const ExactPlanes &exact = fields.exact;
     const ImageClasses classes = imageClasses(fields);
     const DistanceSource source = {&fields.pair, options.exact ? &exact : nullptr, classes};
     const GreyOutput grey = {source, options.scale};
@@ -168,27 +168,26 @@ int main(int argc, char *argv[]) {
         return 1;
     }
 
-    Seeding seeding = {options.rule, options.corner, {}};
+    const bool needsExact = options.exact || options.errors != nullptr;
+    Seeding seeding = {options.rule, options.corner, needsExact, options.maxPixels, {}};
     if (!readImage(options.input, seedingSink(seeding), error)) {
         return report(options.input, error);
     }
-    const ExportFields &fields = seeding.fields;
+    ExportFields &fields = seeding.fields;
     const bool bothClasses = imageClasses(fields) == ImageClasses::both;
-    if (bothClasses && (!options.exact || options.errors != nullptr) &&
-        !propagateExportFields(seeding.fields.pair, error)) {
-        return report(options.input, error);
+    if (bothClasses && (!options.exact || options.errors != nullptr)) {
+        propagateExportFields(fields);
     }
-    ExactPlanes exact = {};
-    if (bothClasses && (options.exact || options.errors != nullptr) &&
-        !computeExactPlanes(fields.pair, exact, error)) {
-        return report(options.input, error);
+    if (bothClasses && needsExact) {
+        computeExportExactPlanes(fields);
     }
 
-    const int written = writeOutputs(options, outputs, fields, exact);
+    const int written = writeOutputs(options, outputs, fields);
     if (written != 0 || options.errors == nullptr) {
         return written;
     }
     std::FILE *to = writesStandardOutput(outputs) ? stderr : stdout;
-    printErrorSummary(to, summariseErrors(fields.pair, exact, imageClasses(fields), options.scale));
+    printErrorSummary(
+        to, summariseErrors(fields.pair, fields.exact, imageClasses(fields), options.scale));
     return to == stdout ? finishStandardOutput() : 0;
 }

@@ -10,20 +10,17 @@ bool beginSeeding(void *context, int32_t width, int32_t height, Error &error) {
         return fail(error, "%dx%d pixels, at most %dx%d are accepted", width, height, kMaximumSide,
                     kMaximumSide);
     }
+    if (static_cast<int64_t>(width) * height > seeding.maxPixels) {
+        return fail(error, "%dx%d pixels, more than the %lld that --max-pixels allows", width,
+                    height, static_cast<long long>(seeding.maxPixels));
+    }
     if (seeding.corner && (width < kFieldSize || height < kFieldSize)) {
         return fail(error, "%dx%d pixels, needs at least %dx%d", width, height, kFieldSize,
                     kFieldSize);
     }
     const int32_t fieldWidth = seeding.corner ? kFieldSize : width;
     const int32_t fieldHeight = seeding.corner ? kFieldSize : height;
-    seeding.fields.brightPixels = 0;
-    if (!allocateFieldPair(fieldWidth, fieldHeight, seeding.fields.pair)) {
-        return fail(error, "not enough memory for the fields of %dx%d pixels (%zu bytes)",
-                    fieldWidth, fieldHeight,
-                    2 * sizeof(SeedVector) * static_cast<std::size_t>(fieldWidth) *
-                        static_cast<std::size_t>(fieldHeight));
-    }
-    return true;
+    return allocateExportFields(fieldWidth, fieldHeight, seeding.withExact, seeding.fields, error);
 }
 
 void seedRow(void *context, int32_t y, const uint8_t *rgba) {

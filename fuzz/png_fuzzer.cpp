@@ -5,6 +5,7 @@
 #include "error_map.h"
 #include "exact_planes.h"
 #include "export_fields.h"
+#include "image_limits.h"
 #include "output_rows.h"
 #include "read_png.h"
 #include "seeding_sink.h"
@@ -41,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     // The input's length picks the channel, so that all three classify across the corpus.
     const Channel channels[] = {Channel::green, Channel::alpha, Channel::luma};
-    Seeding seeding = {{channels[size % 3], 128}, false, {}};
+    Seeding seeding = {{channels[size % 3], 128}, false, true, kMaximumPixels, {}};
     Error error = {};
     if (!readPng({data, size, nullptr}, seedingSink(seeding), error)) {
         return 0;
@@ -51,11 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (fields.pair.width > kPropagatedSide || fields.pair.height > kPropagatedSide) {
         return 0;
     }
-    ExactPlanes exact = {};
-    if (classes == ImageClasses::both && (!propagateExportFields(fields.pair, error) ||
-                                          !computeExactPlanes(fields.pair, exact, error))) {
-        return 0;
+    if (classes == ImageClasses::both) {
+        propagateExportFields(fields);
+        computeExportExactPlanes(fields);
     }
+    const ExactPlanes &exact = fields.exact;
     // Room for the widest row of any producer: RGB bytes or floats.
     std::vector<uint8_t> row(4 * static_cast<size_t>(fields.pair.width));
     const DistanceSource sources[] = {{&fields.pair, nullptr, classes},

@@ -2,6 +2,7 @@
 // picture in BMP does and as the rule says, for each channel and at the threshold's edges;
 // sizes are refused in the exporter's words.
 #include "dummy_window.h"
+#include "image_limits.h"
 #include "load_bitmap.h"
 #include "png_writer.h"
 #include "read_image.h"
@@ -26,7 +27,7 @@ struct Classified {
 };
 
 Classified classify(const std::string &path, PixelRule rule, bool corner = false) {
-    Seeding seeding = {rule, corner, {}};
+    Seeding seeding = {rule, corner, false, kMaximumPixels, {}};
     Error error = {};
     Classified c = {readImage(path.c_str(), seedingSink(seeding), error), error.text, 0, 0, {}};
     if (!c.read) {
