@@ -189,16 +189,8 @@ ParseOutcome parseExportOptions(int argc, char **argv, ExportOptions &options, E
     }
     options.input = operands[0];
     options.output = operands[1];
-    if (options.distances != nullptr && std::strcmp(options.distances, options.output) == 0) {
-        return refused(fail(problem, "--distances %s: the same file as OUTPUT", options.distances));
-    }
-    if (options.errors != nullptr && std::strcmp(options.errors, options.output) == 0) {
-        return refused(fail(problem, "--errors %s: the same file as OUTPUT", options.errors));
-    }
-    if (options.errors != nullptr && options.distances != nullptr &&
-        std::strcmp(options.errors, options.distances) == 0) {
-        return refused(fail(problem, "--errors %s: the same file as --distances", options.errors));
-    }
+    // Outputs that are one file, by one spelling or two, are refused with the run's other
+    // failures (findOutputConflict, output_paths.h), not as a usage error.
     return ParseOutcome::run;
 }
 

@@ -7,6 +7,7 @@
 #include "exact_planes.h"
 #include "export_fields.h"
 #include "export_options.h"
+#include "output_paths.h"
 #include "output_rows.h"
 #include "read_image.h"
 #include "replace_file.h"
@@ -14,13 +15,9 @@
 #include "write_pfm.h"
 #include "write_png.h"
 
-#include <sys/stat.h>
-
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 
 namespace {
 
@@ -34,20 +31,6 @@ int reportErrno(const char *name) {
     Error error = {};
     fail(error, "%s", std::strerror(errno));
     return report(name, error);
-}
-
-// The same path, or two names of one file; standard input and output are never the same.
-bool sameFile(const char *a, const char *b) {
-    if (std::strcmp(a, "-") == 0 || std::strcmp(b, "-") == 0) {
-        return false;
-    }
-    if (std::strcmp(a, b) == 0) {
-        return true;
-    }
-    struct stat first = {};
-    struct stat second = {};
-    return stat(a, &first) == 0 && stat(b, &second) == 0 && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
 }
 
 // Text printed for --help or --version must arrive too: a failed write is status 1.
@@ -64,6 +47,7 @@ enum OutputIndex { kImage, kDistances, kErrors, kOutputCount };
 
 struct Outputs {
     const char *paths[kOutputCount]; // null when not asked for
+    OutputName names[kOutputCount];
     Replacement replacements[kOutputCount];
 };
 
@@ -74,35 +58,34 @@ int abandonAll(Outputs &outputs, const char *name, const Error &error) {
     return report(name, error);
 }
 
-// Refuses an output that would replace the input or another output.
-bool checkNames(const ExportOptions &options, const Outputs &outputs) {
-    Error error = {};
+// Refuses, before anything is read or written, an output that would replace the input or
+// another output, whatever names they are given.
+bool checkNames(const ExportOptions &options, Outputs &outputs, bool standardOutputOpen) {
     for (int i = 0; i < kOutputCount; ++i) {
-        const char *path = outputs.paths[i];
-        if (path == nullptr) {
-            continue;
-        }
-        if (sameFile(options.input, path)) {
-            fail(error, "is the input file; refusing to replace it");
-            report(path, error);
-            return false;
-        }
-        for (int j = 0; j < i; ++j) {
-            if (outputs.paths[j] != nullptr && sameFile(outputs.paths[j], path)) {
-                fail(error, j == kImage ? "is the same file as the output"
-                                        : "is the same file as the distances");
-                report(path, error);
-                return false;
-            }
+        if (outputs.paths[i] != nullptr) {
+            outputs.names[i] = identifyOutput(outputs.paths[i], standardOutputOpen);
         }
     }
-    return true;
+    OutputConflict conflict = {};
+    if (!findOutputConflict(options.input, outputs.paths, outputs.names, kOutputCount, conflict)) {
+        return true;
+    }
+    Error error = {};
+    fail(error, "%s",
+         conflict.other < 0         ? "is the input file; refusing to replace it"
+         : conflict.other == kImage ? "is the same file as the output"
+                                    : "is the same file as the distances");
+    report(outputs.paths[conflict.output], error);
+    return false;
 }
 
 bool writesStandardOutput(const Outputs &outputs) {
-    return std::any_of(std::begin(outputs.paths), std::end(outputs.paths), [](const char *path) {
-        return path != nullptr && std::strcmp(path, "-") == 0;
-    });
+    for (int i = 0; i < kOutputCount; ++i) {
+        if (outputs.paths[i] != nullptr && outputs.names[i].standardOutput) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // Writes every output asked for to its replacement, each complete and synced before any is
@@ -115,8 +98,10 @@ int writeOutputs(const ExportOptions &options, Outputs &outputs, const ExportFie
     const ErrorMapOutput map = {&fields.pair, &exact, classes, options.scale};
     Error error = {};
     for (int i = 0; i < kOutputCount; ++i) {
+        // Standard output by any name is written as "-", never replaced through a link.
         if (outputs.paths[i] != nullptr &&
-            !beginReplacement(outputs.paths[i], outputs.replacements[i], error)) {
+            !beginReplacement(outputs.names[i].standardOutput ? "-" : outputs.paths[i],
+                              outputs.replacements[i], error)) {
             return abandonAll(outputs, outputs.paths[i], error);
         }
     }
@@ -147,6 +132,8 @@ int writeOutputs(const ExportOptions &options, Outputs &outputs, const ExportFie
 } // namespace
 
 int main(int argc, char *argv[]) {
+    // Before anything is opened: a closed standard descriptor must not be taken by a file.
+    const bool standardOutputOpen = occupyClosedStandardDescriptors();
     ExportOptions options = {};
     Error error = {};
     switch (parseExportOptions(argc, argv, options, error)) {
@@ -163,8 +150,8 @@ int main(int argc, char *argv[]) {
     case ParseOutcome::run:
         break;
     }
-    Outputs outputs = {{options.output, options.distances, options.errors}, {}};
-    if (!checkNames(options, outputs)) {
+    Outputs outputs = {{options.output, options.distances, options.errors}, {}, {}};
+    if (!checkNames(options, outputs, standardOutputOpen)) {
         return 1;
     }
 

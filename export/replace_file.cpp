@@ -1,14 +1,75 @@
 #include "replace_file.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace {
+
+// The temporary files in existence, for the signal handler to remove: fixed storage, since a
+// handler may not allocate, and a flag per entry that it reads atomically.
+constexpr int kTemporaryCount = 4;
+constexpr std::size_t kTemporaryPathSize = 4096;
+char temporaryPaths[kTemporaryCount][kTemporaryPathSize];
+volatile std::sig_atomic_t temporaryInUse[kTemporaryCount];
+bool handlersInstalled = false;
+
+constexpr int kCleanedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+extern "C" void removeTemporaryFilesAndRaise(int signalNumber) {
+    for (int i = 0; i < kTemporaryCount; ++i) {
+        if (temporaryInUse[i] != 0) {
+            unlink(temporaryPaths[i]);
+        }
+    }
+    // The handler was reset to the default on entry (SA_RESETHAND); the signal, blocked while
+    // the handler runs, ends the process as it would have once the handler returns.
+    raise(signalNumber);
+}
+
+// A signal ignored when the run started (nohup, a background job) stays ignored.
+void installHandlers() {
+    if (handlersInstalled) {
+        return;
+    }
+    handlersInstalled = true;
+    struct sigaction action = {};
+    action.sa_handler = removeTemporaryFilesAndRaise;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    for (const int s : kCleanedSignals) {
+        sigaddset(&action.sa_mask, s);
+    }
+    for (const int s : kCleanedSignals) {
+        struct sigaction previous = {};
+        if (sigaction(s, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN) {
+            sigaction(s, &action, nullptr);
+        }
+    }
+}
+
+// Creating, renaming and removing a temporary file and its entry happen with the signals held
+// back, so that the handler never sees an entry half written or a file not yet entered.
+sigset_t holdSignals() {
+    sigset_t held;
+    sigset_t previous;
+    sigemptyset(&held);
+    for (const int s : kCleanedSignals) {
+        sigaddset(&held, s);
+    }
+    sigprocmask(SIG_BLOCK, &held, &previous);
+    return previous;
+}
+
+void releaseSignals(const sigset_t &previous) {
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
 
 bool failed(Error &error, const char *what) {
     return fail(error, "%s%s", what, std::strerror(errno));
@@ -26,32 +87,61 @@ std::string directoryPrefix(const char *path) {
     return slash == nullptr ? std::string() : std::string(path, slash + 1);
 }
 
-std::string baseName(const char *path) {
-    const char *slash = std::strrchr(path, '/');
-    return slash == nullptr ? std::string(path) : std::string(slash + 1);
+// Makes the temporary file DIR/.sdf-XXXXXX, short whatever the output's name, and enters it.
+int createTemporary(const char *path, int &entry) {
+    const std::string name = directoryPrefix(path) + ".sdf-XXXXXX";
+    if (name.size() >= kTemporaryPathSize) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    entry = -1;
+    for (int i = 0; i < kTemporaryCount && entry < 0; ++i) {
+        entry = temporaryInUse[i] == 0 ? i : -1;
+    }
+    if (entry < 0) {
+        errno = EMFILE;
+        return -1;
+    }
+    const sigset_t previous = holdSignals();
+    std::memcpy(temporaryPaths[entry], name.c_str(), name.size() + 1);
+    const int descriptor = mkstemp(temporaryPaths[entry]);
+    temporaryInUse[entry] = descriptor >= 0 ? 1 : 0;
+    releaseSignals(previous);
+    return descriptor;
 }
 
 } // namespace
 
 bool beginReplacement(const char *path, Replacement &replacement, Error &error) {
-    replacement = {path, std::string(), nullptr};
+    replacement = {path, -1, nullptr, false, 0, 0, 0};
     if (std::strcmp(path, "-") == 0) {
         replacement.file = stdout;
         return true;
     }
+    installHandlers();
+    // Links are followed: a link to a device or a FIFO is written through, never replaced.
     struct stat existing = {};
-    if (stat(path, &existing) == 0 && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode)) {
+    const bool exists = stat(path, &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode)) {
         replacement.file = std::fopen(path, "wb");
         return replacement.file != nullptr || failed(error, "");
     }
-    const std::string name = directoryPrefix(path) + "." + baseName(path) + ".XXXXXX";
-    std::vector<char> temporary(name.begin(), name.end());
-    temporary.push_back('\0');
-    const int descriptor = mkstemp(temporary.data());
+    if (exists && S_ISREG(existing.st_mode)) {
+        // What writing the file itself would allow: a file made read-only is not replaced
+        // because its directory happens to be writable.
+        if (faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) != 0) {
+            return failed(error, "");
+        }
+        replacement.replacesFile = true;
+        replacement.mode = existing.st_mode & 0777U;
+        replacement.owner = existing.st_uid;
+        replacement.group = existing.st_gid;
+    }
+    const int descriptor = createTemporary(path, replacement.temporary);
     if (descriptor < 0) {
+        replacement.temporary = -1;
         return failed(error, "cannot create a temporary file next to it: ");
     }
-    replacement.temporaryPath = temporary.data();
     replacement.file = fdopen(descriptor, "wb");
     if (replacement.file == nullptr) {
         const bool result = failed(error, "");
@@ -65,7 +155,7 @@ bool beginReplacement(const char *path, Replacement &replacement, Error &error) 
 bool finishReplacement(Replacement &replacement, Error &error) {
     std::FILE *file = replacement.file;
     replacement.file = nullptr;
-    if (replacement.temporaryPath.empty()) {
+    if (replacement.temporary < 0) {
         // stdout, a device or a FIFO: whatever the writes held back shows here.
         const bool flushed = std::fflush(file) == 0 && std::ferror(file) == 0;
         const int flushErrno = errno;
@@ -78,7 +168,16 @@ bool finishReplacement(Replacement &replacement, Error &error) {
     }
     const int descriptor = fileno(file);
     bool done = std::fflush(file) == 0 && std::ferror(file) == 0;
-    done = done && fchmod(descriptor, 0666 & ~currentUmask()) == 0;
+    if (done && replacement.replacesFile) {
+        // The owner first, as changing it clears the set-id bits; an owner the run may not
+        // give (not root) falls back to the group alone, and then to the run's own.
+        if (fchown(descriptor, replacement.owner, replacement.group) != 0) {
+            static_cast<void>(fchown(descriptor, static_cast<uid_t>(-1), replacement.group));
+        }
+        done = fchmod(descriptor, replacement.mode) == 0;
+    } else {
+        done = done && fchmod(descriptor, 0666 & ~currentUmask()) == 0;
+    }
     done = done && fsync(descriptor) == 0;
     const int savedErrno = errno;
     const bool closed = std::fclose(file) == 0;
@@ -92,15 +191,23 @@ bool finishReplacement(Replacement &replacement, Error &error) {
 }
 
 bool renameIntoPlace(Replacement &replacement, Error &error) {
-    if (replacement.temporaryPath.empty()) {
+    if (replacement.temporary < 0) {
         return true;
     }
-    if (std::rename(replacement.temporaryPath.c_str(), replacement.path) != 0) {
+    const sigset_t previous = holdSignals();
+    const bool renamed = std::rename(temporaryPaths[replacement.temporary], replacement.path) == 0;
+    const int renameErrno = errno;
+    if (renamed) {
+        temporaryInUse[replacement.temporary] = 0;
+        replacement.temporary = -1;
+    }
+    releaseSignals(previous);
+    if (!renamed) {
+        errno = renameErrno;
         const bool result = failed(error, "cannot replace it: ");
         abandonReplacement(replacement);
         return result;
     }
-    replacement.temporaryPath.clear();
     return true;
 }
 
@@ -109,8 +216,11 @@ void abandonReplacement(Replacement &replacement) {
         std::fclose(replacement.file);
     }
     replacement.file = nullptr;
-    if (!replacement.temporaryPath.empty()) {
-        unlink(replacement.temporaryPath.c_str());
-        replacement.temporaryPath.clear();
+    if (replacement.temporary >= 0) {
+        const sigset_t previous = holdSignals();
+        unlink(temporaryPaths[replacement.temporary]);
+        temporaryInUse[replacement.temporary] = 0;
+        releaseSignals(previous);
+        replacement.temporary = -1;
     }
 }

@@ -43,7 +43,7 @@ refused() {
     if [ -e "$output" ] && [ "$(cat "$output")" != precious ]; then
         fail "sdf-export $*: $output was changed"
     fi
-    leftovers=$(find "$(dirname "$output")" -name ".$(basename "$output").*")
+    leftovers=$(find "$(dirname "$output")" -mindepth 1 -maxdepth 1 -name '.*')
     [ -z "$leftovers" ] || fail "sdf-export $*: temporary files left: $leftovers"
 }
 
@@ -190,7 +190,7 @@ refused picture.bmp/d.pfm out.png --distances picture.bmp/d.pfm picture.png out.
 untouched() {
     for f in "$@"; do
         [ "$(cat "$f")" = precious ] || fail "$f was replaced by a failed run"
-        leftovers=$(find "$(dirname "$f")" -name ".$(basename "$f").*")
+        leftovers=$(find "$(dirname "$f")" -mindepth 1 -maxdepth 1 -name '.*')
         [ -z "$leftovers" ] || fail "temporary files left: $leftovers"
     done
 }
@@ -232,6 +232,13 @@ printf precious >d.pfm && ln d.pfm d-link.pfm
 run 1 --errors d-link.pfm --distances d.pfm picture.png out.png
 grep -q '^sdf-export: d-link.pfm: is the same file as the distances' err.txt || fail "map as PFM: $(cat err.txt)"
 untouched d.pfm
+# One file named twice alike is refused as two names of it are (see export_outputs_test.sh).
+refused - out.png --distances - picture.png -
+grep -q '^sdf-export: -: is the same file as the output$' err.txt || fail "- twice: $(cat err.txt)"
+refused out.png out.png --errors out.png picture.png out.png
+grep -q '^sdf-export: out.png: is the same file as the output$' err.txt || fail "map as OUTPUT: $(cat err.txt)"
+refused x.png out.png --errors x.png --distances x.png picture.png out.png
+grep -q '^sdf-export: x.png: is the same file as the distances$' err.txt || fail "map as PFM: $(cat err.txt)"
 # A full standard output.
 "$export_bin" picture.png - >/dev/full 2>err.txt
 [ $? -eq 1 ] && grep -q '^sdf-export: -: No space left on device$' err.txt ||
@@ -264,9 +271,6 @@ usage --channel red picture.png out.png
 usage --channel=blue picture.png out.png
 usage picture.png out.png --scale
 usage --corner=1 picture.png out.png
-usage --distances - picture.png -
-usage --errors out.png picture.png out.png
-usage --errors x.png --distances x.png picture.png out.png
 usage picture.png out.png --errors
 usage --exact=yes picture.png out.png
 run 0 --help

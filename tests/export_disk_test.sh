@@ -44,7 +44,7 @@ check() {
         echo "FAIL: sdf-export $*: $dir/out.png changed"
         failures=$((failures + 1))
     fi
-    [ -z "$(find "$dir" -name '.out.png.*' -o -name '.d.pfm.*' -o -name '.map.png.*')" ] ||
+    [ -z "$(find "$dir" -mindepth 1 -name '.*')" ] ||
         { echo "FAIL: sdf-export $*: temporary files left in $dir"; failures=$((failures + 1)); }
 }
 

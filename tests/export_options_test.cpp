@@ -96,6 +96,28 @@ TEST(ExportOptions, HelpAndVersionWinOverEverythingElse) {
     EXPECT_EQ(parse({"a", "b", "--version"}).outcome, ParseOutcome::version);
 }
 
+// Two outputs spelt alike are one file as much as ./x and x are: the run refuses both alike
+// (status 1, tests/export_outputs_test.sh), so the command line is not wrong.
+TEST(ExportOptions, OneOutputNamedTwiceIsLeftToTheRun) {
+    const struct {
+        std::vector<const char *> arguments;
+        const char *distances;
+        const char *errors;
+    } cases[] = {
+        {{"--distances", "-", "a", "-"}, "-", nullptr},
+        {{"--distances", "o.png", "a", "o.png"}, "o.png", nullptr},
+        {{"--errors", "o.png", "a", "o.png"}, nullptr, "o.png"},
+        {{"--errors", "-", "a", "-"}, nullptr, "-"},
+        {{"--errors", "x", "--distances", "x", "a", "b"}, "x", "x"},
+    };
+    for (const auto &c : cases) {
+        const Parsed p = parse(c.arguments);
+        ASSERT_EQ(p.outcome, ParseOutcome::run) << p.problem;
+        EXPECT_STREQ(p.options.distances, c.distances);
+        EXPECT_STREQ(p.options.errors, c.errors);
+    }
+}
+
 TEST(ExportOptions, MistakesAreNamed) {
     const struct {
         std::vector<const char *> arguments;
@@ -118,14 +140,8 @@ TEST(ExportOptions, MistakesAreNamed) {
         {{"--channel", "red", "a", "b"}, "--channel: 'red' is not green, alpha or luma"},
         {{"a", "b", "--scale"}, "--scale needs a value"},
         {{"--corner=yes", "a", "b"}, "--corner takes no value"},
-        {{"--distances", "-", "a", "-"}, "--distances -: the same file as OUTPUT"},
-        {{"--distances", "o.png", "a", "o.png"}, "--distances o.png: the same file as OUTPUT"},
         {{"a", "b", "--errors"}, "--errors needs a value"},
         {{"--exact=1", "a", "b"}, "--exact takes no value"},
-        {{"--errors", "o.png", "a", "o.png"}, "--errors o.png: the same file as OUTPUT"},
-        {{"--errors", "-", "a", "-"}, "--errors -: the same file as OUTPUT"},
-        {{"--errors", "x", "--distances", "x", "a", "b"},
-         "--errors x: the same file as --distances"},
         {{"--errors", "a", "b"}, "missing OUTPUT"},
     };
     for (const auto &c : cases) {

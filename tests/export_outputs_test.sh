@@ -1,0 +1,296 @@
+#!/bin/sh
+# sdf-export's outputs: two names of one file (existing or not), standard output by another
+# name, links to devices and to standard output, the mode and owner of a replaced file,
+# temporary files on signals, closed standard descriptors, long names, fsync before rename and
+# a failed summary line.
+# Usage: export_outputs_test.sh plain|privileged SDF_EXPORT MAKE_EXPORT_INPUTS
+# "privileged" runs what needs root and a private mount namespace (a tmpfs over /dev, files of
+# another user) and ends with status 77 where it cannot.
+set -u
+part=$1
+if [ "$part" = privileged ] && [ "${EXPORT_OUTPUTS_TEST_INSIDE:-}" != 1 ]; then
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "SKIP: needs root"
+        exit 77
+    fi
+    EXPORT_OUTPUTS_TEST_INSIDE=1 unshare --mount --propagation private sh "$0" "$@" 2>unshare.err
+    status=$?
+    if [ "$status" -ne 0 ] && grep -q '^unshare:' unshare.err; then
+        echo "SKIP: no private mount namespace here: $(cat unshare.err)"
+        rm -f unshare.err
+        exit 77
+    fi
+    cat unshare.err >&2
+    rm -f unshare.err
+    exit "$status"
+fi
+export_bin=$2 make_inputs=$3
+work=$(mktemp -d)
+trap 'chmod -R u+rwx "$work" 2>/dev/null; rm -rf "$work"' EXIT
+cd "$work" || exit 1
+"$make_inputs" . || exit 1
+"$export_bin" picture.png reference.png || exit 1
+failures=0
+
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# hidden DIR: the hidden files in DIR, where a temporary file would be left.
+hidden() {
+    find "$1" -mindepth 1 -maxdepth 1 -name '.*'
+}
+
+# refused NAME REASON ARGS...: status 1 and the one line "sdf-export: NAME: REASON".
+refused() {
+    name=$1 reason=$2
+    shift 2
+    "$export_bin" "$@" >out.bin 2>err.txt
+    status=$?
+    [ "$status" -eq 1 ] || fail "sdf-export $* ended with $status, not 1"
+    [ "$(cat err.txt)" = "sdf-export: $name: $reason" ] ||
+        fail "sdf-export $*: '$(cat err.txt)', not '$name: $reason'"
+}
+
+if [ "$part" = plain ]; then
+    # --- two names of one file are refused before anything is written --------------------
+    # /dev/stdout is named only in the privileged part, in a private /dev: a run that renamed a
+    # temporary file over it here would replace the machine's.
+    # Each case runs in an empty directory with sub/ and its link linked/; afterwards the
+    # directory holds just those (nothing written, nothing left behind).
+    # REFUSED|REASON|ARGUMENTS (INPUT is ../picture.png)
+    while IFS='|' read -r name reason arguments; do
+        rm -rf case && mkdir case && mkdir case/sub && ln -s sub case/linked
+        # shellcheck disable=SC2086
+        (cd case && "$export_bin" $arguments >../out.bin 2>../err.txt)
+        status=$?
+        [ "$status" -eq 1 ] || fail "sdf-export $arguments ended with $status, not 1"
+        [ "$(cat err.txt)" = "sdf-export: $name: $reason" ] ||
+            fail "sdf-export $arguments: '$(cat err.txt)', not '$name: $reason'"
+        [ "$(cd case && ls -A | tr '\n' ' ')" = "linked sub " ] && [ -z "$(ls -A case/sub)" ] ||
+            fail "sdf-export $arguments left: $(cd case && find . -mindepth 1 | tr '\n' ' ')"
+        [ ! -s out.bin ] || fail "sdf-export $arguments wrote to standard output"
+    done <<'EOF'
+./new.png|is the same file as the output|--distances ./new.png ../picture.png new.png
+new.png|is the same file as the output|--distances new.png ../picture.png ./new.png
+sub/../x.png|is the same file as the output|--distances sub/../x.png ../picture.png x.png
+./m.png|is the same file as the output|--errors ./m.png ../picture.png m.png
+linked/m.png|is the same file as the output|--errors linked/m.png ../picture.png sub/m.png
+m.png|is the same file as the distances|--errors m.png --distances sub/../m.png ../picture.png o.png
+x.png|is the same file as the output|--distances x.png ../picture.png x.png
+x.png|is the same file as the output|--errors x.png ../picture.png x.png
+x.png|is the same file as the distances|--errors x.png --distances x.png ../picture.png o.png
+-|is the same file as the output|--distances - ../picture.png -
+-|is the same file as the output|--errors - ../picture.png -
+-|is the same file as the distances|--errors - --distances - ../picture.png o.png
+/dev/fd/1|is the same file as the output|--errors /dev/fd/1 ../picture.png -
+/proc/self/fd/1|is the same file as the output|--distances /proc/self/fd/1 ../picture.png -
+/dev/fd/1|is the same file as the output|--distances /dev/fd/1 ../picture.png /proc/self/fd/1
+-|is the same file as the distances|--errors - --distances /dev/fd/1 ../picture.png o.png
+../out.bin|is the same file as the output|--distances ../out.bin ../picture.png -
+EOF
+
+    # --- standard output by another name is written as standard output --------------------
+    # Never a temporary file next to the link and a rename over it: the link stays, the file
+    # standard output goes to receives the PNG.
+    mkdir links && ln -s /proc/self/fd/1 links/stdout
+    for name in links/stdout /dev/fd/1 /proc/self/fd/1; do
+        rm -f redirected.png
+        "$export_bin" picture.png "$name" >redirected.png 2>err.txt ||
+            fail "OUTPUT $name ended with $?: $(cat err.txt)"
+        cmp -s redirected.png reference.png || fail "OUTPUT $name: standard output did not get the PNG"
+    done
+    [ -L links/stdout ] || fail "the link links/stdout was replaced"
+    [ -z "$(hidden links)" ] || fail "left in links/: $(hidden links)"
+    # Another name of standard output takes the summary line to standard error, as '-' does.
+    "$export_bin" --errors map.png picture.png links/stdout >redirected.png 2>err.txt ||
+        fail "--errors with OUTPUT links/stdout: $(cat err.txt)"
+    cmp -s redirected.png reference.png || fail "--errors with OUTPUT links/stdout: not the PNG"
+    grep -q '^sdf-export: inexact cells: ' err.txt || fail "summary with links/stdout: $(cat err.txt)"
+    # Links to a FIFO and to a device are written through, and stay links.
+    mkfifo fifo && ln -s ../fifo links/fifo
+    timeout 20 cat fifo >from-fifo.png &
+    "$export_bin" picture.png links/fifo 2>err.txt || fail "OUTPUT links/fifo: $(cat err.txt)"
+    wait
+    cmp -s from-fifo.png reference.png || fail "the PNG through a link to a FIFO differs"
+    ln -s /dev/null links/null
+    "$export_bin" picture.png links/null 2>err.txt || fail "OUTPUT links/null: $(cat err.txt)"
+    [ -L links/fifo ] && [ -L links/null ] || fail "a link to a FIFO or a device was replaced"
+    [ -z "$(hidden links)" ] || fail "left in links/: $(hidden links)"
+
+    # --- the mode of a replaced file is kept; a new file's is 0666 & ~umask ----------------
+    # UMASK|MODE BEFORE (none: a new file)|MODE AFTER, for each of the three outputs.
+    while IFS='|' read -r mask before after; do
+        for option in "" --distances --errors; do
+            rm -f kept.out
+            [ "$before" = none ] || { printf precious >kept.out && chmod "$before" kept.out; }
+            if [ -z "$option" ]; then
+                (umask "$mask" && "$export_bin" picture.png kept.out 2>err.txt)
+            else
+                (umask "$mask" && "$export_bin" "$option" kept.out picture.png other.png >/dev/null 2>err.txt)
+            fi
+            [ $? -eq 0 ] || fail "umask $mask, mode $before, ${option:-OUTPUT}: $(cat err.txt)"
+            [ "$(stat -c %a kept.out)" = "$after" ] ||
+                fail "umask $mask, mode $before, ${option:-OUTPUT}: mode $(stat -c %a kept.out), not $after"
+            [ "$(cat kept.out)" != precious ] || fail "umask $mask, mode $before: not replaced"
+        done
+    done <<'EOF'
+022|600|600
+022|640|640
+022|604|604
+077|666|666
+022|none|644
+027|none|640
+EOF
+    # A file its owner made read-only is not replaced, as writing it would not be; root may
+    # write it, and it stays read-only.
+    printf precious >readonly.png && chmod 444 readonly.png
+    if [ "$(id -u)" -eq 0 ]; then
+        "$export_bin" picture.png readonly.png 2>err.txt || fail "root, 0444: $(cat err.txt)"
+        cmp -s readonly.png reference.png || fail "root, 0444: not replaced"
+        [ "$(stat -c %a readonly.png)" = 444 ] || fail "root, 0444: mode $(stat -c %a readonly.png)"
+    else
+        refused readonly.png "Permission denied" picture.png readonly.png
+        [ "$(cat readonly.png)" = precious ] || fail "a 0444 file was replaced"
+    fi
+    [ -z "$(hidden .)" ] || fail "left behind: $(hidden .)"
+
+    # --- a signal during the writing removes the temporary files ---------------------------
+    # The PFM (4 MiB) goes to a FIFO that is opened but never read, so the run stops there
+    # with the PNG written to its temporary file and the map's begun; the old files stay.
+    mkfifo blocked
+    while read -r signal number; do
+        rm -rf sig && mkdir sig && printf precious >sig/o.png && printf precious >sig/m.png
+        # The reader holds the FIFO open and never reads it.
+        # shellcheck disable=SC2217
+        sleep 300 <blocked &
+        reader=$!
+        env --default-signal "$export_bin" --distances - --errors sig/m.png noise.png sig/o.png \
+            >blocked 2>err.txt &
+        writer=$!
+        tries=0
+        while [ "$(hidden sig | wc -l)" -lt 2 ] && [ "$tries" -lt 600 ]; do
+            sleep 0.1
+            tries=$((tries + 1))
+        done
+        [ "$(hidden sig | wc -l)" -eq 2 ] || fail "SIG$signal: the run did not begin its files"
+        kill -s "$signal" "$writer"
+        wait "$writer" 2>/dev/null
+        status=$?
+        kill "$reader" 2>/dev/null
+        wait "$reader" 2>/dev/null
+        [ "$status" -eq $((128 + number)) ] || fail "SIG$signal: status $status: $(cat err.txt)"
+        [ -z "$(hidden sig)" ] || fail "SIG$signal left: $(hidden sig)"
+        [ "$(cat sig/o.png)" = precious ] && [ "$(cat sig/m.png)" = precious ] ||
+            fail "SIG$signal changed an old output"
+    done <<'EOF'
+INT 2
+TERM 15
+HUP 1
+EOF
+    # SIGPIPE: the reader takes a few bytes and goes.
+    rm -rf sig && mkdir sig && printf precious >sig/o.png && printf precious >sig/m.png
+    head -c 100 <blocked >/dev/null &
+    env --default-signal "$export_bin" --distances - --errors sig/m.png noise.png sig/o.png \
+        >blocked 2>err.txt
+    status=$?
+    wait
+    [ "$status" -eq 141 ] || fail "SIGPIPE: status $status: $(cat err.txt)"
+    [ -z "$(hidden sig)" ] || fail "SIGPIPE left: $(hidden sig)"
+    [ "$(cat sig/o.png)" = precious ] && [ "$(cat sig/m.png)" = precious ] ||
+        fail "SIGPIPE changed an old output"
+
+    # --- closed standard descriptors are still the ones that fail --------------------------
+    printf precious >c.pfm
+    "$export_bin" --distances c.pfm picture.png - >&- 2>err.txt
+    [ $? -eq 1 ] && [ "$(cat err.txt)" = "sdf-export: -: Bad file descriptor" ] ||
+        fail "closed standard output: $(cat err.txt)"
+    [ "$(cat c.pfm)" = precious ] || fail "closed standard output: c.pfm was replaced"
+    "$export_bin" --errors c-map.png picture.png c.png >&- 2>err.txt
+    [ $? -eq 1 ] && [ "$(cat err.txt)" = "sdf-export: -: Bad file descriptor" ] ||
+        fail "summary on a closed standard output: $(cat err.txt)"
+    cmp -s c.png reference.png || fail "closed standard output: the PNG of the summary run differs"
+    "$export_bin" --help >&- 2>err.txt
+    [ $? -eq 1 ] && [ "$(cat err.txt)" = "sdf-export: -: Bad file descriptor" ] ||
+        fail "--help on a closed standard output: $(cat err.txt)"
+    "$export_bin" - c.png <&- 2>err.txt
+    [ $? -eq 1 ] && [ "$(cat err.txt)" = "sdf-export: -: Bad file descriptor" ] ||
+        fail "closed standard input: $(cat err.txt)"
+    "$export_bin" --distances e.pfm picture.png e.png 2>&- || fail "closed standard error: status $?"
+    cmp -s e.png reference.png || fail "closed standard error: the PNG differs"
+    [ -z "$(hidden .)" ] || fail "left behind: $(hidden .)"
+
+    # --- a name of 254 characters works for every output ------------------------------------
+    long=$(printf '%0250d' 0)
+    "$export_bin" --distances "$long.pfm" --errors "$long.map" picture.png "$long.png" >/dev/null 2>err.txt ||
+        fail "254-character names: $(cat err.txt)"
+    cmp -s "$long.png" reference.png || fail "254-character name: the PNG differs"
+    [ -s "$long.pfm" ] && [ -s "$long.map" ] || fail "254-character names: the PFM or the map missing"
+
+    # --- a failed summary line is a failed run ------------------------------------------------
+    "$export_bin" --errors full-map.png picture.png full.png >/dev/full 2>err.txt
+    [ $? -eq 1 ] && [ "$(cat err.txt)" = "sdf-export: -: No space left on device" ] ||
+        fail "the summary line to /dev/full: $(cat err.txt)"
+
+    # --- every temporary file is synced before it is renamed into place ----------------------
+    if command -v strace >/dev/null && strace -o /dev/null true 2>/dev/null; then
+        strace -f -y -o trace.txt -e trace=fsync,fdatasync,rename,renameat,renameat2 \
+            "$export_bin" --distances t.pfm --errors t-map.png picture.png t.png >/dev/null ||
+            fail "the traced run failed"
+        # Each rename's source must be a file synced before; three renames.
+        verdict=$(awk '
+            /fsync\(|fdatasync\(/ { if (match($0, /<[^>]*>/)) { p = substr($0, RSTART + 1, RLENGTH - 2); sub(/.*\//, "", p); synced[p] = 1 } }
+            /rename/ { if (match($0, /"[^"]*"/)) { p = substr($0, RSTART + 1, RLENGTH - 2); sub(/.*\//, "", p); renames++; if (!(p in synced)) bad = bad " " p } }
+            END { print renames "" bad }' trace.txt)
+        [ "$verdict" = 3 ] || fail "renamed without an fsync before (renames, unsynced): $verdict"
+    else
+        echo "SKIP: fsync before rename (no strace, or it cannot trace here)"
+    fi
+else
+    # --- privileged: a private /dev, where a rename over /dev/stdout would do no harm --------
+    # The real /dev is never bound into the work directory, whose removal would reach it.
+    if ! mount -t tmpfs tmpfs /dev 2>mount.err; then
+        echo "SKIP: cannot mount a tmpfs over /dev: $(cat mount.err)"
+        exit 77
+    fi
+    if [ -e /dev/full ]; then
+        echo "FAIL: /dev is still the machine's"
+        exit 1
+    fi
+    mknod /dev/null c 1 3 2>/dev/null || rm -f /dev/null
+    ln -s /proc/self/fd/1 /dev/stdout
+    refused /dev/stdout "is the same file as the output" --distances /dev/stdout picture.png -
+    [ ! -s out.bin ] || fail "--distances /dev/stdout with OUTPUT -: standard output written"
+    [ -L /dev/stdout ] || fail "/dev/stdout was replaced by the PFM"
+    ln -sfn /proc/self/fd/1 /dev/stdout
+    "$export_bin" picture.png /dev/stdout >redirected.png 2>err.txt || fail "OUTPUT /dev/stdout: $(cat err.txt)"
+    cmp -s redirected.png reference.png || fail "OUTPUT /dev/stdout: standard output did not get the PNG"
+    [ -L /dev/stdout ] || fail "/dev/stdout was replaced"
+    "$export_bin" picture.png /dev/stdout >&- 2>err.txt
+    [ $? -eq 1 ] && [ "$(cat err.txt)" = "sdf-export: /dev/stdout: Bad file descriptor" ] ||
+        fail "OUTPUT /dev/stdout, closed: $(cat err.txt)"
+    [ -L /dev/stdout ] || fail "/dev/stdout was replaced while closed"
+    [ -z "$(hidden /dev)" ] || fail "left in /dev: $(hidden /dev)"
+
+    # --- the owner of a replaced file is kept; another user's read-only file is refused -----
+    printf precious >owned.png && chown 65534:65534 owned.png && chmod 640 owned.png
+    "$export_bin" picture.png owned.png 2>err.txt || fail "replacing another's file: $(cat err.txt)"
+    cmp -s owned.png reference.png || fail "another's file was not replaced"
+    [ "$(stat -c '%u:%g %a' owned.png)" = "65534:65534 640" ] ||
+        fail "another's file came back as $(stat -c '%u:%g %a' owned.png)"
+    if command -v setpriv >/dev/null; then
+        chmod 755 "$work" && mkdir shared && chmod 777 shared && cp picture.png shared/in.png
+        printf precious >shared/ro.png && chmod 444 shared/ro.png && chown 65534:65534 shared/ro.png
+        setpriv --reuid=65534 --regid=65534 --clear-groups "$export_bin" shared/in.png shared/ro.png 2>err.txt
+        [ $? -eq 1 ] && [ "$(cat err.txt)" = "sdf-export: shared/ro.png: Permission denied" ] ||
+            fail "a read-only file of the user: $(cat err.txt)"
+        [ "$(cat shared/ro.png)" = precious ] || fail "a read-only file of the user was replaced"
+        [ -z "$(hidden shared)" ] || fail "left in shared/: $(hidden shared)"
+    else
+        echo "SKIP: a read-only file of another user (no setpriv)"
+    fi
+fi
+
+[ "$failures" -eq 0 ] && echo "export_outputs_test $part: all passed"
+[ "$failures" -eq 0 ]
