@@ -5,6 +5,7 @@
 #include "png_writer.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <random>
@@ -24,6 +25,19 @@ Image picture() {
     return image;
 }
 
+// A picture whose 24-bit BMP (192 KiB) is larger than any one block a stream is read in.
+Image bigPicture() {
+    Image image = solidImage(256, 256, 0x204010);
+    for (int32_t y = 0; y < image.height; ++y) {
+        for (int32_t x = 0; x < image.width; ++x) {
+            if ((x * 5 + y * 3) % 37 < 11 || y > 200) {
+                image.pixels[static_cast<size_t>(y) * image.width + x] = 0x30E0A0;
+            }
+        }
+    }
+    return image;
+}
+
 // The viewer's disk, (x - 128)² + (y - 128)² <= 3600, white on black in 300x280.
 Image disk60() {
     Image image = solidImage(300, 280, 0);
@@ -35,6 +49,32 @@ Image disk60() {
         }
     }
     return image;
+}
+
+// A PNG cut right after a metadata chunk that claims 2^31 - 1 bytes before the image data: 44
+// bytes in all, as a hostile file would be.
+std::vector<uint8_t> claimingChunk(const char *type) {
+    const std::vector<uint8_t> png =
+        encodePng(solidImage(1, 1, 0), {}, {PNG_COLOR_TYPE_GRAY, 8, false, false, 0});
+    std::vector<uint8_t> cut =
+        withChunksAfterHeader(png, {pngChunk(type, {'k', 0, 0}, 0x7FFFFFFFU)});
+    cut.resize(44);
+    return cut;
+}
+
+// The picture with 2000 zTXt chunks before its data, each a 7 MiB text (just below the 8 MiB a
+// chunk may expand to) compressed to about 7 KiB: 14 MB of file that would cost 14 GB of
+// inflating, tens of seconds, if the chunks were read.
+std::vector<uint8_t> manyCompressedTexts(const std::vector<uint8_t> &png) {
+    std::vector<uint8_t> text(7U << 20U, 'a');
+    uLongf packedSize = compressBound(static_cast<uLong>(text.size()));
+    std::vector<uint8_t> packed(packedSize);
+    compress(packed.data(), &packedSize, text.data(), static_cast<uLong>(text.size()));
+    std::vector<uint8_t> data = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 0};
+    data.insert(data.end(), packed.begin(),
+                packed.begin() + static_cast<std::ptrdiff_t>(packedSize));
+    const std::vector<std::vector<uint8_t>> chunks(2000, pngChunk("zTXt", data));
+    return withChunksAfterHeader(png, chunks);
 }
 
 Image noise(int32_t side) {
@@ -63,6 +103,19 @@ int main(int argc, char *argv[]) {
         {"disk60.png", encodePng(disk60(), {}, {PNG_COLOR_TYPE_GRAY, 8, false, false, 0})},
         {"noise.png", encodePng(noise(1024), {}, {PNG_COLOR_TYPE_GRAY, 1, false, false, 0})},
         {"huge-ihdr.png", pngClaiming(20000, 10)},
+        {"largest-ihdr.png", pngClaiming(16384, 16384)},
+        {"claims-tEXt.png", claimingChunk("tEXt")},
+        {"claims-zTXt.png", claimingChunk("zTXt")},
+        {"claims-iTXt.png", claimingChunk("iTXt")},
+        {"claims-sPLT.png", claimingChunk("sPLT")},
+        {"claims-iCCP.png", claimingChunk("iCCP")},
+        {"many-zTXt.png",
+         manyCompressedTexts(encodePng(picture(), {}, {PNG_COLOR_TYPE_RGB, 8, false, false, 0}))},
+        {"picture-256.bmp", encodeBmp(bigPicture(), {24, 40, false, false})},
+        {"corner-256x255.png",
+         encodePng(solidImage(256, 255, 0xFFFFFF), {}, {PNG_COLOR_TYPE_GRAY, 8, false, false, 0})},
+        {"corner-255x256.png",
+         encodePng(solidImage(255, 256, 0xFFFFFF), {}, {PNG_COLOR_TYPE_GRAY, 8, false, false, 0})},
     };
     for (const auto &f : files) {
         if (f.bytes.empty() || !writeFile((dir + f.name).c_str(), f.bytes)) {
