@@ -177,6 +177,32 @@ TEST(ExportClassification, EveryPngLayoutClassifiesAsTheSameBmp) {
     }
 }
 
+// Luma is (299 R + 587 G + 114 B) / 1000 rounded half up: blue 250 gives 28.5, so 29.
+TEST(ExportClassification, LumaRoundsHalfUp) {
+    const std::string dir = freshDirectory();
+    const struct {
+        uint32_t colour;
+        int32_t threshold;
+        bool bright;
+    } cases[] = {
+        {0x0000FA, 29, true},  {0x0000FA, 30, false}, // 28.5
+        {0x000100, 1, true},                          // 0.587
+        {0x010000, 1, false},                         // 0.299
+        {0x01017D, 15, true},                         // 0.299 + 0.587 + 14.25 = 15.136
+        {0x00037F, 16, true},                         // 1.761 + 14.478 = 16.239, not 17
+        {0x00037F, 17, false},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(writeFile(
+            (dir + "in.png").c_str(),
+            encodePng(solidImage(2, 1, c.colour), {}, {PNG_COLOR_TYPE_RGB, 8, false, false, 0})));
+        const Classified read = classify(dir + "in.png", {Channel::luma, c.threshold});
+        ASSERT_TRUE(read.read) << read.error;
+        EXPECT_EQ(read.bright, std::vector<bool>(2, c.bright))
+            << std::hex << c.colour << std::dec << " at threshold " << c.threshold;
+    }
+}
+
 TEST(ExportClassification, AlphaComesFromTheAlphaChannelOrTrnsAndIsOpaqueWithout) {
     const std::string dir = freshDirectory();
     const std::vector<uint8_t> levels = {0, 127, 128, 255, 1, 254};

@@ -24,7 +24,9 @@ struct Shape {
 };
 
 // Shapes whose propagation is exact, the disk of radius 30 (whose grey levels change in 7
-// places), the viewer's disk of radius 60 (inexact, but no grey level changes), and one class.
+// places), the viewer's disk of radius 60 (inexact, but no grey level changes) and its
+// complement (whose largest excess, 0.0343 px, is toward bright, the disk's 0.0328 toward
+// dark), and one class.
 const Shape kShapes[] = {
     {"half split 40x30", 40, 30, [](int32_t x, int32_t /*y*/) { return x >= 17; }, true},
     {"square in 50x40", 50, 40,
@@ -32,6 +34,8 @@ const Shape kShapes[] = {
     {"disk r30 in 100x100", 100, 100,
      [](int32_t x, int32_t y) { return (x - 50) * (x - 50) + (y - 50) * (y - 50) <= 900; }, false},
     {"disk r60 in 256x256", 256, 256, insideDisk60, false},
+    {"outside disk r60 in 256x256", 256, 256,
+     [](int32_t x, int32_t y) { return !insideDisk60(x, y); }, false},
     {"all bright 6x5", 6, 5, [](int32_t /*x*/, int32_t /*y*/) { return true; }, true},
     {"all dark 3x8", 3, 8, [](int32_t /*x*/, int32_t /*y*/) { return false; }, true},
 };

@@ -34,6 +34,10 @@ const Shape kShapes[] = {
     {"all bright 5x3", 5, 3, [](int32_t /*x*/, int32_t /*y*/) { return true; }},
     {"all dark 4x7", 4, 7, [](int32_t /*x*/, int32_t /*y*/) { return false; }},
     {"1x1 bright", 1, 1, [](int32_t /*x*/, int32_t /*y*/) { return true; }},
+    // Sides beyond 10922 take the propagation's 64-bit form and the far vector {2 x side, ...}.
+    {"12001x3, seeds far apart", 12001, 3,
+     [](int32_t x, int32_t y) { return x == 7 || (x == 11990 && y == 2) || x % 4001 == 3000; }},
+    {"2x11000, one seed", 2, 11000, [](int32_t x, int32_t y) { return x == 1 && y == 10; }},
 };
 
 // Bright pixels green 200 (red and blue vary so that only green decides), dark green 40.
