@@ -1,0 +1,71 @@
+// Sub-pixel signed distances of an anti-aliased image, on top of the core's transforms.
+//
+// Every pixel's coverage (0 empty, 255 full) places the outline. An edge pixel (coverage
+// strictly between) holds a straight piece of it: the line whose normal is the local gradient
+// of the coverage and that leaves the pixel's covered fraction on its bright side, clipped to
+// the pixel. An empty or full pixel is taken as a disc of radius 1/2 around its centre, so that
+// an image of only 0 and 255 gives exactly the two-level field shifted to the edge:
+// D - 1/2 with D the exact distance between centres.
+//
+// The core finds the candidates: propagateSeeds the nearest edge pixel of every pixel (a vector,
+// so that its piece can be read), exactSquaredDistances the nearest empty and the nearest full
+// pixel. A full pixel's distance is then the shortest of: to the nearest empty pixel's disc, and
+// to the pieces of the edge pixels that it and its eight neighbours were propagated to; an empty
+// pixel's likewise, negated; an edge pixel's is its own piece's at its centre.
+#pragma once
+
+#include "field_view.h"
+
+#include <cstddef>
+#include <cstdint>
+
+/// The piece of outline of an edge pixel: the segment between two points of its border, relative
+/// to its centre, in 1/65534 pixel steps (so that every point of the pixel fits).
+struct EdgePiece {
+    int16_t startX;
+    int16_t startY;
+    int16_t endX;
+    int16_t endY;
+};
+
+/// The planes of one coverage image, width x height each, row by row, kept by the caller. Two
+/// forms: with toEmpty and toFull null, the propagated form (towardsDark: nearest pixel not full,
+/// towardsBright: nearest pixel not empty, as the default mode's two fields); with them, the
+/// exact form (towardsDark: nearest edge pixel; towardsBright unused, may be null).
+struct CoveragePlanes {
+    const uint8_t *coverage;
+    int32_t width;
+    int32_t height;
+    SeedVector *towardsDark;
+    SeedVector *towardsBright;
+    /// The exact form's squared distance to the nearest empty pixel, from exactSquaredDistances.
+    int32_t *toEmpty;
+    /// The exact form's squared distance to the nearest full pixel.
+    int32_t *toFull;
+    /// Each edge pixel's piece; other pixels' entries are not used.
+    EdgePiece *pieces;
+};
+
+/// Bytes of working rows that prepareCoveragePlanes needs, aligned to 8.
+std::size_t coverageRowsSize(int32_t width, int32_t height);
+
+/// Bytes per pixel of either form's planes: coverage, two vector fields or one and two squared
+/// distances, pieces.
+constexpr std::size_t kCoverageBytesPerPixel = 1 + 2 * sizeof(SeedVector) + sizeof(EdgePiece);
+
+/// The piece of edge pixel (x, y): the line across it whose normal is the gradient of its 3x3
+/// neighbourhood (sqrt(2) weights, positions outside reading as the nearest pixel inside) and
+/// that leaves its coverage on the bright side, clipped to the pixel.
+EdgePiece edgePieceAt(const uint8_t *coverage, int32_t width, int32_t height, int32_t x, int32_t y);
+
+/// Fills the planes from the coverage: in the propagated form with propagateSeeds twice, in the
+/// exact form with exactSquaredDistances twice and propagateSeeds once; both sides must lie in
+/// 1..kExactMaxSide. rows is the caller's buffer of coverageRowsSize bytes.
+void prepareCoveragePlanes(CoveragePlanes planes, std::byte *rows);
+
+/// The signed distance of pixel (x, y)'s centre to the outline, in pixels, positive on the
+/// bright side, from prepared planes.
+float coverageDistanceAt(const CoveragePlanes &planes, int32_t x, int32_t y);
+
+/// Writes the signed distances of row y (width values), as coverageDistanceAt gives them.
+void coverageDistanceRow(const CoveragePlanes &planes, int32_t y, float *row);
