@@ -18,12 +18,19 @@ enum class OptionName {
     version,
     corner,
     exact,
+    coverage,
+    invert,
     channel,
     threshold,
     scale,
+    spread,
+    downsample,
     distances,
     errors,
-    maxPixels
+    maxPixels,
+    outputDir,
+    threads,
+    compression
 };
 
 struct OptionSpelling {
@@ -33,11 +40,18 @@ struct OptionSpelling {
 };
 
 constexpr OptionSpelling kOptions[] = {
-    {"--help", OptionName::help, false},          {"--version", OptionName::version, false},
-    {"--corner", OptionName::corner, false},      {"--channel", OptionName::channel, true},
-    {"--threshold", OptionName::threshold, true}, {"--scale", OptionName::scale, true},
-    {"--distances", OptionName::distances, true}, {"--exact", OptionName::exact, false},
-    {"--errors", OptionName::errors, true},       {"--max-pixels", OptionName::maxPixels, true}};
+    {"--help", OptionName::help, false},           {"-h", OptionName::help, false},
+    {"--version", OptionName::version, false},     {"--corner", OptionName::corner, false},
+    {"--exact", OptionName::exact, false},         {"--coverage", OptionName::coverage, false},
+    {"--invert", OptionName::invert, false},       {"--channel", OptionName::channel, true},
+    {"--threshold", OptionName::threshold, true},  {"--scale", OptionName::scale, true},
+    {"--spread", OptionName::spread, true},        {"--downsample", OptionName::downsample, true},
+    {"--distances", OptionName::distances, true},  {"--errors", OptionName::errors, true},
+    {"--max-pixels", OptionName::maxPixels, true}, {"--output-dir", OptionName::outputDir, true},
+    {"--threads", OptionName::threads, true},      {"--compression", OptionName::compression, true},
+};
+
+constexpr int32_t kMostThreads = 1024;
 
 // The outcome of a refused command line, after fail has set the problem.
 ParseOutcome refused(bool /*failed*/) {
@@ -91,6 +105,37 @@ const OptionSpelling *findOption(const char *argument, size_t nameLength) {
     return nullptr;
 }
 
+// A decimal number above 0 and at most high, and nothing else ("4", "2.5").
+bool parsePositive(const char *text, double high, double &value) {
+    if ((*text < '0' || *text > '9') && *text != '.') {
+        return false;
+    }
+    char *end = nullptr;
+    errno = 0;
+    const double parsed = std::strtod(text, &end);
+    if (errno != 0 || *end != '\0' || !(parsed > 0.0) || parsed > high) {
+        return false;
+    }
+    value = parsed;
+    return true;
+}
+
+bool parseCompression(const char *text, Compression &compression) {
+    const struct {
+        const char *name;
+        Compression compression;
+    } names[] = {{"fast", Compression::fast},
+                 {"default", Compression::standard},
+                 {"small", Compression::small}};
+    for (const auto &n : names) {
+        if (std::strcmp(text, n.name) == 0) {
+            compression = n.compression;
+            return true;
+        }
+    }
+    return false;
+}
+
 ParseOutcome applyValue(OptionName option, const char *value, ExportOptions &options,
                         Error &problem) {
     switch (option) {
@@ -110,10 +155,34 @@ ParseOutcome applyValue(OptionName option, const char *value, ExportOptions &opt
             return refused(fail(problem, "--scale: '%s' is not an integer from 1 to 255", value));
         }
         break;
+    case OptionName::spread:
+        if (!parsePositive(value, kMaximumSide, options.spread)) {
+            return refused(fail(problem, "--spread: '%s' is not a number above 0, at most %d",
+                                value, kMaximumSide));
+        }
+        break;
+    case OptionName::downsample:
+        if (!parseInteger(value, 1, kMaximumSide, options.downsample)) {
+            return refused(fail(problem, "--downsample: '%s' is not an integer from 1 to %d", value,
+                                kMaximumSide));
+        }
+        break;
     case OptionName::maxPixels:
         if (!parseInteger(value, int64_t{1}, kMaximumPixels, options.maxPixels)) {
             return refused(fail(problem, "--max-pixels: '%s' is not an integer from 1 to %lld",
                                 value, static_cast<long long>(kMaximumPixels)));
+        }
+        break;
+    case OptionName::threads:
+        if (!parseInteger(value, 1, kMostThreads, options.threads)) {
+            return refused(fail(problem, "--threads: '%s' is not an integer from 1 to %d", value,
+                                kMostThreads));
+        }
+        break;
+    case OptionName::compression:
+        if (!parseCompression(value, options.compression)) {
+            return refused(
+                fail(problem, "--compression: '%s' is not fast, default or small", value));
         }
         break;
     case OptionName::distances:
@@ -122,8 +191,59 @@ ParseOutcome applyValue(OptionName option, const char *value, ExportOptions &opt
     case OptionName::errors:
         options.errors = value;
         break;
+    case OptionName::outputDir:
+        options.outputDir = value;
+        break;
     default:
         break;
+    }
+    return ParseOutcome::run;
+}
+
+void setFlag(OptionName option, ExportOptions &options) {
+    options.corner = options.corner || option == OptionName::corner;
+    options.exact = options.exact || option == OptionName::exact;
+    options.coverage = options.coverage || option == OptionName::coverage;
+    options.rule.invert = options.rule.invert || option == OptionName::invert;
+}
+
+// The operands: INPUT OUTPUT, or with --output-dir one INPUT or more.
+ParseOutcome takeOperands(char **operands, int count, ExportOptions &options, Error &problem) {
+    if (options.outputDir == nullptr) {
+        if (count < 2) {
+            return refused(
+                fail(problem, "%s", count == 0 ? "missing INPUT and OUTPUT" : "missing OUTPUT"));
+        }
+        if (count > 2) {
+            return refused(fail(problem, "unexpected argument '%s'", operands[2]));
+        }
+        options.input = operands[0];
+        options.output = operands[1];
+        return ParseOutcome::run;
+    }
+    if (count == 0) {
+        return refused(fail(problem, "missing INPUT: --output-dir takes one input or more"));
+    }
+    for (int i = 0; i < count; ++i) {
+        if (std::strcmp(operands[i], "-") == 0) {
+            return refused(fail(problem, "with --output-dir every INPUT is a file: '-' has no "
+                                         "name to name its output after"));
+        }
+    }
+    options.inputs = operands;
+    options.inputCount = count;
+    return ParseOutcome::run;
+}
+
+// Options that cannot go together.
+ParseOutcome checkCombination(const ExportOptions &options, bool scaleGiven, Error &problem) {
+    if (scaleGiven && options.spread > 0) {
+        return refused(fail(problem, "--scale and --spread exclude each other: --scale is the "
+                                     "viewer's grey levels per pixel, --spread the atlas range"));
+    }
+    if (options.errors != nullptr && measuresToEdge(options)) {
+        return refused(fail(problem, "--errors maps the viewer's whole distances: it does not "
+                                     "go with --coverage, --spread or --downsample"));
     }
     return ParseOutcome::run;
 }
@@ -131,19 +251,21 @@ ParseOutcome applyValue(OptionName option, const char *value, ExportOptions &opt
 } // namespace
 
 ParseOutcome parseExportOptions(int argc, char **argv, ExportOptions &options, Error &problem) {
-    options = {
-        nullptr,          nullptr,        nullptr, nullptr, {Channel::green, kDefaultThreshold},
-        kViewerGreyScale, kMaximumPixels, false,   false};
-    const char *operands[2] = {nullptr, nullptr};
+    options = {};
+    options.rule = {Channel::green, kDefaultThreshold, false};
+    options.scale = kViewerGreyScale;
+    options.downsample = 1;
+    options.maxPixels = kMaximumPixels;
+    options.compression = Compression::standard;
+    // Operands are gathered in place at the front of argv, after the program name.
+    char **operands = argv + 1;
     int operandCount = 0;
     bool optionsEnded = false;
+    bool scaleGiven = false;
     for (int i = 1; i < argc; ++i) {
-        const char *argument = argv[i];
+        char *argument = argv[i];
         const bool isOption = !optionsEnded && argument[0] == '-' && argument[1] != '\0';
         if (!isOption) {
-            if (operandCount == 2) {
-                return refused(fail(problem, "unexpected argument '%s'", argument));
-            }
             operands[operandCount++] = argument;
             continue;
         }
@@ -168,8 +290,7 @@ ParseOutcome parseExportOptions(int argc, char **argv, ExportOptions &options, E
             if (spelling->option == OptionName::version) {
                 return ParseOutcome::version;
             }
-            options.corner = options.corner || spelling->option == OptionName::corner;
-            options.exact = options.exact || spelling->option == OptionName::exact;
+            setFlag(spelling->option, options);
             continue;
         }
         const char *value = equals != nullptr ? equals + 1 : nullptr;
@@ -179,19 +300,17 @@ ParseOutcome parseExportOptions(int argc, char **argv, ExportOptions &options, E
             }
             value = argv[++i];
         }
+        scaleGiven = scaleGiven || spelling->option == OptionName::scale;
         if (applyValue(spelling->option, value, options, problem) == ParseOutcome::usageError) {
             return ParseOutcome::usageError;
         }
     }
-    if (operandCount < 2) {
-        return refused(
-            fail(problem, "%s", operandCount == 0 ? "missing INPUT and OUTPUT" : "missing OUTPUT"));
+    if (takeOperands(operands, operandCount, options, problem) == ParseOutcome::usageError) {
+        return ParseOutcome::usageError;
     }
-    options.input = operands[0];
-    options.output = operands[1];
     // Outputs that are one file, by one spelling or two, are refused with the run's other
     // failures (findOutputConflict, output_paths.h), not as a usage error.
-    return ParseOutcome::run;
+    return checkCombination(options, scaleGiven, problem);
 }
 
 void printUsage(std::FILE *to) {

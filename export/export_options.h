@@ -7,17 +7,34 @@
 #include <cstdint>
 #include <cstdio>
 
+/// How hard the PNG encoder works: the speed and size trade of zlib's level and the row filter.
+enum class Compression { fast, standard, small };
+
 struct ExportOptions {
-    const char *input;     // a path, or "-" for standard input
-    const char *output;    // a path, or "-" for standard output
-    const char *distances; // the PFM path (or "-"), null when not asked for
-    const char *errors;    // the error map's path (or "-"), null when not asked for
+    const char *input;     // a path, or "-" for standard input; null in batch mode
+    const char *output;    // a path, or "-" for standard output; null in batch mode
+    const char *distances; // the PFM path (or "-"), in batch mode its directory; null if not asked
+    const char *errors;    // the error map's path (or "-"), in batch mode its directory
+    const char *outputDir; // batch mode: the directory of the outputs; null otherwise
+    char *const *inputs;   // batch mode: the inputs, inputCount of them
+    int inputCount;
     PixelRule rule;
-    int32_t scale;     // grey levels per pixel of distance, 1..255
-    int64_t maxPixels; // the most pixels an input may have, 1..kMaximumPixels
-    bool corner;       // the viewer's field: the top-left 256x256
-    bool exact;        // the output from exact distances instead of the propagated vectors
+    bool coverage;      // the channel is the covered fraction of each pixel
+    int32_t scale;      // grey levels per pixel of distance, 1..255
+    double spread;      // > 0: grey 127.5 + 127.5 x d / spread instead of the scale
+    int32_t downsample; // output pixels are blocks of downsample x downsample input pixels
+    int64_t maxPixels;  // the most pixels an input may have, 1..kMaximumPixels
+    bool corner;        // the viewer's field: the top-left 256x256
+    bool exact;         // the output from exact distances instead of the propagated vectors
+    int32_t threads;    // worker threads; 0 is one per processor available
+    Compression compression;
 };
+
+/// Whether the outputs measure distances to the outline between pixels (sub-pixel, in output
+/// pixels) rather than the viewer's whole distances between pixel centres.
+inline bool measuresToEdge(const ExportOptions &options) {
+    return options.coverage || options.spread > 0 || options.downsample > 1;
+}
 
 /// What the run is to do after parsing.
 enum class ParseOutcome { run, help, version, usageError };

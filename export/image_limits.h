@@ -1,6 +1,7 @@
 // The image sizes sdf-export accepts.
 #pragma once
 
+#include "error_text.h"
 #include "exact_distance.h"
 
 #include <cstdint>
@@ -12,3 +13,7 @@ constexpr int32_t kMaximumSide = kExactMaxSide;
 
 /// The most pixels an image may have: the largest side squared, which --max-pixels lowers.
 constexpr int64_t kMaximumPixels = static_cast<int64_t>(kMaximumSide) * kMaximumSide;
+
+/// Refuses an image of width x height from its header: a side beyond kMaximumSide, more than
+/// maxPixels pixels, or, when only the viewer's corner is wanted, a side below 256.
+bool checkImageSize(int32_t width, int32_t height, bool corner, int64_t maxPixels, Error &error);

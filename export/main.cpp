@@ -1,10 +1,11 @@
 // sdf-export: the signed distance field of a BMP or PNG, written as a grey PNG (and, when
 // asked, the distances as PFM and a map of where the propagation is not exact), without a
-// window. The run is one pipeline: parse the options, read the image into the two seeded
-// fields, propagate them and compute the exact distances where asked, produce the output rows,
-// write each output to its temporary file, and replace the outputs.
+// window. Each input is one pipeline: read the image into the fields by a row sink, compute
+// the distances (propagation, exact transform or sub-pixel outline), produce the output rows,
+// write each output to its temporary file, and replace the outputs once all are complete.
+#include "coverage_sink.h"
+#include "edge_rows.h"
 #include "error_map.h"
-#include "exact_planes.h"
 #include "export_fields.h"
 #include "export_options.h"
 #include "output_paths.h"
@@ -18,6 +19,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -41,7 +44,13 @@ int finishStandardOutput() {
     return 0;
 }
 
-// The files a run writes, in the order they are begun, written and finished; the image is
+int usageError(const Error &problem) {
+    std::fprintf(stderr, "sdf-export: %s\n", problem.text);
+    printUsage(stderr);
+    return 2;
+}
+
+// The files one input writes, in the order they are begun, written and finished; the image is
 // renamed into place last, so that it appears only once everything else has.
 enum OutputIndex { kImage, kDistances, kErrors, kOutputCount };
 
@@ -51,6 +60,11 @@ struct Outputs {
     Replacement replacements[kOutputCount];
 };
 
+// What is written to each output asked for.
+struct ProducedOutputs {
+    ImageRows rows[kOutputCount];
+};
+
 int abandonAll(Outputs &outputs, const char *name, const Error &error) {
     for (Replacement &r : outputs.replacements) {
         abandonReplacement(r);
@@ -58,16 +72,19 @@ int abandonAll(Outputs &outputs, const char *name, const Error &error) {
     return report(name, error);
 }
 
-// Refuses, before anything is read or written, an output that would replace the input or
-// another output, whatever names they are given.
-bool checkNames(const ExportOptions &options, Outputs &outputs, bool standardOutputOpen) {
+void identifyOutputs(Outputs &outputs, bool standardOutputOpen) {
     for (int i = 0; i < kOutputCount; ++i) {
         if (outputs.paths[i] != nullptr) {
             outputs.names[i] = identifyOutput(outputs.paths[i], standardOutputOpen);
         }
     }
+}
+
+// Refuses, before anything is read or written, an output that would replace the input or
+// another output, whatever names they are given.
+bool checkNames(const char *input, const Outputs &outputs) {
     OutputConflict conflict = {};
-    if (!findOutputConflict(options.input, outputs.paths, outputs.names, kOutputCount, conflict)) {
+    if (!findOutputConflict(input, outputs.paths, outputs.names, kOutputCount, conflict)) {
         return true;
     }
     Error error = {};
@@ -90,12 +107,7 @@ bool writesStandardOutput(const Outputs &outputs) {
 
 // Writes every output asked for to its replacement, each complete and synced before any is
 // renamed into place, the image last.
-int writeOutputs(const ExportOptions &options, Outputs &outputs, const ExportFields &fields) {
-    const ExactPlanes &exact = fields.exact;
-    const ImageClasses classes = imageClasses(fields);
-    const DistanceSource source = {&fields.pair, options.exact ? &exact : nullptr, classes};
-    const GreyOutput grey = {source, options.scale};
-    const ErrorMapOutput map = {&fields.pair, &exact, classes, options.scale};
+int writeOutputs(Outputs &outputs, const ProducedOutputs &produced) {
     Error error = {};
     for (int i = 0; i < kOutputCount; ++i) {
         // Standard output by any name is written as "-", never replaced through a link.
@@ -105,16 +117,16 @@ int writeOutputs(const ExportOptions &options, Outputs &outputs, const ExportFie
             return abandonAll(outputs, outputs.paths[i], error);
         }
     }
-    if (!writePng(outputs.replacements[kImage].file, greyRows(grey), error)) {
-        return abandonAll(outputs, options.output, error);
-    }
-    if (options.distances != nullptr &&
-        !writePfm(outputs.replacements[kDistances].file, distanceRows(source), error)) {
-        return abandonAll(outputs, options.distances, error);
-    }
-    if (options.errors != nullptr &&
-        !writePng(outputs.replacements[kErrors].file, errorMapRows(map), error)) {
-        return abandonAll(outputs, options.errors, error);
+    for (int i = 0; i < kOutputCount; ++i) {
+        if (outputs.paths[i] == nullptr) {
+            continue;
+        }
+        std::FILE *file = outputs.replacements[i].file;
+        const bool written = i == kDistances ? writePfm(file, produced.rows[i], error)
+                                             : writePng(file, produced.rows[i], error);
+        if (!written) {
+            return abandonAll(outputs, outputs.paths[i], error);
+        }
     }
     for (int i = 0; i < kOutputCount; ++i) {
         if (outputs.paths[i] != nullptr && !finishReplacement(outputs.replacements[i], error)) {
@@ -129,14 +141,145 @@ int writeOutputs(const ExportOptions &options, Outputs &outputs, const ExportFie
     return 0;
 }
 
+// The viewer's field for any image: whole distances between pixel centres, truncated.
+int exportCentreDistances(const ExportOptions &options, const char *input, Outputs &outputs) {
+    const bool needsExact = options.exact || options.errors != nullptr;
+    Seeding seeding = {options.rule, options.corner, needsExact, options.maxPixels, {}};
+    Error error = {};
+    if (!readImage(input, seedingSink(seeding), error)) {
+        return report(input, error);
+    }
+    ExportFields &fields = seeding.fields;
+    const ImageClasses classes = imageClasses(fields);
+    if (classes == ImageClasses::both && (!options.exact || options.errors != nullptr)) {
+        propagateExportFields(fields);
+    }
+    if (classes == ImageClasses::both && needsExact) {
+        computeExportExactPlanes(fields);
+    }
+    const DistanceSource source = {&fields.pair, options.exact ? &fields.exact : nullptr, classes};
+    const GreyOutput grey = {source, options.scale};
+    const ErrorMapOutput map = {&fields.pair, &fields.exact, classes, options.scale};
+    const ProducedOutputs produced = {{greyRows(grey), distanceRows(source), errorMapRows(map)}};
+    const int written = writeOutputs(outputs, produced);
+    if (written != 0 || options.errors == nullptr) {
+        return written;
+    }
+    std::FILE *to = writesStandardOutput(outputs) ? stderr : stdout;
+    printErrorSummary(to, summariseErrors(fields.pair, fields.exact, classes, options.scale));
+    return to == stdout ? finishStandardOutput() : 0;
+}
+
+// The sub-pixel modes: distances to the outline, at the centres of the output pixels.
+int exportEdgeDistances(const ExportOptions &options, const char *input, Outputs &outputs) {
+    CoverageSeeding seeding = {options.rule,  options.coverage,  options.corner,
+                               options.exact, options.maxPixels, {}};
+    Error error = {};
+    if (!readImage(input, coverageSink(seeding), error)) {
+        return report(input, error);
+    }
+    CoverageFields &fields = seeding.fields;
+    const ImageClasses classes = coverageClasses(fields);
+    if (classes == ImageClasses::both) {
+        prepareCoverageFields(fields);
+    }
+    const EdgeOutput edge = {&fields,
+                             coveragePlanesOf(fields),
+                             classes,
+                             options.downsample,
+                             {static_cast<double>(options.scale), options.spread}};
+    const ProducedOutputs produced = {{edgeGreyRows(edge), edgeDistanceRows(edge), {}}};
+    return writeOutputs(outputs, produced);
+}
+
+int exportImage(const ExportOptions &options, const char *input, Outputs &outputs) {
+    return measuresToEdge(options) ? exportEdgeDistances(options, input, outputs)
+                                   : exportCentreDistances(options, input, outputs);
+}
+
+// One input to the outputs named on the command line.
+int exportOne(const ExportOptions &options, bool standardOutputOpen) {
+    Outputs outputs = {{options.output, options.distances, options.errors}, {}, {}};
+    identifyOutputs(outputs, standardOutputOpen);
+    if (!isPngName(options.output, outputs.names[kImage])) {
+        Error problem = {};
+        fail(problem, "OUTPUT %s: not a .png name; sdf-export writes a PNG there", options.output);
+        return usageError(problem);
+    }
+    if (!checkNames(options.input, outputs)) {
+        return 1;
+    }
+    return exportImage(options, options.input, outputs);
+}
+
+// The last name of path without its extension: "glyphs/a.png" gives "a".
+std::string stemOf(const char *path) {
+    std::string name(path);
+    while (name.size() > 1 && name.back() == '/') {
+        name.pop_back();
+    }
+    const std::string::size_type slash = name.rfind('/');
+    if (slash != std::string::npos) {
+        name.erase(0, slash + 1);
+    }
+    const std::string::size_type dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) {
+        name.erase(dot);
+    }
+    return name;
+}
+
+// Every input into the output directory, named after it; a failing input is reported on its
+// own line and the others still run.
+int exportBatch(const ExportOptions &options, bool standardOutputOpen) {
+    const auto count = static_cast<std::size_t>(options.inputCount);
+    std::vector<std::string> paths(kOutputCount * count);
+    std::vector<Outputs> all(count);
+    const std::string directories[kOutputCount] = {
+        options.outputDir, options.distances != nullptr ? options.distances : "",
+        options.errors != nullptr ? options.errors : ""};
+    const char *suffixes[kOutputCount] = {".png", ".pfm", "-errors.png"};
+    const bool asked[kOutputCount] = {true, options.distances != nullptr,
+                                      options.errors != nullptr};
+    for (std::size_t k = 0; k < count; ++k) {
+        for (int i = 0; i < kOutputCount; ++i) {
+            if (asked[i]) {
+                paths[k * kOutputCount + i] =
+                    directories[i] + "/" + stemOf(options.inputs[k]) + suffixes[i];
+                all[k].paths[i] = paths[k * kOutputCount + i].c_str();
+            }
+        }
+        identifyOutputs(all[k], standardOutputOpen);
+    }
+    int status = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const char *input = options.inputs[k];
+        bool taken = !checkNames(input, all[k]);
+        for (std::size_t earlier = 0; earlier < k && !taken; ++earlier) {
+            for (int i = 0; i < kOutputCount && !taken; ++i) {
+                taken = asked[i] && sameOutput(all[k].names[i], all[earlier].names[i]);
+                if (taken) {
+                    Error error = {};
+                    fail(error, "its output %s is also the output of %s", all[k].paths[i],
+                         options.inputs[earlier]);
+                    report(input, error);
+                }
+            }
+        }
+        const int result = taken ? 1 : exportImage(options, input, all[k]);
+        status = result != 0 ? 1 : status;
+    }
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
     // Before anything is opened: a closed standard descriptor must not be taken by a file.
     const bool standardOutputOpen = occupyClosedStandardDescriptors();
     ExportOptions options = {};
-    Error error = {};
-    switch (parseExportOptions(argc, argv, options, error)) {
+    Error problem = {};
+    switch (parseExportOptions(argc, argv, options, problem)) {
     case ParseOutcome::help:
         printHelp(stdout);
         return finishStandardOutput();
@@ -144,37 +287,10 @@ int main(int argc, char *argv[]) {
         std::printf("sdf-export %s\n", SDF_EXPORT_VERSION);
         return finishStandardOutput();
     case ParseOutcome::usageError:
-        std::fprintf(stderr, "sdf-export: %s\n", error.text);
-        printUsage(stderr);
-        return 2;
+        return usageError(problem);
     case ParseOutcome::run:
         break;
     }
-    Outputs outputs = {{options.output, options.distances, options.errors}, {}, {}};
-    if (!checkNames(options, outputs, standardOutputOpen)) {
-        return 1;
-    }
-
-    const bool needsExact = options.exact || options.errors != nullptr;
-    Seeding seeding = {options.rule, options.corner, needsExact, options.maxPixels, {}};
-    if (!readImage(options.input, seedingSink(seeding), error)) {
-        return report(options.input, error);
-    }
-    ExportFields &fields = seeding.fields;
-    const bool bothClasses = imageClasses(fields) == ImageClasses::both;
-    if (bothClasses && (!options.exact || options.errors != nullptr)) {
-        propagateExportFields(fields);
-    }
-    if (bothClasses && needsExact) {
-        computeExportExactPlanes(fields);
-    }
-
-    const int written = writeOutputs(options, outputs, fields);
-    if (written != 0 || options.errors == nullptr) {
-        return written;
-    }
-    std::FILE *to = writesStandardOutput(outputs) ? stderr : stdout;
-    printErrorSummary(
-        to, summariseErrors(fields.pair, fields.exact, imageClasses(fields), options.scale));
-    return to == stdout ? finishStandardOutput() : 0;
+    return options.outputDir != nullptr ? exportBatch(options, standardOutputOpen)
+                                        : exportOne(options, standardOutputOpen);
 }

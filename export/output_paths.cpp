@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <strings.h>
 
 namespace {
 
@@ -58,6 +59,7 @@ OutputName identifyOutput(const char *path, bool standardOutputOpen) {
     struct stat target = {};
     if (stat(path, &target) == 0) {
         name.exists = true;
+        name.special = !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode);
         name.device = target.st_dev;
         name.inode = target.st_ino;
     }
@@ -80,6 +82,12 @@ OutputName identifyOutput(const char *path, bool standardOutputOpen) {
         name.directoryInode = parent.st_ino;
     }
     return name;
+}
+
+bool isPngName(const char *path, const OutputName &name) {
+    const std::size_t length = std::strlen(path);
+    return name.standardOutput || name.special ||
+           (length > 4 && strcasecmp(path + length - 4, ".png") == 0);
 }
 
 bool sameOutput(const OutputName &a, const OutputName &b) {

@@ -11,6 +11,7 @@
 struct OutputName {
     bool standardOutput; // "-", or a name of what standard output is
     bool exists;         // the name, links followed, leads to a file: its identity below
+    bool special;        // that file is a device, a FIFO or a socket, written in place
     dev_t device;
     ino_t inode;
     bool directoryFound; // the directory the name is in exists: its identity below
@@ -33,6 +34,10 @@ bool occupyClosedStandardDescriptors();
 /// The identity of path ("-" for standard output). standardOutputOpen says whether descriptor
 /// 1 was open at the start; only then does a path leading to what it is count as "-".
 OutputName identifyOutput(const char *path, bool standardOutputOpen);
+
+/// True when path may hold a PNG: it ends in ".png" (in any case), or it is standard output or
+/// an existing device or FIFO, which take whatever is written.
+bool isPngName(const char *path, const OutputName &name);
 
 /// True when a and b are one file, existing or still to be made, or both standard output.
 bool sameOutput(const OutputName &a, const OutputName &b);

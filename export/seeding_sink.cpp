@@ -6,17 +6,8 @@ namespace {
 
 bool beginSeeding(void *context, int32_t width, int32_t height, Error &error) {
     auto &seeding = *static_cast<Seeding *>(context);
-    if (width > kMaximumSide || height > kMaximumSide) {
-        return fail(error, "%dx%d pixels, at most %dx%d are accepted", width, height, kMaximumSide,
-                    kMaximumSide);
-    }
-    if (static_cast<int64_t>(width) * height > seeding.maxPixels) {
-        return fail(error, "%dx%d pixels, more than the %lld that --max-pixels allows", width,
-                    height, static_cast<long long>(seeding.maxPixels));
-    }
-    if (seeding.corner && (width < kFieldSize || height < kFieldSize)) {
-        return fail(error, "%dx%d pixels, needs at least %dx%d", width, height, kFieldSize,
-                    kFieldSize);
+    if (!checkImageSize(width, height, seeding.corner, seeding.maxPixels, error)) {
+        return false;
     }
     const int32_t fieldWidth = seeding.corner ? kFieldSize : width;
     const int32_t fieldHeight = seeding.corner ? kFieldSize : height;
@@ -33,8 +24,7 @@ void seedRow(void *context, int32_t y, const uint8_t *rgba) {
     const std::size_t start = static_cast<std::size_t>(y) * static_cast<std::size_t>(pair.width);
     int64_t brightPixels = 0;
     for (int32_t x = 0; x < pair.width; ++x) {
-        const bool isBright = channelValue(rgba + 4 * static_cast<std::size_t>(x),
-                                           seeding.rule.channel) >= seeding.rule.threshold;
+        const bool isBright = isBrightPixel(rgba + 4 * static_cast<std::size_t>(x), seeding.rule);
         seedPairCell(pair, start + static_cast<std::size_t>(x), isBright, far);
         brightPixels += isBright ? 1 : 0;
     }

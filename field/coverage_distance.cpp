@@ -243,7 +243,7 @@ void prepareCoveragePlanes(CoveragePlanes planes, std::byte *rows) {
 }
 
 float coverageDistanceAt(const CoveragePlanes &planes, int32_t x, int32_t y) {
-    const float none = static_cast<float>(4 * std::max(planes.width, planes.height));
+    const auto none = static_cast<float>(4 * std::max(planes.width, planes.height));
     const bool exact = planes.toEmpty != nullptr;
     const FieldView dark = {planes.towardsDark, planes.width, planes.height};
     const FieldView bright =

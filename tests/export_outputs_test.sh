@@ -123,17 +123,17 @@ EOF
     # UMASK|MODE BEFORE (none: a new file)|MODE AFTER, for each of the three outputs.
     while IFS='|' read -r mask before after; do
         for option in "" --distances --errors; do
-            rm -f kept.out
-            [ "$before" = none ] || { printf precious >kept.out && chmod "$before" kept.out; }
+            rm -f kept.png
+            [ "$before" = none ] || { printf precious >kept.png && chmod "$before" kept.png; }
             if [ -z "$option" ]; then
-                (umask "$mask" && "$export_bin" picture.png kept.out 2>err.txt)
+                (umask "$mask" && "$export_bin" picture.png kept.png 2>err.txt)
             else
-                (umask "$mask" && "$export_bin" "$option" kept.out picture.png other.png >/dev/null 2>err.txt)
+                (umask "$mask" && "$export_bin" "$option" kept.png picture.png other.png >/dev/null 2>err.txt)
             fi
             [ $? -eq 0 ] || fail "umask $mask, mode $before, ${option:-OUTPUT}: $(cat err.txt)"
-            [ "$(stat -c %a kept.out)" = "$after" ] ||
-                fail "umask $mask, mode $before, ${option:-OUTPUT}: mode $(stat -c %a kept.out), not $after"
-            [ "$(cat kept.out)" != precious ] || fail "umask $mask, mode $before: not replaced"
+            [ "$(stat -c %a kept.png)" = "$after" ] ||
+                fail "umask $mask, mode $before, ${option:-OUTPUT}: mode $(stat -c %a kept.png), not $after"
+            [ "$(cat kept.png)" != precious ] || fail "umask $mask, mode $before: not replaced"
         done
     done <<'EOF'
 022|600|600

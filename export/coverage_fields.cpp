@@ -1,0 +1,58 @@
+#include "coverage_fields.h"
+
+#include <new>
+
+std::size_t coverageFieldsSize(int32_t width, int32_t height) {
+    const std::size_t cells = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    return cells * kCoverageBytesPerPixel + coverageRowsSize(width, height);
+}
+
+bool allocateCoverageFields(int32_t width, int32_t height, bool exact, CoverageFields &fields,
+                            Error &error) {
+    const std::size_t cells = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    fields = {};
+    fields.width = width;
+    fields.height = height;
+    fields.exact = exact;
+    fields.coverage.reset(new (std::nothrow) uint8_t[cells]);
+    fields.pieces.reset(new (std::nothrow) EdgePiece[cells]);
+    fields.towardsDark.reset(new (std::nothrow) SeedVector[cells]);
+    fields.workRows.reset(new (std::nothrow) std::byte[coverageRowsSize(width, height)]);
+    bool allocated = fields.coverage && fields.pieces && fields.towardsDark && fields.workRows;
+    if (exact) {
+        fields.toEmpty.reset(new (std::nothrow) int32_t[cells]);
+        fields.toFull.reset(new (std::nothrow) int32_t[cells]);
+        allocated = allocated && fields.toEmpty && fields.toFull;
+    } else {
+        fields.towardsBright.reset(new (std::nothrow) SeedVector[cells]);
+        allocated = allocated && fields.towardsBright;
+    }
+    if (!allocated) {
+        fields = {};
+        return fail(error, "not enough memory for the fields of %dx%d pixels (%zu bytes)", width,
+                    height, coverageFieldsSize(width, height));
+    }
+    return true;
+}
+
+ImageClasses coverageClasses(const CoverageFields &fields) {
+    const int64_t pixels = static_cast<int64_t>(fields.width) * fields.height;
+    return fields.fullPixels == pixels    ? ImageClasses::allBright
+           : fields.emptyPixels == pixels ? ImageClasses::allDark
+                                          : ImageClasses::both;
+}
+
+CoveragePlanes coveragePlanesOf(const CoverageFields &fields) {
+    return {fields.coverage.get(),
+            fields.width,
+            fields.height,
+            fields.towardsDark.get(),
+            fields.towardsBright.get(),
+            fields.toEmpty.get(),
+            fields.toFull.get(),
+            fields.pieces.get()};
+}
+
+void prepareCoverageFields(CoverageFields &fields) {
+    prepareCoveragePlanes(coveragePlanesOf(fields), fields.workRows.get());
+}
