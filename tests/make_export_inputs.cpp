@@ -3,11 +3,11 @@
 // disk, and a PNG claiming a size beyond the limit.
 #include "bmp_writer.h"
 #include "png_writer.h"
+#include "test_images.h"
 
 #include <png.h>
 
 #include <cstdio>
-#include <random>
 #include <string>
 
 namespace {
@@ -20,28 +20,6 @@ Image picture() {
                 image.pixels[static_cast<size_t>(y) * image.width + x] = 0x30E0A0;
             }
         }
-    }
-    return image;
-}
-
-// The viewer's disk, (x - 128)² + (y - 128)² <= 3600, white on black in 300x280.
-Image disk60() {
-    Image image = solidImage(300, 280, 0);
-    for (int32_t y = 0; y < image.height; ++y) {
-        for (int32_t x = 0; x < image.width; ++x) {
-            if ((x - 128) * (x - 128) + (y - 128) * (y - 128) <= 3600) {
-                image.pixels[static_cast<size_t>(y) * image.width + x] = 0xFFFFFF;
-            }
-        }
-    }
-    return image;
-}
-
-Image noise(int32_t side) {
-    Image image = solidImage(side, side, 0);
-    std::mt19937 random(8);
-    for (uint32_t &p : image.pixels) {
-        p = (random() & 1U) != 0 ? 0xFFFFFFU : 0U;
     }
     return image;
 }
@@ -60,8 +38,10 @@ int main(int argc, char *argv[]) {
     } files[] = {
         {"picture.png", encodePng(picture(), {}, {PNG_COLOR_TYPE_RGB, 8, false, false, 0})},
         {"picture.bmp", encodeBmp(picture(), {24, 40, false, false})},
-        {"disk60.png", encodePng(disk60(), {}, {PNG_COLOR_TYPE_GRAY, 8, false, false, 0})},
-        {"noise.png", encodePng(noise(1024), {}, {PNG_COLOR_TYPE_GRAY, 1, false, false, 0})},
+        {"disk60.png", encodePng(whiteOnBlack(300, 280, disk60Pixels(300, 280)), {},
+                                 {PNG_COLOR_TYPE_GRAY, 8, false, false, 0})},
+        {"noise.png", encodePng(whiteOnBlack(1024, 1024, noisePixels(1024)), {},
+                                {PNG_COLOR_TYPE_GRAY, 1, false, false, 0})},
         {"huge-ihdr.png", pngClaiming(20000, 10)},
     };
     for (const auto &f : files) {
