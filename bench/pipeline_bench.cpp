@@ -7,6 +7,7 @@
 #include "render_signed_distance.h"
 #include "seed_fields.h"
 #include "show_signed_distance.h"
+#include "test_images.h"
 #include "viewer_fields.h"
 
 #include "ratio_reporter.h"
@@ -20,7 +21,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -34,12 +34,11 @@ struct Case {
     Image image; // bright pixels seed brightField, dark ones darkField
 };
 
-Image imageWhere(bool (*isBright)(int32_t, int32_t, std::mt19937 &)) {
-    std::mt19937 random(42);
+Image imageWhere(bool (*isBright)(int32_t, int32_t)) {
     Image image = solidImage(256, 256, 0);
     for (int32_t y = 0; y < 256; ++y) {
         for (int32_t x = 0; x < 256; ++x) {
-            if (isBright(x, y, random)) {
+            if (isBright(x, y)) {
                 image.pixels[static_cast<size_t>(y) * 256 + x] = kBright;
             }
         }
@@ -47,24 +46,19 @@ Image imageWhere(bool (*isBright)(int32_t, int32_t, std::mt19937 &)) {
     return image;
 }
 
-bool inDisk(int32_t x, int32_t y) {
-    return (x - 128) * (x - 128) + (y - 128) * (y - 128) <= 3600;
-}
-
 std::vector<Case> cases() {
     return {
-        {"disk", imageWhere([](int32_t x, int32_t y, std::mt19937 &) { return inDisk(x, y); })},
-        {"complement",
-         imageWhere([](int32_t x, int32_t y, std::mt19937 &) { return !inDisk(x, y); })},
-        {"noise50", imageWhere([](int32_t, int32_t, std::mt19937 &r) { return (r() & 1U) != 0; })},
-        {"six_seeds", imageWhere([](int32_t x, int32_t y, std::mt19937 &) {
+        {"disk", imageWhere(insideDisk60)},
+        {"complement", imageWhere([](int32_t x, int32_t y) { return !insideDisk60(x, y); })},
+        {"noise50", whiteOnBlack(256, 256, noisePixels(256))},
+        {"six_seeds", imageWhere([](int32_t x, int32_t y) {
              const int32_t seeds[][2] = {{20, 30},  {200, 17},  {128, 128},
                                          {60, 220}, {240, 240}, {97, 75}};
              return std::any_of(std::begin(seeds), std::end(seeds),
                                 [x, y](const auto &s) { return x == s[0] && y == s[1]; });
          })},
-        {"no_seed", imageWhere([](int32_t, int32_t, std::mt19937 &) { return false; })},
-        {"seeds_only", imageWhere([](int32_t, int32_t, std::mt19937 &) { return true; })},
+        {"no_seed", imageWhere([](int32_t, int32_t) { return false; })},
+        {"seeds_only", imageWhere([](int32_t, int32_t) { return true; })},
     };
 }
 
@@ -72,7 +66,9 @@ bool isBrightPixel(const Image &image, size_t i) {
     return (image.pixels[i] >> 8U & 0xFFU) >= 128;
 }
 
-// The two seeded fields of an image, as seedFields leaves them.
+// The two seeded fields of an image, as seedFields leaves them. Not a FieldPair: these are the
+// viewer's fixed-size VectorFields, the static arrays that propagateSeeds(VectorField &) and
+// the plain procedure take by reference, so that the benchmark times the viewer's own path.
 struct SeededPair {
     VectorField bright;
     VectorField dark;

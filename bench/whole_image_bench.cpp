@@ -3,6 +3,7 @@
 // table. A case is a function of the benchmark state and the image, registered in the table in
 // main.
 #include "exact_distance.h"
+#include "field_pair.h"
 #include "propagate_seeds.h"
 #include "whole_images.h"
 
@@ -12,6 +13,9 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <iterator>
 #include <memory>
@@ -29,11 +33,16 @@ using ImageCase = void (*)(benchmark::State &, WholeImage &);
 // fresh copies of the seeded fields.
 void propagationPair(benchmark::State &state, WholeImage &image) {
     std::vector<std::byte> rows(propagationRowsSize(image.side));
-    WholeImage work = image;
+    const size_t cells = image.pixels.size();
+    FieldPair work;
+    if (!allocateFieldPair(image.side, image.side, work)) {
+        state.SkipWithError("not enough memory for the fields");
+        return;
+    }
     for ([[maybe_unused]] auto _ : state) {
         state.PauseTiming();
-        work.dark = image.dark;
-        work.bright = image.bright;
+        std::copy_n(image.seeded.dark.get(), cells, work.dark.get());
+        std::copy_n(image.seeded.bright.get(), cells, work.bright.get());
         state.ResumeTiming();
         propagateSeeds(darkView(work), rows.data());
         propagateSeeds(brightView(work), rows.data());
@@ -48,8 +57,8 @@ void exactPair(benchmark::State &state, WholeImage &image) {
     std::vector<int32_t> toBright(cells);
     std::vector<int32_t> toDark(cells);
     for ([[maybe_unused]] auto _ : state) {
-        exactSquaredDistances(brightView(image), toBright.data(), rows.data());
-        exactSquaredDistances(darkView(image), toDark.data(), rows.data());
+        exactSquaredDistances(brightView(image.seeded), toBright.data(), rows.data());
+        exactSquaredDistances(darkView(image.seeded), toDark.data(), rows.data());
         benchmark::DoNotOptimize(toBright.data());
         benchmark::DoNotOptimize(toDark.data());
         benchmark::ClobberMemory();

@@ -1,172 +1,52 @@
-// Whole square images for the benchmarks of fields of any size: a disk, text-like strokes and
-// noise, each as the 8-bit image OpenCV takes and as the two seeded fields the project takes.
+// Whole square images for the benchmarks of fields of any size: the project's test images (a
+// disk, text-like strokes, noise), each as the 8-bit image OpenCV takes and as the two seeded
+// fields the project takes.
 #pragma once
 
+#include "field_pair.h"
 #include "field_view.h"
-#include "vector_field.h"
+#include "test_images.h"
 
-#include <algorithm>
-#include <cmath>
+#include <cstddef>
 #include <cstdint>
-#include <random>
+#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
-constexpr double kPi = 3.14159265358979323846;
-
-/// One image: pixels row by row, 255 bright and 0 dark; bright holds kSeedVector at the bright
-/// pixels and the far vector elsewhere, dark the same for the dark pixels.
+/// One image: pixels row by row, 255 bright and 0 dark, and the pair of fields seeded from them.
 struct WholeImage {
     std::string name;
     int32_t side;
     std::vector<uint8_t> pixels;
-    std::vector<SeedVector> bright;
-    std::vector<SeedVector> dark;
+    FieldPair seeded;
 };
 
-/// The image's field seeded with its bright pixels, as a view.
-inline FieldView brightView(WholeImage &image) {
-    return {image.bright.data(), image.side, image.side};
-}
-
-/// The image's field seeded with its dark pixels, as a view.
-inline FieldView darkView(WholeImage &image) {
-    return {image.dark.data(), image.side, image.side};
-}
-
-/// Completes an image whose pixels are drawn: both seeded fields from them.
+/// Completes an image whose pixels are drawn: both seeded fields from them. A benchmark has no
+/// use without its fields, so it stops when they do not fit in memory.
 inline WholeImage seededImage(std::string name, int32_t side, std::vector<uint8_t> pixels) {
-    WholeImage image{std::move(name), side, std::move(pixels), {}, {}};
+    WholeImage image{std::move(name), side, std::move(pixels), {}};
+    if (!allocateFieldPair(side, side, image.seeded)) {
+        std::abort();
+    }
     const SeedVector far = farVectorFor(side, side);
-    image.bright.reserve(image.pixels.size());
-    image.dark.reserve(image.pixels.size());
-    for (const uint8_t p : image.pixels) {
-        image.bright.push_back(p != 0 ? kSeedVector : far);
-        image.dark.push_back(p != 0 ? far : kSeedVector);
+    for (size_t i = 0; i < image.pixels.size(); ++i) {
+        seedPairCell(image.seeded, i, image.pixels[i] != 0, far);
     }
     return image;
 }
 
-/// A bright disk of radius 0.23 x side, centred, on a dark ground.
+/// The disk of radius 0.23 x side.
 inline WholeImage diskImage(int32_t side) {
-    const int64_t radius = std::lround(0.23 * side);
-    const int64_t centre = side / 2;
-    std::vector<uint8_t> pixels(static_cast<size_t>(side) * static_cast<size_t>(side), 0);
-    for (int32_t y = 0; y < side; ++y) {
-        for (int32_t x = 0; x < side; ++x) {
-            const int64_t dx = x - centre;
-            const int64_t dy = y - centre;
-            if (dx * dx + dy * dy <= radius * radius) {
-                pixels[static_cast<size_t>(y) * static_cast<size_t>(side) +
-                       static_cast<size_t>(x)] = 255;
-            }
-        }
-    }
-    return seededImage("disk", side, std::move(pixels));
+    return seededImage("disk", side, diskPixels(side));
 }
 
-/// Bright pixels drawn with a pen of the given thickness, centred on a curve.
-struct Pen {
-    std::vector<uint8_t> &pixels;
-    int32_t side;
-    double thickness;
-};
-
-// Brightens every pixel whose centre is within half the thickness of what `distance` measures,
-// inside the box [x0, x1] x [y0, y1].
-template <typename Distance>
-void strokeBox(Pen pen, double x0, double y0, double x1, double y1, Distance distance) {
-    const double reach = pen.thickness / 2;
-    const auto lo = [&pen](double v) { return std::clamp(static_cast<int32_t>(v), 0, pen.side); };
-    const auto hi = [&pen](double v) {
-        return std::clamp(static_cast<int32_t>(v) + 2, 0, pen.side);
-    };
-    for (int32_t y = lo(y0 - reach); y < hi(y1 + reach); ++y) {
-        for (int32_t x = lo(x0 - reach); x < hi(x1 + reach); ++x) {
-            if (distance(x + 0.5, y + 0.5) <= reach) {
-                pen.pixels[static_cast<size_t>(y) * static_cast<size_t>(pen.side) +
-                           static_cast<size_t>(x)] = 255;
-            }
-        }
-    }
-}
-
-/// A straight stroke from (ax, ay) to (bx, by).
-inline void strokeSegment(Pen pen, double ax, double ay, double bx, double by) {
-    const double ux = bx - ax;
-    const double uy = by - ay;
-    const double length2 = std::max(ux * ux + uy * uy, 1e-9);
-    strokeBox(pen, std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by),
-              [=](double px, double py) {
-                  const double t =
-                      std::clamp(((px - ax) * ux + (py - ay) * uy) / length2, 0.0, 1.0);
-                  return std::hypot(px - ax - t * ux, py - ay - t * uy);
-              });
-}
-
-/// A stroke along the circle of the given centre and radius, from angle a0 through a span.
-inline void strokeArc(Pen pen, double cx, double cy, double radius, double a0, double span) {
-    const double tau = 2 * kPi;
-    strokeBox(pen, cx - radius, cy - radius, cx + radius, cy + radius, [=](double px, double py) {
-        const double angle = std::fmod(std::atan2(py - cy, px - cx) - a0 + 2 * tau, tau);
-        return angle <= span ? std::abs(std::hypot(px - cx, py - cy) - radius) : 1e9;
-    });
-}
-
-// Two to four segments and arcs inside the box of one glyph.
-inline void strokeGlyph(Pen pen, std::mt19937 &random, double left, double top, double w,
-                        double h) {
-    const auto uniform = [&random](double lo, double hi) {
-        return std::uniform_real_distribution<double>(lo, hi)(random);
-    };
-    const int marks = 2 + static_cast<int>(random() % 3);
-    for (int m = 0; m < marks; ++m) {
-        if (random() % 2 == 0) {
-            strokeSegment(pen, left + uniform(0, w), top + uniform(0, h), left + uniform(0, w),
-                          top + uniform(0, h));
-        } else {
-            const double radius = uniform(0.2, 0.5) * w;
-            strokeArc(pen, left + w / 2 + uniform(-0.15, 0.15) * w,
-                      top + h / 2 + uniform(-0.2, 0.2) * h, radius, uniform(0, 2 * kPi),
-                      uniform(0.5, 2 * kPi));
-        }
-    }
-}
-
-/// Lines of glyph-like marks, bright on a dark ground, like text of mixed sizes: line heights
-/// from side / 64 to side / 10, most of them small, words of glyphs made of segments and arcs,
-/// the pen a tenth of the line height (1 to side / 100 pixels), all drawn from a fixed seed so
-/// that every run times the same image.
+/// Text-like strokes, from a fixed seed so that every run times the same image.
 inline WholeImage strokesImage(int32_t side) {
-    std::vector<uint8_t> pixels(static_cast<size_t>(side) * static_cast<size_t>(side), 0);
-    std::mt19937 random(20261222);
-    const auto uniform = [&random](double lo, double hi) {
-        return std::uniform_real_distribution<double>(lo, hi)(random);
-    };
-    const double thickest = std::max(1.0, side / 100.0);
-    double top = side / 100.0;
-    while (true) {
-        const double h = side / 64.0 * std::pow(6.4, uniform(0, 1) * uniform(0, 1));
-        if (top + h > side) {
-            break;
-        }
-        const Pen pen{pixels, side, std::clamp(std::round(h / 10), 1.0, thickest)};
-        double left = side / 100.0;
-        while (left + 0.6 * h < side) {
-            strokeGlyph(pen, random, left, top, 0.6 * h, 0.8 * h);
-            left += 0.75 * h + (random() % 6 == 0 ? 0.5 * h : 0.0);
-        }
-        top += 1.25 * h;
-    }
-    return seededImage("strokes", side, std::move(pixels));
+    return seededImage("strokes", side, strokesPixels(side));
 }
 
 /// Every pixel bright or dark with equal chance, from a fixed seed.
 inline WholeImage noiseImage(int32_t side) {
-    std::vector<uint8_t> pixels(static_cast<size_t>(side) * static_cast<size_t>(side));
-    std::mt19937 random(42);
-    for (uint8_t &p : pixels) {
-        p = (random() & 1U) != 0 ? 255 : 0;
-    }
-    return seededImage("noise50", side, std::move(pixels));
+    return seededImage("noise50", side, noisePixels(side));
 }

@@ -97,6 +97,24 @@ void putRunLengthRow(std::vector<uint8_t> &out, const Image &image, int32_t y, i
 
 } // namespace
 
+std::vector<BmpLayout> everyBmpLayout() {
+    return {
+        {1, 40, false, false},   {1, 40, true, false},    {1, 12, false, false},
+        {4, 40, false, false},   {4, 40, false, true},    {8, 40, false, false},
+        {8, 40, true, false},    {8, 40, false, true},    {8, 12, false, false},
+        {8, 124, true, false},   {16, 40, false, false},  {16, 124, false, false},
+        {24, 12, false, false},  {24, 40, false, false},  {24, 40, true, false},
+        {24, 108, false, false}, {24, 124, false, false}, {24, 124, true, false},
+        {32, 40, false, false},  {32, 40, true, false},   {32, 108, false, false},
+        {32, 108, true, false},
+    };
+}
+
+std::string layoutName(const BmpLayout &layout) {
+    return std::to_string(layout.bitsPerPixel) + "bit-" + std::to_string(layout.headerSize) +
+           (layout.topDown ? "-topdown" : "") + (layout.runLength ? "-rle" : "");
+}
+
 Image solidImage(int32_t width, int32_t height, uint32_t rgb) {
     return {width, height, std::vector<uint32_t>(static_cast<size_t>(width) * height, rgb)};
 }

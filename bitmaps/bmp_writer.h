@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 /// Pixels as 0xRRGGBB, row by row from the top.
@@ -18,6 +19,13 @@ struct BmpLayout {
     bool topDown;     // negative height; needs a header of 40 bytes or more
     bool runLength;   // RLE8 for 8 bits, RLE4 for 4 bits
 };
+
+/// Every layout the tests and the fuzz corpus encode: each depth, paletted, run-length and
+/// bit-field, with each header size and in both row orders where SDL reads them.
+std::vector<BmpLayout> everyBmpLayout();
+
+/// The layout in a few characters, for file names and messages: "8bit-40-topdown-rle".
+std::string layoutName(const BmpLayout &layout);
 
 /// An image of the given size filled with one colour.
 Image solidImage(int32_t width, int32_t height, uint32_t rgb);

@@ -27,25 +27,16 @@ int main(int argc, char *argv[]) {
         std::fprintf(stderr, "usage: make_corpus DIRECTORY\n");
         return 2;
     }
-    const BmpLayout layouts[] = {
-        {1, 40, false, false},  {1, 12, false, false},   {4, 40, false, false},
-        {4, 40, false, true},   {8, 40, false, false},   {8, 40, false, true},
-        {8, 12, false, false},  {16, 40, false, false},  {24, 12, false, false},
-        {24, 40, false, false}, {24, 108, false, false}, {24, 124, true, false},
-        {32, 40, false, false}, {32, 108, true, false},  {8, 40, true, false},
-        {16, 124, false, false}};
     int written = 0;
     for (const int32_t size : {256, 20}) {
         const Image image = pattern(size, size);
-        for (const BmpLayout &l : layouts) {
+        for (const BmpLayout &l : everyBmpLayout()) {
             // The wide layouts at full size would be large inputs that fuzz slowly.
             if (size == 256 && l.bitsPerPixel > 8 && !l.runLength) {
                 continue;
             }
-            const std::string path = std::string(argv[1]) + "/" + std::to_string(size) + "-" +
-                                     std::to_string(l.bitsPerPixel) + "bit-" +
-                                     std::to_string(l.headerSize) + (l.topDown ? "-topdown" : "") +
-                                     (l.runLength ? "-rle" : "") + ".bmp";
+            const std::string path =
+                std::string(argv[1]) + "/" + std::to_string(size) + "-" + layoutName(l) + ".bmp";
             if (!writeFile(path.c_str(), encodeBmp(image, l))) {
                 std::fprintf(stderr, "make_corpus: cannot write %s\n", path.c_str());
                 return 1;

@@ -2,6 +2,7 @@
 #include "field_fixtures.h"
 #include "field_view.h"
 #include "propagate_seeds.h"
+#include "test_images.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,13 @@
 // sdf-export's reading in process: every PNG colour type and depth must classify as the same
 // picture in BMP does and as the rule says, for each channel and at the threshold's edges;
 // sizes are refused in the exporter's words.
+#include "bmp_writer.h"
 #include "dummy_window.h"
+#include "error_text.h"
+#include "export_fixtures.h"
+#include "field_fixtures.h"
+#include "field_pair.h"
+#include "field_view.h"
 #include "image_limits.h"
 #include "load_bitmap.h"
 #include "png_writer.h"
@@ -9,12 +15,14 @@
 #include "seeding_sink.h"
 #include "surface_greens.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include "export_fixtures.h"
-
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -396,21 +404,15 @@ std::vector<int32_t> viewerGreens(const std::vector<uint8_t> &bmp) {
 
 TEST(ExportClassification, BmpGreenIsWhatTheViewerSeesInEveryLayout) {
     const std::string dir = freshDirectory();
-    const BmpLayout layouts[] = {
-        {1, 40, false, false},  {1, 12, false, false},   {4, 40, false, false},
-        {4, 40, false, true},   {8, 40, false, false},   {8, 40, false, true},
-        {8, 12, false, false},  {16, 40, false, false},  {24, 12, false, false},
-        {24, 40, false, false}, {24, 108, false, false}, {24, 124, true, false},
-        {32, 40, false, false}, {32, 108, true, false},  {16, 124, false, false}};
     // Greens that 5-bit channels cannot hold exactly, around the default threshold.
     const std::vector<uint32_t> many = {0x00FF00, 0xFF7F00, 0x008000, 0xFF7FFF, 0x10FFE0, 0xE00010,
                                         0x7F7F7F, 0x808080, 0x000000, 0xFFFFFF, 0x30C040, 0xC04030,
                                         0x008400, 0x007B00, 0x208720, 0x017C01};
-    for (const BmpLayout &layout : layouts) {
+    for (const BmpLayout &layout : everyBmpLayout()) {
         const Image picture =
             patterned(layout.bitsPerPixel == 1 ? std::vector<uint32_t>{0xFF7F00, 0x008400} : many);
         const std::vector<uint8_t> bmp = encodeBmp(picture, layout);
-        ASSERT_FALSE(bmp.empty());
+        ASSERT_FALSE(bmp.empty()) << layoutName(layout);
         ASSERT_TRUE(writeFile((dir + "in.bmp").c_str(), bmp));
         // A pixel is bright for exactly the thresholds 1..green: their count is its green.
         std::vector<int32_t> greens(picture.pixels.size(), 0);
@@ -421,8 +423,7 @@ TEST(ExportClassification, BmpGreenIsWhatTheViewerSeesInEveryLayout) {
                 greens[i] += read.bright[i] ? 1 : 0;
             }
         }
-        EXPECT_TRUE(greens == viewerGreens(bmp))
-            << layout.bitsPerPixel << " bits, header " << layout.headerSize;
+        EXPECT_TRUE(greens == viewerGreens(bmp)) << layoutName(layout);
     }
 }
 

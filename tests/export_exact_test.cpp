@@ -2,16 +2,27 @@
 // propagation (propagateSeedsReference) for what the default output shows, and a brute-force
 // nearest-seed search for the exact distances.
 #include "bmp_writer.h"
+#include "export_fixtures.h"
 #include "png_writer.h"
+#include "read_back_png.h"
+#include "signed_distance_grey.h"
+#include "test_images.h"
+#include "vector_field.h"
 
 #include <gtest/gtest.h>
-
-#include "export_fixtures.h"
+#include <png.h>
 
 #include <algorithm>
 #include <cinttypes>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -56,10 +67,11 @@ struct Inexact {
 
 Inexact inexactCells(const PlainFields &plain, const BruteForceDistances &exact) {
     Inexact inexact;
-    for (size_t i = 0; i < plain.dark.size(); ++i) {
-        inexact.dark.push_back(!plain.oneClass && squaredLength64(plain.dark[i]) > exact.dark[i]);
+    for (size_t i = 0; i < cellsOf(plain); ++i) {
+        inexact.dark.push_back(!plain.oneClass &&
+                               squaredLengthOf(plain.fields.dark[i]) > exact.dark[i]);
         inexact.bright.push_back(!plain.oneClass &&
-                                 squaredLength64(plain.bright[i]) > exact.bright[i]);
+                                 squaredLengthOf(plain.fields.bright[i]) > exact.bright[i]);
     }
     return inexact;
 }
@@ -77,11 +89,11 @@ std::string expectedSummary(const PlainFields &plain, const BruteForceDistances 
     for (size_t i = 0; i < inexact.dark.size(); ++i) {
         marked += inexact.dark[i] || inexact.bright[i] ? 1 : 0;
         if (inexact.dark[i]) {
-            excess = std::max(excess, std::sqrt(double(squaredLength64(plain.dark[i]))) -
+            excess = std::max(excess, std::sqrt(double(squaredLengthOf(plain.fields.dark[i]))) -
                                           std::sqrt(double(exact.dark[i])));
         }
         if (inexact.bright[i]) {
-            excess = std::max(excess, std::sqrt(double(squaredLength64(plain.bright[i]))) -
+            excess = std::max(excess, std::sqrt(double(squaredLengthOf(plain.fields.bright[i]))) -
                                           std::sqrt(double(exact.bright[i])));
         }
     }
@@ -114,8 +126,8 @@ std::string fileText(const std::string &path) {
 void expectMapMarks(const ReadBackPng &map, const PlainFields &plain, const Inexact &inexact,
                     int32_t scale, const char *name) {
     ASSERT_TRUE(map.read) << name << ": the map is not an 8-bit RGB PNG";
-    ASSERT_EQ(map.width, plain.width) << name;
-    ASSERT_EQ(map.height, plain.height) << name;
+    ASSERT_EQ(map.width, plain.fields.width) << name;
+    ASSERT_EQ(map.height, plain.fields.height) << name;
     const std::vector<uint8_t> grey = plainGrey(plain, scale);
     for (size_t i = 0; i < grey.size(); ++i) {
         const bool marked = inexact.dark[i] || inexact.bright[i];
@@ -123,7 +135,7 @@ void expectMapMarks(const ReadBackPng &map, const PlainFields &plain, const Inex
         const std::vector<uint8_t> expected =
             marked ? std::vector<uint8_t>{255, 0, 255} : std::vector<uint8_t>(3, grey[i]);
         ASSERT_EQ(std::vector<uint8_t>(rgb, rgb + 3), expected)
-            << name << " at (" << i % plain.width << ", " << i / plain.width << ")";
+            << name << " at (" << i % plain.fields.width << ", " << i / plain.fields.width << ")";
     }
 }
 

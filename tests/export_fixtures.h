@@ -1,23 +1,24 @@
-// Pictures, files and the plain rendition that the exporter's tests check it against.
+// Pictures, files and the plain rendition that the exporter's tests check it against. The
+// rendition's grey levels and distances are worked out here, by the tests' own arithmetic, so
+// that no oracle calls the code it checks.
 #pragma once
 
 #include "bmp_writer.h"
 #include "field_fixtures.h"
-#include "field_view.h"
+#include "field_pair.h"
 #include "propagate_seeds_reference.h"
-#include "read_back_png.h"
-#include "signed_distance_grey.h"
 #include "vector_field.h"
 
-#include <sys/wait.h>
+#include <gtest/gtest.h>
 
-#include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
-#include <unistd.h>
+#include <sys/wait.h>
 #include <vector>
 
 /// A fresh directory under the test temporary directory, one per call.
@@ -43,10 +44,7 @@ inline Image imageOf(int32_t width, int32_t height,
 
 /// The two fields of a classification, propagated by the plain procedure.
 struct PlainFields {
-    int32_t width;
-    int32_t height;
-    std::vector<SeedVector> bright;
-    std::vector<SeedVector> dark;
+    FieldPair fields;
     bool oneClass; // every pixel bright, or every pixel dark
     bool allBright;
 };
@@ -63,34 +61,80 @@ inline std::vector<bool> classesOf(const std::function<bool(int32_t, int32_t)> &
     return classes;
 }
 
+/// Both fields seeded from isBright (row by row, width x height): the seed in the field of a
+/// pixel's class, and in the other a vector longer than any between two cells (twice the
+/// longer side), the tests' own far value. The tests' fields are small: failing to allocate
+/// them ends the run.
+inline FieldPair seededFields(int32_t width, int32_t height, const std::vector<bool> &isBright) {
+    FieldPair pair;
+    if (!allocateFieldPair(width, height, pair)) {
+        std::fprintf(stderr, "not enough memory for fields of %dx%d\n", width, height);
+        std::abort();
+    }
+    const int32_t far = 2 * (width > height ? width : height);
+    for (size_t i = 0; i < isBright.size(); ++i) {
+        seedPairCell(pair, i, isBright[i], {far, far});
+    }
+    return pair;
+}
+
 /// Seeds both fields from isBright (row by row, width x height) and propagates them with the
 /// straightforward procedure.
 inline PlainFields plainFields(int32_t width, int32_t height, const std::vector<bool> &isBright) {
-    const SeedVector far = farVectorFor(width, height);
-    PlainFields f = {width, height, {}, {}, false, false};
+    PlainFields f = {seededFields(width, height, isBright), false, false};
     size_t bright = 0;
     for (const bool b : isBright) {
-        f.bright.push_back(b ? kSeedVector : far);
-        f.dark.push_back(b ? far : kSeedVector);
         bright += b ? 1 : 0;
     }
     f.allBright = bright == isBright.size();
     f.oneClass = f.allBright || bright == 0;
-    propagateSeedsReference(FieldView{f.bright.data(), width, height});
-    propagateSeedsReference(FieldView{f.dark.data(), width, height});
+    propagateSeedsReference(brightView(f.fields));
+    propagateSeedsReference(darkView(f.fields));
     return f;
+}
+
+/// The number of cells of the plain fields.
+inline size_t cellsOf(const PlainFields &f) {
+    return static_cast<size_t>(f.fields.width) * static_cast<size_t>(f.fields.height);
+}
+
+/// offsetX² + offsetY² in 64 bits.
+inline int64_t squaredLengthOf(SeedVector v) {
+    return int64_t{v.offsetX} * v.offsetX + int64_t{v.offsetY} * v.offsetY;
+}
+
+/// The largest whole number whose square is at most n (n from 0 to 2⁶¹), bit by bit.
+inline int64_t floorSquareRoot(int64_t n) {
+    int64_t root = 0;
+    for (int64_t bit = int64_t{1} << 30; bit > 0; bit >>= 1) {
+        if ((root + bit) * (root + bit) <= n) {
+            root += bit;
+        }
+    }
+    return root;
+}
+
+/// The grey level of a pixel whose nearest dark and bright pixels are at the given squared
+/// distances: scale x (the difference of the distances' whole parts) + 128, held to 0..255.
+inline uint8_t greyOf(int64_t squaredToDark, int64_t squaredToBright, int32_t scale) {
+    const int64_t grey =
+        scale * (floorSquareRoot(squaredToDark) - floorSquareRoot(squaredToBright)) + 128;
+    if (grey < 0) {
+        return 0;
+    }
+    return static_cast<uint8_t>(grey > 255 ? 255 : grey);
 }
 
 /// The grey image of the plain fields at the scale: white or black for one class.
 inline std::vector<uint8_t> plainGrey(const PlainFields &f, int32_t scale) {
     std::vector<uint8_t> grey;
-    for (size_t i = 0; i < f.bright.size(); ++i) {
+    for (size_t i = 0; i < cellsOf(f); ++i) {
         if (f.oneClass) {
             grey.push_back(f.allBright ? 255 : 0);
             continue;
         }
-        grey.push_back(signedDistanceGrey(truncatedDistance(squaredLength64(f.dark[i])),
-                                          truncatedDistance(squaredLength64(f.bright[i])), scale));
+        grey.push_back(
+            greyOf(squaredLengthOf(f.fields.dark[i]), squaredLengthOf(f.fields.bright[i]), scale));
     }
     return grey;
 }
@@ -159,15 +203,9 @@ struct BruteForceDistances {
 /// nearest seed in each by brute force.
 inline BruteForceDistances bruteForceDistances(int32_t width, int32_t height,
                                                const std::vector<bool> &isBright) {
-    const SeedVector far = farVectorFor(width, height);
-    std::vector<SeedVector> bright;
-    std::vector<SeedVector> dark;
-    for (const bool b : isBright) {
-        bright.push_back(b ? kSeedVector : far);
-        dark.push_back(b ? far : kSeedVector);
-    }
-    return {nearestSeedSquaredLengths(dark.data(), width, height),
-            nearestSeedSquaredLengths(bright.data(), width, height)};
+    const FieldPair seeded = seededFields(width, height, isBright);
+    return {nearestSeedSquaredLengths(seeded.dark.get(), width, height),
+            nearestSeedSquaredLengths(seeded.bright.get(), width, height)};
 }
 
 /// The grey image of the brute-force distances at the scale: white or black for one class.
@@ -179,8 +217,7 @@ inline std::vector<uint8_t> exactGrey(const PlainFields &f, const BruteForceDist
             grey.push_back(f.allBright ? 255 : 0);
             continue;
         }
-        grey.push_back(signedDistanceGrey(truncatedDistance(exact.dark[i]),
-                                          truncatedDistance(exact.bright[i]), scale));
+        grey.push_back(greyOf(exact.dark[i], exact.bright[i], scale));
     }
     return grey;
 }

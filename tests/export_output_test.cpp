@@ -1,13 +1,20 @@
 // The built sdf-export on whole images: its PNG read back with libpng's own simplified reader
 // must equal the plain rendition, and its PFM must hold the plain signed distances.
 #include "bmp_writer.h"
+#include "export_fixtures.h"
 #include "png_writer.h"
+#include "read_back_png.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
-#include "export_fixtures.h"
-
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -88,7 +95,7 @@ TEST(ExportOutput, DistancesPfmHoldsThePlainSignedDistancesBottomRowFirst) {
         EXPECT_EQ(pfm.header, "Pf\n" + std::to_string(shape.width) + " " +
                                   std::to_string(shape.height) + "\n-1.0\n")
             << shape.name;
-        ASSERT_EQ(pfm.values.size(), plain.bright.size()) << shape.name;
+        ASSERT_EQ(pfm.values.size(), cellsOf(plain)) << shape.name;
         for (int32_t y = 0; y < shape.height; ++y) {
             for (int32_t x = 0; x < shape.width; ++x) {
                 const size_t cell = static_cast<size_t>(y) * shape.width + x;
@@ -97,9 +104,10 @@ TEST(ExportOutput, DistancesPfmHoldsThePlainSignedDistancesBottomRowFirst) {
                 const float expected =
                     plain.oneClass
                         ? (plain.allBright ? infinity : -infinity)
-                        : static_cast<float>(
-                              std::sqrt(static_cast<double>(squaredLength64(plain.dark[cell]))) -
-                              std::sqrt(static_cast<double>(squaredLength64(plain.bright[cell]))));
+                        : static_cast<float>(std::sqrt(static_cast<double>(
+                                                 squaredLengthOf(plain.fields.dark[cell]))) -
+                                             std::sqrt(static_cast<double>(
+                                                 squaredLengthOf(plain.fields.bright[cell]))));
                 ASSERT_EQ(pfm.values[stored], expected)
                     << shape.name << " at (" << x << ", " << y << ")";
             }

@@ -4,6 +4,7 @@
 #include "vector_field.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
 #include <vector>
@@ -28,10 +29,6 @@ template <typename Predicate> void seedFieldWhere(VectorField &field, Predicate 
             setCell(field, x, y, isSeed(x, y) ? kSeedVector : kFarVector);
         }
     }
-}
-
-inline bool insideDisk60(int32_t x, int32_t y) {
-    return (x - 128) * (x - 128) + (y - 128) * (y - 128) <= 3600;
 }
 
 /// Squared distance from every cell of a width x height field (cells row by row) to its truly

@@ -53,22 +53,16 @@ Image pattern(int32_t width, int32_t height, uint32_t dark, uint32_t bright) {
 }
 
 TEST(LoadBitmap, EveryLayoutKeepsEachPixelsGreen) {
-    const BmpLayout layouts[] = {
-        {1, 40, false, false},   {1, 12, false, false},  {4, 40, false, false},
-        {4, 40, false, true},    {8, 40, false, false},  {8, 40, false, true},
-        {8, 12, false, false},   {16, 40, false, false}, {24, 12, false, false},
-        {24, 40, false, false},  {24, 40, true, false},  {24, 108, false, false},
-        {24, 124, false, false}, {32, 40, false, false}, {32, 40, true, false},
-        {32, 108, false, false}, {8, 124, true, false},  {1, 40, true, false}};
     // Greens just either side of the threshold; 5-bit green keeps only the class.
     const uint32_t dark = 0x207B10;
     const uint32_t bright = 0xE08408;
     for (const int32_t width : {256, 261}) {
         const Image image = pattern(width, 258, dark, bright);
-        for (const BmpLayout &layout : layouts) {
-            const Result r = load(encodeBmp(image, layout));
-            ASSERT_TRUE(r.loaded) << layout.bitsPerPixel << " bits, header " << layout.headerSize
-                                  << ": " << r.error;
+        for (const BmpLayout &layout : everyBmpLayout()) {
+            const std::vector<uint8_t> bytes = encodeBmp(image, layout);
+            ASSERT_FALSE(bytes.empty()) << layoutName(layout);
+            const Result r = load(bytes);
+            ASSERT_TRUE(r.loaded) << layoutName(layout) << ": " << r.error;
             const std::vector<uint8_t> greens = convertedGreens(r.bitmap);
             for (int y = 0; y < 256; ++y) {
                 for (int x = 0; x < 256; ++x) {
@@ -77,11 +71,8 @@ TEST(LoadBitmap, EveryLayoutKeepsEachPixelsGreen) {
                     const uint8_t green = greens[static_cast<size_t>(y) * 256 + x];
                     const bool same = layout.bitsPerPixel == 16 ? (green >= 128) == (source >= 128)
                                                                 : green == source;
-                    ASSERT_TRUE(same)
-                        << "green " << int{green} << " for " << int{source} << " at "
-                        << "(" << x << ", " << y << "), " << layout.bitsPerPixel << " bits, header "
-                        << layout.headerSize << (layout.topDown ? ", top-down" : "")
-                        << (layout.runLength ? ", RLE" : "");
+                    ASSERT_TRUE(same) << "green " << int{green} << " for " << int{source} << " at "
+                                      << "(" << x << ", " << y << "), " << layoutName(layout);
                 }
             }
             SDL_FreeSurface(r.bitmap.converted);

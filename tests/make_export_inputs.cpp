@@ -3,12 +3,12 @@
 // disk, and a PNG claiming a size beyond the limit.
 #include "bmp_writer.h"
 #include "png_writer.h"
+#include "test_images.h"
 
 #include <png.h>
 #include <zlib.h>
 
 #include <cstdio>
-#include <random>
 #include <string>
 
 namespace {
@@ -32,19 +32,6 @@ Image bigPicture() {
         for (int32_t x = 0; x < image.width; ++x) {
             if ((x * 5 + y * 3) % 37 < 11 || y > 200) {
                 image.pixels[static_cast<size_t>(y) * image.width + x] = 0x30E0A0;
-            }
-        }
-    }
-    return image;
-}
-
-// The viewer's disk, (x - 128)² + (y - 128)² <= 3600, white on black in 300x280.
-Image disk60() {
-    Image image = solidImage(300, 280, 0);
-    for (int32_t y = 0; y < image.height; ++y) {
-        for (int32_t x = 0; x < image.width; ++x) {
-            if ((x - 128) * (x - 128) + (y - 128) * (y - 128) <= 3600) {
-                image.pixels[static_cast<size_t>(y) * image.width + x] = 0xFFFFFF;
             }
         }
     }
@@ -77,15 +64,6 @@ std::vector<uint8_t> manyCompressedTexts(const std::vector<uint8_t> &png) {
     return withChunksAfterHeader(png, chunks);
 }
 
-Image noise(int32_t side) {
-    Image image = solidImage(side, side, 0);
-    std::mt19937 random(8);
-    for (uint32_t &p : image.pixels) {
-        p = (random() & 1U) != 0 ? 0xFFFFFFU : 0U;
-    }
-    return image;
-}
-
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -100,8 +78,10 @@ int main(int argc, char *argv[]) {
     } files[] = {
         {"picture.png", encodePng(picture(), {}, {PNG_COLOR_TYPE_RGB, 8, false, false, 0})},
         {"picture.bmp", encodeBmp(picture(), {24, 40, false, false})},
-        {"disk60.png", encodePng(disk60(), {}, {PNG_COLOR_TYPE_GRAY, 8, false, false, 0})},
-        {"noise.png", encodePng(noise(1024), {}, {PNG_COLOR_TYPE_GRAY, 1, false, false, 0})},
+        {"disk60.png", encodePng(whiteOnBlack(300, 280, disk60Pixels(300, 280)), {},
+                                 {PNG_COLOR_TYPE_GRAY, 8, false, false, 0})},
+        {"noise.png", encodePng(whiteOnBlack(1024, 1024, noisePixels(1024)), {},
+                                {PNG_COLOR_TYPE_GRAY, 1, false, false, 0})},
         {"huge-ihdr.png", pngClaiming(20000, 10)},
         {"largest-ihdr.png", pngClaiming(16384, 16384)},
         {"claims-tEXt.png", claimingChunk("tEXt")},

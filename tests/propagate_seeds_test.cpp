@@ -1,6 +1,7 @@
 #include "field_fixtures.h"
 #include "propagate_seeds.h"
 #include "propagate_seeds_reference.h"
+#include "test_images.h"
 
 #include <gtest/gtest.h>
 

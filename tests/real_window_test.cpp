@@ -5,6 +5,7 @@
 #include "field_fixtures.h"
 #include "propagate_seeds.h"
 #include "read_back_png.h"
+#include "test_images.h"
 
 #include <gtest/gtest.h>
 
@@ -427,17 +428,7 @@ TEST_F(RealWindow, ExporterCornerOutputIsWhatTheWindowShows) {
     const std::vector<uint8_t> sample((std::istreambuf_iterator<char>(sampleFile)),
                                       std::istreambuf_iterator<char>());
     ASSERT_FALSE(sample.empty());
-    const Image disk = [] {
-        Image d = solidImage(256, 256, 0x000000);
-        for (int32_t y = 0; y < 256; ++y) {
-            for (int32_t x = 0; x < 256; ++x) {
-                if (insideDisk60(x, y)) {
-                    d.pixels[static_cast<size_t>(y) * 256 + x] = 0xFFFFFF;
-                }
-            }
-        }
-        return d;
-    }();
+    const Image disk = whiteOnBlack(256, 256, disk60Pixels(256, 256));
     const struct {
         const char *name;
         std::vector<uint8_t> bytes;

@@ -72,8 +72,10 @@ int greyAt(const Outcome &o, int x, int y) {
     return o.grey[static_cast<size_t>(y) * kFieldSize + x];
 }
 
-// The three layouts the viewer must classify alike: 24-bit, 8-bit paletted and 32-bit.
-const BmpLayout kLayouts[] = {
+// A deliberate subset of everyBmpLayout(): the three layouts the viewer must classify alike,
+// 24-bit, 8-bit paletted and 32-bit, for tests that run the whole path many times. That every
+// layout of the table loads to the same greens is LoadBitmap.EveryLayoutKeepsEachPixelsGreen's.
+const BmpLayout kThreeLayoutsSubset[] = {
     {24, 40, false, false}, {8, 40, false, false}, {32, 40, false, false}};
 
 TEST(ViewerPipeline, GreenDecidesTheClassAtThreshold128) {
@@ -83,7 +85,7 @@ TEST(ViewerPipeline, GreenDecidesTheClassAtThreshold128) {
     } colours[] = {{kWhite, true},    {0x00FF00, true},  {0x808080, true},
                    {0x008000, true},  {kBlack, false},   {0xFF0000, false},
                    {0x0000FF, false}, {0x7F7F7F, false}, {0xFF7FFF, false}};
-    for (const BmpLayout &layout : kLayouts) {
+    for (const BmpLayout &layout : kThreeLayoutsSubset) {
         for (const auto &c : colours) {
             // A 2x2 block of the colour on the opposite class shows which class it took.
             Image image = solidImage(256, 256, c.bright ? kBlack : kWhite);
@@ -102,7 +104,7 @@ TEST(ViewerPipeline, GreenDecidesTheClassAtThreshold128) {
 
 TEST(ViewerPipeline, UniformBitmapsGiveWhiteOrBlackEverywhere) {
     for (const auto &[rgb, grey] : {std::pair{kWhite, 255}, std::pair{kBlack, 0}}) {
-        const Outcome o = runPipeline(encodeBmp(solidImage(256, 256, rgb), kLayouts[0]));
+        const Outcome o = runPipeline(encodeBmp(solidImage(256, 256, rgb), kThreeLayoutsSubset[0]));
         ASSERT_TRUE(o.loaded) << o.error;
         for (int level : o.grey) {
             ASSERT_EQ(level, grey);
@@ -119,7 +121,7 @@ TEST(ViewerPipeline, HalfSplitRowsFollowTheDistanceToTheBorder) {
     const int spotChecks[][2] = {{0, 0},     {85, 0},    {86, 2},    {127, 125}, {128, 131},
                                  {137, 158}, {169, 254}, {170, 255}, {255, 255}};
     for (const int32_t width : {256, 512}) {
-        for (const BmpLayout &layout : kLayouts) {
+        for (const BmpLayout &layout : kThreeLayoutsSubset) {
             // Beyond the top-left 256x256 the 512x300 bitmap holds noise that must not matter.
             Image image = solidImage(width, width == 256 ? 256 : 300, kBlack);
             std::mt19937 noise(7);
@@ -149,7 +151,7 @@ TEST(ViewerPipeline, HalfSplitRowsFollowTheDistanceToTheBorder) {
 TEST(ViewerPipeline, GreyLevelsFollowTruncatedDistances) {
     Image image = solidImage(256, 256, kWhite);
     image.pixels[100 * 256 + 100] = kBlack;
-    const Outcome brightAround = runPipeline(encodeBmp(image, kLayouts[0]));
+    const Outcome brightAround = runPipeline(encodeBmp(image, kThreeLayoutsSubset[0]));
     ASSERT_TRUE(brightAround.loaded) << brightAround.error;
     const struct {
         int x, y, grey;
@@ -162,7 +164,7 @@ TEST(ViewerPipeline, GreyLevelsFollowTruncatedDistances) {
 
     image = solidImage(256, 256, kBlack);
     image.pixels[100 * 256 + 100] = kWhite;
-    const Outcome darkAround = runPipeline(encodeBmp(image, kLayouts[0]));
+    const Outcome darkAround = runPipeline(encodeBmp(image, kThreeLayoutsSubset[0]));
     ASSERT_TRUE(darkAround.loaded) << darkAround.error;
     const struct {
         int x, y, grey;
@@ -186,7 +188,7 @@ TEST(ViewerPipeline, OnlyBlackWhiteAndSteppedGreysOccur) {
         for (uint32_t &p : image.pixels) {
             p = static_cast<int>(random() % 100) < density ? kWhite : kBlack;
         }
-        const Outcome o = runPipeline(encodeBmp(image, kLayouts[1]));
+        const Outcome o = runPipeline(encodeBmp(image, kThreeLayoutsSubset[1]));
         ASSERT_TRUE(o.loaded) << o.error;
         for (int level : o.grey) {
             ASSERT_TRUE(allowed.count(level) == 1) << "grey " << level << ", density " << density;
