@@ -1,0 +1,317 @@
+// sdf-export's sub-pixel modes as built (--coverage, --spread, --downsample, --invert), against
+// the tests' own arithmetic: on an image of only full and empty pixels the field is the
+// two-level field moved to the edge, +(D - 0.5) on bright pixels and -(D - 0.5) on dark ones
+// with D the centre distance to the other class (the plain propagation's, or the brute-force
+// search's with --exact); a block's value is that field at its centre over N; a grey level is
+// 127.5 + 127.5 d / S (or 128 + S d) rounded half up and held to 0..255.
+#include "export_fixtures.h"
+#include "png_writer.h"
+#include "read_back_png.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Picture {
+    const char *name;
+    int32_t width;
+    int32_t height;
+    std::function<bool(int32_t, int32_t)> bright;
+};
+
+const Picture kPictures[] = {
+    {"disk in 41x37", 41, 37,
+     [](int32_t x, int32_t y) { return (x - 20) * (x - 20) + (y - 17) * (y - 17) <= 121; }},
+    {"bars in 10x7", 10, 7, [](int32_t x, int32_t y) { return x % 5 < 2 || y == 6; }},
+    {"one pixel of 9x11", 9, 11, [](int32_t x, int32_t y) { return x == 3 && y == 8; }},
+    {"1x13 column", 1, 13, [](int32_t /*x*/, int32_t y) { return y > 4; }},
+};
+
+bool writeGrey(const std::string &path, int32_t width, int32_t height,
+               const std::function<uint32_t(int32_t, int32_t)> &grey) {
+    const Image image = imageOf(width, height, [&](int32_t x, int32_t y) {
+        const uint32_t v = grey(x, y);
+        return v << 16U | v << 8U | v;
+    });
+    return writeFile(path.c_str(), encodePng(image, {}, {PNG_COLOR_TYPE_GRAY, 8, false, false, 0}));
+}
+
+bool writePicture(const std::string &path, const Picture &p, bool inverted = false) {
+    return writeGrey(path, p.width, p.height,
+                     [&](int32_t x, int32_t y) { return p.bright(x, y) != inverted ? 255U : 0U; });
+}
+
+// The field moved to the edge at every pixel centre, row by row, from centre distances.
+std::vector<double> edgeField(const std::vector<bool> &bright, const std::vector<double> &toDark,
+                              const std::vector<double> &toBright) {
+    std::vector<double> field;
+    for (size_t i = 0; i < bright.size(); ++i) {
+        field.push_back(bright[i] ? toDark[i] - 0.5 : -(toBright[i] - 0.5));
+    }
+    return field;
+}
+
+std::vector<double> plainEdgeField(const Picture &p) {
+    const std::vector<bool> bright = classesOf(p.bright, p.width, p.height);
+    const PlainFields plain = plainFields(p.width, p.height, bright);
+    std::vector<double> toDark;
+    std::vector<double> toBright;
+    for (size_t i = 0; i < bright.size(); ++i) {
+        toDark.push_back(std::sqrt(static_cast<double>(squaredLengthOf(plain.fields.dark[i]))));
+        toBright.push_back(std::sqrt(static_cast<double>(squaredLengthOf(plain.fields.bright[i]))));
+    }
+    return edgeField(bright, toDark, toBright);
+}
+
+std::vector<double> exactEdgeField(const Picture &p) {
+    const std::vector<bool> bright = classesOf(p.bright, p.width, p.height);
+    const BruteForceDistances exact = bruteForceDistances(p.width, p.height, bright);
+    std::vector<double> toDark;
+    std::vector<double> toBright;
+    for (size_t i = 0; i < bright.size(); ++i) {
+        toDark.push_back(std::sqrt(static_cast<double>(exact.dark[i])));
+        toBright.push_back(std::sqrt(static_cast<double>(exact.bright[i])));
+    }
+    return edgeField(bright, toDark, toBright);
+}
+
+// The field at the centre of block (i, j) of n x n pixels, over n: between the four nearest
+// pixel centres, the block's centre held to the last centre where a partial block reaches past
+// it.
+double blockValue(const std::vector<double> &field, int32_t width, int32_t height, int32_t n,
+                  int32_t i, int32_t j) {
+    const auto axis = [n](int32_t k, int32_t side, int32_t &low, int32_t &high, double &weight) {
+        const double u = std::min(std::max(k * n + n / 2.0 - 0.5, 0.0), side - 1.0);
+        low = static_cast<int32_t>(std::floor(u));
+        high = std::min(low + 1, side - 1);
+        weight = u - low;
+    };
+    int32_t x0 = 0;
+    int32_t x1 = 0;
+    int32_t y0 = 0;
+    int32_t y1 = 0;
+    double fx = 0;
+    double fy = 0;
+    axis(i, width, x0, x1, fx);
+    axis(j, height, y0, y1, fy);
+    const auto at = [&](int32_t x, int32_t y) {
+        return field[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+    };
+    const double top = at(x0, y0) * (1 - fx) + at(x1, y0) * fx;
+    const double bottom = at(x0, y1) * (1 - fx) + at(x1, y1) * fx;
+    return (top * (1 - fy) + bottom * fy) / n;
+}
+
+uint8_t spreadGrey(double d, double spread) {
+    const double level = std::floor(127.5 + 127.5 * d / spread + 0.5);
+    return static_cast<uint8_t>(std::min(255.0, std::max(0.0, level)));
+}
+
+uint8_t scaleGrey(double d, double scale) {
+    const double level = std::floor(128 + scale * d + 0.5);
+    return static_cast<uint8_t>(std::min(255.0, std::max(0.0, level)));
+}
+
+// The PFM's floats top row first.
+std::vector<double> topDown(const Pfm &pfm, int32_t width, int32_t height) {
+    std::vector<double> rows;
+    for (int32_t y = height - 1; y >= 0; --y) {
+        for (int32_t x = 0; x < width; ++x) {
+            rows.push_back(pfm.values[static_cast<size_t>(y) * static_cast<size_t>(width) +
+                                      static_cast<size_t>(x)]);
+        }
+    }
+    return rows;
+}
+
+void expectNear(const std::vector<double> &actual, const std::vector<double> &expected,
+                const std::string &what) {
+    ASSERT_EQ(actual.size(), expected.size()) << what;
+    for (size_t i = 0; i < actual.size(); ++i) {
+        ASSERT_NEAR(actual[i], expected[i], 1e-4) << what << " at " << i;
+    }
+}
+
+TEST(ExportEdge, HardImagesGiveTheTwoLevelFieldMovedToTheEdgeInEveryForm) {
+    const std::string dir = freshDirectory();
+    const struct {
+        const char *name;
+        std::vector<std::string> options;
+        bool exact;
+    } modes[] = {
+        {"--coverage", {"--coverage"}, false},
+        {"--coverage --exact", {"--coverage", "--exact"}, true},
+        {"--spread 4 (threshold)", {"--spread", "4"}, false},
+        {"--spread 4 --exact", {"--spread", "4", "--exact"}, true},
+        {"--downsample 1 --coverage", {"--downsample", "1", "--coverage"}, false},
+    };
+    for (const Picture &p : kPictures) {
+        ASSERT_TRUE(writePicture(dir + "in.png", p));
+        const std::vector<double> plain = plainEdgeField(p);
+        const std::vector<double> exact = exactEdgeField(p);
+        for (const auto &mode : modes) {
+            std::vector<std::string> arguments = mode.options;
+            arguments.insert(arguments.end(),
+                             {"--distances", dir + "d.pfm", dir + "in.png", dir + "out.png"});
+            ASSERT_EQ(runExport(arguments), 0) << p.name << ", " << mode.name;
+            const Pfm pfm = readPfm(dir + "d.pfm");
+            EXPECT_EQ(pfm.header, "Pf\n" + std::to_string(p.width) + " " +
+                                      std::to_string(p.height) + "\n-1.0\n");
+            expectNear(topDown(pfm, p.width, p.height), mode.exact ? exact : plain,
+                       std::string(p.name) + ", " + mode.name);
+        }
+    }
+}
+
+TEST(ExportEdge, GreyLevelsFollowTheSpreadOrTheScale) {
+    const std::string dir = freshDirectory();
+    const Picture &p = kPictures[0];
+    ASSERT_TRUE(writePicture(dir + "in.png", p));
+    const std::vector<double> field = plainEdgeField(p);
+    const struct {
+        std::vector<std::string> options;
+        std::function<uint8_t(double)> grey;
+    } cases[] = {
+        {{"--spread", "4"}, [](double d) { return spreadGrey(d, 4); }},
+        {{"--spread", "2.5"}, [](double d) { return spreadGrey(d, 2.5); }},
+        {{"--spread", "0.5"}, [](double d) { return spreadGrey(d, 0.5); }},
+        {{"--coverage"}, [](double d) { return scaleGrey(d, 3); }},
+        {{"--coverage", "--scale", "40"}, [](double d) { return scaleGrey(d, 40); }},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> arguments = c.options;
+        arguments.insert(arguments.end(), {dir + "in.png", dir + "out.png"});
+        ASSERT_EQ(runExport(arguments), 0);
+        const ReadBackPng out = readGreyPng(dir + "out.png");
+        ASSERT_TRUE(out.read);
+        std::vector<uint8_t> expected;
+        for (const double d : field) {
+            expected.push_back(c.grey(d));
+        }
+        EXPECT_EQ(out.samples, expected) << c.options[0] << " " << c.options.back();
+    }
+}
+
+TEST(ExportEdge, DownsampledPixelsHoldTheFieldAtTheirBlockCentres) {
+    const std::string dir = freshDirectory();
+    for (const Picture &p : kPictures) {
+        ASSERT_TRUE(writePicture(dir + "in.png", p));
+        const std::vector<double> field = plainEdgeField(p);
+        for (const int32_t n : {2, 3, 4, 7, 64}) {
+            ASSERT_EQ(runExport({"--downsample", std::to_string(n), "--spread", "1", "--distances",
+                                 dir + "d.pfm", dir + "in.png", dir + "out.png"}),
+                      0);
+            const int32_t width = (p.width + n - 1) / n;
+            const int32_t height = (p.height + n - 1) / n;
+            std::vector<double> expected;
+            std::vector<uint8_t> greys;
+            for (int32_t j = 0; j < height; ++j) {
+                for (int32_t i = 0; i < width; ++i) {
+                    expected.push_back(blockValue(field, p.width, p.height, n, i, j));
+                    greys.push_back(spreadGrey(expected.back(), 1));
+                }
+            }
+            const Pfm pfm = readPfm(dir + "d.pfm");
+            expectNear(topDown(pfm, width, height), expected,
+                       std::string(p.name) + " by " + std::to_string(n));
+            const ReadBackPng out = readGreyPng(dir + "out.png");
+            ASSERT_TRUE(out.read);
+            EXPECT_EQ(out.width, width);
+            EXPECT_EQ(out.height, height);
+            EXPECT_EQ(out.samples, greys) << p.name << " by " << n;
+        }
+    }
+}
+
+TEST(ExportEdge, InvertIsTheFieldOfTheInvertedImage) {
+    const std::string dir = freshDirectory();
+    const Picture &p = kPictures[1];
+    ASSERT_TRUE(writePicture(dir + "in.png", p));
+    ASSERT_TRUE(writePicture(dir + "inverted.png", p, true));
+    const std::vector<std::vector<std::string>> modes = {
+        {}, {"--exact"}, {"--coverage"}, {"--spread", "3", "--downsample", "2"}};
+    for (const std::vector<std::string> &mode : modes) {
+        std::vector<std::string> inverted = mode;
+        inverted.insert(inverted.end(), {"--invert", dir + "in.png", dir + "a.png"});
+        std::vector<std::string> plain = mode;
+        plain.insert(plain.end(), {dir + "inverted.png", dir + "b.png"});
+        ASSERT_EQ(runExport(inverted), 0);
+        ASSERT_EQ(runExport(plain), 0);
+        EXPECT_EQ(readGreyPng(dir + "a.png").samples, readGreyPng(dir + "b.png").samples)
+            << (mode.empty() ? "default" : mode[0]);
+    }
+    // A coverage of 200 inverted is 55: an anti-aliased dark glyph on white paper.
+    ASSERT_TRUE(
+        writeGrey(dir + "grey.png", 3, 1, [](int32_t x, int32_t) { return x == 1 ? 200U : 255U; }));
+    ASSERT_TRUE(
+        writeGrey(dir + "dark.png", 3, 1, [](int32_t x, int32_t) { return x == 1 ? 55U : 0U; }));
+    ASSERT_EQ(runExport({"--coverage", "--invert", "--distances", dir + "a.pfm", dir + "grey.png",
+                         dir + "a.png"}),
+              0);
+    ASSERT_EQ(
+        runExport({"--coverage", "--distances", dir + "b.pfm", dir + "dark.png", dir + "b.png"}),
+        0);
+    EXPECT_EQ(fileBytes(dir + "a.pfm"), fileBytes(dir + "b.pfm"));
+}
+
+TEST(ExportEdge, ImagesOfOneClassAreInfiniteInEveryMode) {
+    const std::string dir = freshDirectory();
+    const float infinity = std::numeric_limits<float>::infinity();
+    const struct {
+        uint32_t grey;
+        std::vector<std::string> options;
+        float distance;
+        uint8_t level;
+    } cases[] = {
+        {255, {"--coverage"}, infinity, 255},
+        {0, {"--coverage"}, -infinity, 0},
+        {255, {"--spread", "2", "--downsample", "3"}, infinity, 255},
+        {0, {"--coverage", "--exact", "--downsample", "2"}, -infinity, 0},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(writeGrey(dir + "in.png", 7, 5, [&c](int32_t, int32_t) { return c.grey; }));
+        std::vector<std::string> arguments = c.options;
+        arguments.insert(arguments.end(),
+                         {"--distances", dir + "d.pfm", dir + "in.png", dir + "out.png"});
+        ASSERT_EQ(runExport(arguments), 0);
+        const ReadBackPng out = readGreyPng(dir + "out.png");
+        ASSERT_TRUE(out.read);
+        EXPECT_EQ(out.samples, std::vector<uint8_t>(out.samples.size(), c.level));
+        const Pfm pfm = readPfm(dir + "d.pfm");
+        ASSERT_FALSE(pfm.values.empty());
+        for (const float v : pfm.values) {
+            ASSERT_EQ(v, c.distance);
+        }
+    }
+}
+
+// A vertical edge three tenths into column 5: every edge pixel's coverage says where it is.
+TEST(ExportEdge, CoverageFindsAStraightEdgeBetweenPixelCentres) {
+    const std::string dir = freshDirectory();
+    ASSERT_TRUE(writeGrey(dir + "in.png", 12, 6, [](int32_t x, int32_t) {
+        return x < 5 ? 255U : x == 5 ? 77U : 0U; // 77 / 255 is 0.302 covered
+    }));
+    ASSERT_EQ(
+        runExport({"--coverage", "--distances", dir + "d.pfm", dir + "in.png", dir + "out.png"}),
+        0);
+    const std::vector<double> field = topDown(readPfm(dir + "d.pfm"), 12, 6);
+    const double edge = 5 + 77.0 / 255;
+    for (int32_t y = 0; y < 6; ++y) {
+        for (int32_t x = 0; x < 12; ++x) {
+            EXPECT_NEAR(field[static_cast<size_t>(y) * 12 + static_cast<size_t>(x)],
+                        edge - (x + 0.5), 0.02)
+                << "(" << x << ", " << y << ")";
+        }
+    }
+}
+
+} // namespace
