@@ -40,8 +40,9 @@ inline bool measuresToEdge(const ExportOptions &options) {
 enum class ParseOutcome { run, help, version, usageError };
 
 /// Reads the arguments after the program name into options (defaults where absent). Options
-/// may come anywhere, as "--name value" or "--name=value"; "--" ends them. A refused command
-/// line is usageError, with the problem in one line.
+/// may come anywhere, as "--name value" or "--name=value"; "--" ends them. The operands are
+/// gathered at the front of argv, after the program name, where options' inputs point. A
+/// refused command line is usageError, with the problem in one line.
 ParseOutcome parseExportOptions(int argc, char **argv, ExportOptions &options, Error &problem);
 
 /// Prints the one usage line.

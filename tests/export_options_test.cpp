@@ -13,18 +13,19 @@ struct Parsed {
     ParseOutcome outcome;
     ExportOptions options;
     std::string problem;
+    std::vector<char *> argv; // what options' pointers point into, such as its inputs
 };
 
 Parsed parse(std::vector<const char *> arguments) {
     arguments.insert(arguments.begin(), "sdf-export");
-    std::vector<char *> argv;
-    argv.reserve(arguments.size());
+    Parsed p = {ParseOutcome::run, {}, "", {}};
+    p.argv.reserve(arguments.size());
     for (const char *a : arguments) {
-        argv.push_back(const_cast<char *>(a));
+        p.argv.push_back(const_cast<char *>(a));
     }
-    Parsed p = {ParseOutcome::run, {}, ""};
     Error problem = {};
-    p.outcome = parseExportOptions(static_cast<int>(argv.size()), argv.data(), p.options, problem);
+    p.outcome =
+        parseExportOptions(static_cast<int>(p.argv.size()), p.argv.data(), p.options, problem);
     p.problem = p.outcome == ParseOutcome::usageError ? problem.text : "";
     return p;
 }
@@ -89,8 +90,46 @@ TEST(ExportOptions, EachOptionSetsItsOwnFieldInEverySpellingAndPosition) {
     EXPECT_STREQ(dashed.options.output, "--out.png");
 }
 
+TEST(ExportOptions, TheAtlasOptionsSetTheirFields) {
+    const Parsed p = parse({"--coverage", "--invert", "--spread=2.5", "--downsample", "16",
+                            "--threads", "3", "--compression", "small", "in.png", "out.png"});
+    ASSERT_EQ(p.outcome, ParseOutcome::run) << p.problem;
+    EXPECT_TRUE(p.options.coverage);
+    EXPECT_TRUE(p.options.rule.invert);
+    EXPECT_EQ(p.options.spread, 2.5);
+    EXPECT_EQ(p.options.downsample, 16);
+    EXPECT_EQ(p.options.threads, 3);
+    EXPECT_TRUE(measuresToEdge(p.options));
+    const Parsed defaults = parse({"in.png", "out.png"});
+    EXPECT_FALSE(defaults.options.coverage);
+    EXPECT_FALSE(defaults.options.rule.invert);
+    EXPECT_EQ(defaults.options.spread, 0.0);
+    EXPECT_EQ(defaults.options.downsample, 1);
+    EXPECT_EQ(defaults.options.threads, 0);
+    EXPECT_EQ(defaults.options.maxPixels, 268435456);
+    EXPECT_FALSE(measuresToEdge(defaults.options));
+    EXPECT_EQ(defaults.options.outputDir, nullptr);
+    // Each of the three modes alone measures to the edge; --invert alone does not.
+    EXPECT_TRUE(measuresToEdge(parse({"--coverage", "a", "b"}).options));
+    EXPECT_TRUE(measuresToEdge(parse({"--spread", "1", "a", "b"}).options));
+    EXPECT_TRUE(measuresToEdge(parse({"--downsample", "2", "a", "b"}).options));
+    EXPECT_FALSE(measuresToEdge(parse({"--downsample", "1", "a", "b"}).options));
+    EXPECT_FALSE(measuresToEdge(parse({"--invert", "a", "b"}).options));
+    // Batch mode: the directory and every operand as an input.
+    const Parsed batch = parse({"--output-dir", "out", "a.png", "--coverage", "b.png", "c.bmp"});
+    ASSERT_EQ(batch.outcome, ParseOutcome::run) << batch.problem;
+    EXPECT_STREQ(batch.options.outputDir, "out");
+    ASSERT_EQ(batch.options.inputCount, 3);
+    EXPECT_STREQ(batch.options.inputs[0], "a.png");
+    EXPECT_STREQ(batch.options.inputs[1], "b.png");
+    EXPECT_STREQ(batch.options.inputs[2], "c.bmp");
+    EXPECT_EQ(batch.options.input, nullptr);
+}
+
 TEST(ExportOptions, HelpAndVersionWinOverEverythingElse) {
     EXPECT_EQ(parse({"--help"}).outcome, ParseOutcome::help);
+    EXPECT_EQ(parse({"-h"}).outcome, ParseOutcome::help);
+    EXPECT_EQ(parse({"a", "-h", "--spread", "0"}).outcome, ParseOutcome::help);
     EXPECT_EQ(parse({"a", "--help", "--bogus"}).outcome, ParseOutcome::help);
     EXPECT_EQ(parse({"--version"}).outcome, ParseOutcome::version);
     EXPECT_EQ(parse({"a", "b", "--version"}).outcome, ParseOutcome::version);
@@ -143,6 +182,33 @@ TEST(ExportOptions, MistakesAreNamed) {
         {{"a", "b", "--errors"}, "--errors needs a value"},
         {{"--exact=1", "a", "b"}, "--exact takes no value"},
         {{"--errors", "a", "b"}, "missing OUTPUT"},
+        {{"--spread", "0", "a", "b"}, "--spread: '0' is not a number above 0, at most 16384"},
+        {{"--spread", "-1", "a", "b"}, "--spread: '-1' is not a number above 0, at most 16384"},
+        {{"--spread", "4px", "a", "b"}, "--spread: '4px' is not a number above 0, at most 16384"},
+        {{"--spread", "nan", "a", "b"}, "--spread: 'nan' is not a number above 0, at most 16384"},
+        {{"--spread", "1e9", "a", "b"}, "--spread: '1e9' is not a number above 0, at most 16384"},
+        {{"--downsample", "0", "a", "b"}, "--downsample: '0' is not an integer from 1 to 16384"},
+        {{"--downsample", "2.5", "a", "b"},
+         "--downsample: '2.5' is not an integer from 1 to 16384"},
+        {{"--threads", "0", "a", "b"}, "--threads: '0' is not an integer from 1 to 1024"},
+        {{"--threads", "1025", "a", "b"}, "--threads: '1025' is not an integer from 1 to 1024"},
+        {{"--compression", "best", "a", "b"},
+         "--compression: 'best' is not fast, default or small"},
+        {{"--max-pixels", "0", "a", "b"},
+         "--max-pixels: '0' is not an integer from 1 to 268435456"},
+        {{"--scale", "3", "--spread", "4", "a", "b"},
+         "--scale and --spread exclude each other: --scale is the viewer's grey levels per "
+         "pixel, --spread the atlas range"},
+        {{"--errors", "m.png", "--coverage", "a", "b"},
+         "--errors maps the viewer's whole distances: it does not go with --coverage, --spread "
+         "or --downsample"},
+        {{"--downsample", "2", "--errors", "m.png", "a", "b"},
+         "--errors maps the viewer's whole distances: it does not go with --coverage, --spread "
+         "or --downsample"},
+        {{"--output-dir", "d"}, "missing INPUT: --output-dir takes one input or more"},
+        {{"--output-dir", "d", "a", "-"},
+         "with --output-dir every INPUT is a file: '-' has no name to name its output after"},
+        {{"--invert=1", "a", "b"}, "--invert takes no value"},
     };
     for (const auto &c : cases) {
         const Parsed p = parse(c.arguments);
