@@ -82,6 +82,20 @@ int main(int argc, char *argv[]) {
     if (!writeFile(claiming.c_str(), pngClaiming(20000, 10))) {
         return 1;
     }
-    std::printf("make_png_corpus: %d PNGs in %s\n", written + 1, argv[1]);
+    // Metadata before the image data, one chunk of each kind that a reader might keep, so that
+    // mutations reach their lengths.
+    const std::vector<uint8_t> small =
+        encodePng(pattern(9, 7, 4), {}, {PNG_COLOR_TYPE_RGB, 8, false, false, 0});
+    const std::vector<uint8_t> text = {'k', 0, 'v', 'a', 'l', 'u', 'e'};
+    const std::vector<std::vector<uint8_t>> chunks = {
+        pngChunk("tEXt", text), pngChunk("zTXt", {'k', 0, 0, 0x78, 0x9C, 0x03, 0, 0, 0, 0, 1}),
+        pngChunk("iTXt", {'k', 0, 0, 0, 0, 0, 'v'}),
+        pngChunk("sPLT", {'p', 0, 8, 1, 2, 3, 4, 0, 1}),
+        pngChunk("iCCP", {'p', 0, 0, 0x78, 0x9C, 0x03, 0, 0, 0, 0, 1})};
+    const std::string metadata = std::string(argv[1]) + "/metadata-chunks.png";
+    if (!writeFile(metadata.c_str(), withChunksAfterHeader(small, chunks))) {
+        return 1;
+    }
+    std::printf("make_png_corpus: %d PNGs in %s\n", written + 2, argv[1]);
     return 0;
 }
