@@ -235,7 +235,9 @@ EOF
 
     # --- every temporary file is synced before it is renamed into place ----------------------
     if command -v strace >/dev/null && strace -o /dev/null true 2>/dev/null; then
-        strace -f -y -o trace.txt -e trace=fsync,fdatasync,rename,renameat,renameat2 \
+        # A sanitized build's leak check cannot run under ptrace and would fail the run.
+        ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+            strace -f -y -o trace.txt -e trace=fsync,fdatasync,rename,renameat,renameat2 \
             "$export_bin" --distances t.pfm --errors t-map.png picture.png t.png >/dev/null ||
             fail "the traced run failed"
         # Each rename's source must be a file synced before; three renames.
