@@ -63,13 +63,16 @@ valgrind: build
 	scripts/install-deps test hardening
 	scripts/valgrind-viewer $(BUILD_DIR)
 
-# The benchmark table and ratio lines (Google Benchmark, with OpenCV for comparison); not a test.
+# The benchmark table and ratio lines (Google Benchmark, with OpenCV for comparison), then
+# sdf-export's start-up and 200-glyph figures; not a test.
 bench:
 	scripts/install-deps test bench
 	cmake -S . -B build-bench -DBUILD_BENCHMARKS=ON -DCMAKE_BUILD_TYPE=Release
-	cmake --build build-bench -j $(JOBS) --target pipeline_bench whole_image_bench
+	cmake --build build-bench -j $(JOBS) --target pipeline_bench whole_image_bench sdf-export \
+	    sdf-export-bmp make_sample make_whole_image_png
 	build-bench/bench/pipeline_bench $(BENCH_ARGS)
 	build-bench/bench/whole_image_bench $(BENCH_ARGS)
+	scripts/bench-startup build-bench
 
 # Peak memory of sdf-export on a generated 8192x8192 PNG, plain, interlaced, --exact and
 # --errors; not a test.
