@@ -17,6 +17,7 @@ bool loadBitmapAtLeast(SDL_RWops *stream, SDL_PixelFormat *format, int minimumSi
         return fail(error, "%s", SDL_GetError());
     }
     if (loaded->w < minimumSide || loaded->h < minimumSide) {
+        // The text needs the size, so the surface goes only after it.
         fail(error, "%dx%d pixels, needs at least %dx%d", loaded->w, loaded->h, minimumSide,
              minimumSide);
         SDL_FreeSurface(loaded);

@@ -1,10 +1,9 @@
 #include "read_image.h"
 
 #include "bmp_limits.h"
-#include "read_bmp.h"
+#include "find_bmp_module.h"
 #include "read_png.h"
 
-#include <SDL.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -34,8 +33,8 @@ std::size_t readFully(std::FILE *file, uint8_t *into, std::size_t size) {
 
 // The bitmap of a stream that cannot be read twice: the BMP loader seeks, so the whole stream
 // is read into memory after the head already read, within the bound.
-bool bmpFromStream(std::FILE *stream, const uint8_t *head, std::size_t headSize, RowSink sink,
-                   Error &error) {
+bool bmpFromStream(ReadBmpEntry readBmp, std::FILE *stream, const uint8_t *head,
+                   std::size_t headSize, RowSink sink, Error &error) {
     std::size_t capacity = std::size_t{1} << 16U;
     std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[capacity]);
     std::size_t size = headSize;
@@ -66,7 +65,7 @@ bool bmpFromStream(std::FILE *stream, const uint8_t *head, std::size_t headSize,
         return fail(error, "more than %zu bytes, larger than any bitmap that is accepted",
                     kStreamedBmpLimit);
     }
-    return readBmp(SDL_RWFromConstMem(bytes.get(), static_cast<int>(size)), sink, error);
+    return readBmp(nullptr, bytes.get(), size, sink, &error) != 0;
 }
 
 bool readOpened(const char *input, std::FILE *file, RowSink sink, Error &error) {
@@ -81,11 +80,16 @@ bool readOpened(const char *input, std::FILE *file, RowSink sink, Error &error) 
     if (headSize < 2 || head[0] != 'B' || head[1] != 'M') {
         return fail(error, "not a PNG or BMP file (only PNG and BMP are read)");
     }
+    // Only now that a BMP has arrived is the module with SDL loaded, before a stream is read.
+    const ReadBmpEntry readBmp = findBmpModule(error);
+    if (readBmp == nullptr) {
+        return false;
+    }
     struct stat status = {};
     if (file != stdin && fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode)) {
-        return readBmp(SDL_RWFromFile(input, "rb"), sink, error);
+        return readBmp(input, nullptr, 0, sink, &error) != 0;
     }
-    return bmpFromStream(file, head, headSize, sink, error);
+    return bmpFromStream(readBmp, file, head, headSize, sink, error);
 }
 
 } // namespace
