@@ -4,6 +4,10 @@
 #include "image_limits.h"
 #include "signed_distance_grey.h"
 
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -50,8 +54,6 @@ constexpr OptionSpelling kOptions[] = {
     {"--max-pixels", OptionName::maxPixels, true}, {"--output-dir", OptionName::outputDir, true},
     {"--threads", OptionName::threads, true},      {"--compression", OptionName::compression, true},
 };
-
-constexpr int32_t kMostThreads = 1024;
 
 // The outcome of a refused command line, after fail has set the problem.
 ParseOutcome refused(bool /*failed*/) {
@@ -311,6 +313,19 @@ ParseOutcome parseExportOptions(int argc, char **argv, ExportOptions &options, E
     // Outputs that are one file, by one spelling or two, are refused with the run's other
     // failures (findOutputConflict, output_paths.h), not as a usage error.
     return checkCombination(options, scaleGiven, problem);
+}
+
+int32_t threadsToUse(const ExportOptions &options) {
+    if (options.threads > 0) {
+        return options.threads;
+    }
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    // A machine of more processors than a cpu_set_t holds refuses the mask: all of them then.
+    const long processors = sched_getaffinity(0, sizeof(allowed), &allowed) == 0
+                                ? CPU_COUNT(&allowed)
+                                : sysconf(_SC_NPROCESSORS_ONLN);
+    return static_cast<int32_t>(std::clamp<long>(processors, 1, kMostThreads));
 }
 
 void printUsage(std::FILE *to) {
