@@ -219,8 +219,7 @@ int exportEdgeDistances(const ExportOptions &options, const char *input, Outputs
     return writeOutputs(outputs, produced);
 }
 
-int exportImage(const ExportOptions &options, const char *input, Outputs &outputs,
-                InputWork work) {
+int exportImage(const ExportOptions &options, const char *input, Outputs &outputs, InputWork work) {
     return measuresToEdge(options) ? exportEdgeDistances(options, input, outputs)
                                    : exportCentreDistances(options, input, outputs, work);
 }
@@ -359,7 +358,7 @@ int exportBatch(const ExportOptions &options, bool standardOutputOpen) {
     const int32_t workers =
         runnable < static_cast<std::size_t>(threads) ? static_cast<int32_t>(runnable) : threads;
     std::vector<KeptSummary> summaries(count, KeptSummary{false, {}});
-    BatchWork work = {&options, &all, &refused, &summaries, workers > 0 ? threads / workers : 1,
+    BatchWork work = {&options, &all,   &refused, &summaries, workers > 0 ? threads / workers : 1,
                       {0},      {false}};
     if (workers > 0) {
         runBatch(work, workers);

@@ -85,8 +85,8 @@ TEST(GreyRows, TableGivesTheTruncatedDistancesLevelAtEverySquaredLength) {
             if (produced[i] != expected) {
                 ++wrong;
                 ADD_FAILURE() << "scale " << scale << ", squared distances " << row.dark[i]
-                              << " to dark, " << row.bright[i] << " to bright: "
-                              << int{produced[i]} << " instead of " << int{expected};
+                              << " to dark, " << row.bright[i] << " to bright: " << int{produced[i]}
+                              << " instead of " << int{expected};
             }
         }
     }
@@ -101,8 +101,8 @@ TEST(GreyRows, PropagatedVectorsAndTheErrorMapMatchTheTruncatedDistances) {
             vectors.push_back({a, b});
         }
     }
-    for (const SeedVector v : {SeedVector{-46341, 1}, SeedVector{65535, -65535},
-                               SeedVector{1000000, 999999}}) {
+    for (const SeedVector v :
+         {SeedVector{-46341, 1}, SeedVector{65535, -65535}, SeedVector{1000000, 999999}}) {
         vectors.push_back(v);
     }
     const std::size_t cells = 2 * vectors.size();
@@ -163,6 +163,8 @@ const Picture kPictures[] = {
      [](int32_t x, int32_t y) { return (x / 9) % 4 == 0 || (y * 3 + x) % 71 < 4; }},
     {"noise 199x61", 199, 61,
      [](int32_t x, int32_t y) { return ((x * 7919 + y * 104729) ^ (x * y)) % 5 < 2; }},
+    {"noise 1031x517", 1031, 517,
+     [](int32_t x, int32_t y) { return ((x * 2654435761U) ^ (y * 40503U)) % 7 < 3; }},
     {"1x999 column", 1, 999, [](int32_t /*x*/, int32_t y) { return y % 97 < 3; }},
     {"999x1 row", 999, 1, [](int32_t x, int32_t /*y*/) { return x == 998; }},
     {"one dark pixel of 64x65", 64, 65, [](int32_t x, int32_t y) { return x != 13 || y != 64; }},

@@ -135,17 +135,17 @@ cmp -s single/picture.png collide/same.png || fail "collision: the first input's
 
 # --- batch: --distances DIR and --errors DIR ------------------------------------------------
 mkdir maps-out pfm-out err-out
-run 0 --errors one-errors.png --distances one.pfm picture.png one.png
-mv out.txt picture-summary.txt
-run 0 --errors two-errors.png --distances two.pfm odd-257x131.png two.png
-cat picture-summary.txt out.txt >summaries.txt
-run 0 --threads 5 --output-dir maps-out --distances pfm-out --errors err-out picture.png odd-257x131.png
-cmp -s one.png maps-out/picture.png || fail "--errors batch: picture.png differs"
-cmp -s two.png maps-out/odd-257x131.png || fail "--errors batch: odd-257x131.png differs"
-cmp -s one.pfm pfm-out/picture.pfm || fail "--distances DIR: picture.pfm differs"
-cmp -s two.pfm pfm-out/odd-257x131.pfm || fail "--distances DIR: odd-257x131.pfm differs"
-cmp -s one-errors.png err-out/picture-errors.png || fail "--errors DIR: picture-errors.png differs"
-cmp -s two-errors.png err-out/odd-257x131-errors.png || fail "--errors DIR: odd-257x131-errors.png differs"
+# The larger input first: it finishes last.
+run 0 --errors one-errors.png --distances one.pfm noise.png one.png
+mv out.txt noise-summary.txt
+run 0 --errors two-errors.png --distances two.pfm disk60.png two.png
+cat noise-summary.txt out.txt >summaries.txt
+run 0 --threads 5 --output-dir maps-out --distances pfm-out --errors err-out noise.png disk60.png
+for pair in one.png:maps-out/noise.png two.png:maps-out/disk60.png one.pfm:pfm-out/noise.pfm \
+    two.pfm:pfm-out/disk60.pfm one-errors.png:err-out/noise-errors.png \
+    two-errors.png:err-out/disk60-errors.png; do
+    cmp -s "${pair%%:*}" "${pair#*:}" || fail "batch with --distances and --errors: ${pair#*:} differs"
+done
 # One summary line per input, in the inputs' order whichever finishes first.
 cmp -s summaries.txt out.txt || fail "--errors batch: summaries $(cat out.txt) instead of $(cat summaries.txt)"
 
