@@ -36,19 +36,22 @@ template <typename T> LargeArray<T> allocateLarge(std::size_t count) {
         return nullptr;
     }
     const std::size_t bytes = count * sizeof(T);
-    if (bytes < kHugePageSize) {
-        return LargeArray<T>(static_cast<T *>(std::malloc(bytes == 0 ? 1 : bytes)));
-    }
-    const std::size_t rounded = (bytes + kHugePageSize - 1) / kHugePageSize * kHugePageSize;
+    const bool huge = bytes >= kHugePageSize;
+    const std::size_t rounded =
+        huge ? (bytes + kHugePageSize - 1) / kHugePageSize * kHugePageSize : bytes;
     void *block = nullptr;
-    if (posix_memalign(&block, kHugePageSize, rounded) != 0) {
+    if (posix_memalign(&block, huge ? kHugePageSize : alignof(std::max_align_t),
+                       rounded == 0 ? 1 : rounded) != 0) {
         return nullptr;
     }
+    LargeArray<T> values(static_cast<T *>(block));
 #ifdef MADV_HUGEPAGE
     // Only advice: a kernel without huge pages refuses it and the block stays as it is.
-    static_cast<void>(madvise(block, rounded, MADV_HUGEPAGE));
+    if (huge) {
+        static_cast<void>(madvise(block, rounded, MADV_HUGEPAGE));
+    }
 #endif
-    return LargeArray<T>(static_cast<T *>(block));
+    return values;
 }
 
 /// width x height cells each, row by row. After seeding, bright holds kSeedVector at the bright
@@ -65,7 +68,10 @@ struct FieldPair {
 /// nothing kept, when there is not enough memory.
 inline bool allocateFieldPair(int32_t width, int32_t height, FieldPair &pair) {
     const std::size_t cells = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    pair = {width, height, allocateLarge<SeedVector>(cells), allocateLarge<SeedVector>(cells)};
+    pair.width = width;
+    pair.height = height;
+    pair.bright = allocateLarge<SeedVector>(cells);
+    pair.dark = allocateLarge<SeedVector>(cells);
     if (!pair.bright || !pair.dark) {
         pair = {};
         return false;

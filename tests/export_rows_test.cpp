@@ -56,8 +56,8 @@ PlaneRow planeRow(const std::vector<int64_t> &lengths) {
     if (!allocateFieldPair(width, 1, row.pair) || !allocateExactPlanes(cells, row.planes)) {
         std::abort();
     }
-    for (std::size_t i = 0; i < lengths.size(); ++i) {
-        row.dark.push_back(lengths[i]);
+    for (const int64_t s : lengths) {
+        row.dark.push_back(s);
         row.bright.push_back(0);
     }
     for (const int64_t s : lengths) {
