@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -158,7 +159,32 @@ struct KeptSummary {
 struct InputWork {
     int32_t threads;
     KeptSummary *kept;
+    std::mutex *bitmapLock; // in a batch: held while a BMP is read
 };
+
+// Whether the file starts with the PNG signature.
+bool startsAsPng(const char *path) {
+    static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    unsigned char head[sizeof kSignature] = {};
+    std::FILE *file = std::fopen(path, "rb");
+    if (file == nullptr) {
+        return false;
+    }
+    const std::size_t got = std::fread(head, 1, sizeof head, file);
+    std::fclose(file);
+    return got == sizeof head && std::memcmp(head, kSignature, sizeof head) == 0;
+}
+
+// SDL, which loads BMPs, keeps state of its own that two threads must not use at once
+// (ThreadSanitizer sees two workers' surface conversions free and clear the same memory): in
+// a batch, an input that does not start as a PNG is read by one worker at a time.
+bool readInput(const char *input, RowSink sink, InputWork work, Error &error) {
+    if (work.bitmapLock == nullptr || startsAsPng(input)) {
+        return readImage(input, sink, error);
+    }
+    const std::lock_guard<std::mutex> held(*work.bitmapLock);
+    return readImage(input, sink, error);
+}
 
 // The viewer's field for any image: whole distances between pixel centres, truncated.
 int exportCentreDistances(const ExportOptions &options, const char *input, Outputs &outputs,
@@ -166,7 +192,7 @@ int exportCentreDistances(const ExportOptions &options, const char *input, Outpu
     const bool needsExact = options.exact || options.errors != nullptr;
     Seeding seeding = {options.rule, options.corner, needsExact, options.maxPixels, {}};
     Error error = {};
-    if (!readImage(input, seedingSink(seeding), error)) {
+    if (!readInput(input, seedingSink(seeding), work, error)) {
         return report(input, error);
     }
     ExportFields &fields = seeding.fields;
@@ -198,11 +224,12 @@ int exportCentreDistances(const ExportOptions &options, const char *input, Outpu
 }
 
 // The sub-pixel modes: distances to the outline, at the centres of the output pixels.
-int exportEdgeDistances(const ExportOptions &options, const char *input, Outputs &outputs) {
+int exportEdgeDistances(const ExportOptions &options, const char *input, Outputs &outputs,
+                        InputWork work) {
     CoverageSeeding seeding = {options.rule,  options.coverage,  options.corner,
                                options.exact, options.maxPixels, {}};
     Error error = {};
-    if (!readImage(input, coverageSink(seeding), error)) {
+    if (!readInput(input, coverageSink(seeding), work, error)) {
         return report(input, error);
     }
     CoverageFields &fields = seeding.fields;
@@ -220,7 +247,7 @@ int exportEdgeDistances(const ExportOptions &options, const char *input, Outputs
 }
 
 int exportImage(const ExportOptions &options, const char *input, Outputs &outputs, InputWork work) {
-    return measuresToEdge(options) ? exportEdgeDistances(options, input, outputs)
+    return measuresToEdge(options) ? exportEdgeDistances(options, input, outputs, work)
                                    : exportCentreDistances(options, input, outputs, work);
 }
 
@@ -236,7 +263,7 @@ int exportOne(const ExportOptions &options, bool standardOutputOpen) {
     if (!checkNames(options.input, outputs)) {
         return 1;
     }
-    return exportImage(options, options.input, outputs, {threadsToUse(options), nullptr});
+    return exportImage(options, options.input, outputs, {threadsToUse(options), nullptr, nullptr});
 }
 
 // The last name of path without its extension: "glyphs/a.png" gives "a".
@@ -287,6 +314,7 @@ struct BatchWork {
     const std::vector<char> *refused;
     std::vector<KeptSummary> *summaries;
     int32_t threadsPerInput;
+    std::mutex bitmapLock;
     std::atomic<std::size_t> next;
     std::atomic<bool> anyFailed;
 };
@@ -300,7 +328,7 @@ void runBatchWorker(BatchWork &work) {
         if ((*work.refused)[k] != 0) {
             continue;
         }
-        const InputWork input = {work.threadsPerInput, &(*work.summaries)[k]};
+        const InputWork input = {work.threadsPerInput, &(*work.summaries)[k], &work.bitmapLock};
         if (exportImage(*work.options, work.options->inputs[k], (*work.all)[k], input) != 0) {
             work.anyFailed.store(true);
         }
@@ -358,8 +386,8 @@ int exportBatch(const ExportOptions &options, bool standardOutputOpen) {
     const int32_t workers =
         runnable < static_cast<std::size_t>(threads) ? static_cast<int32_t>(runnable) : threads;
     std::vector<KeptSummary> summaries(count, KeptSummary{false, {}});
-    BatchWork work = {&options, &all,   &refused, &summaries, workers > 0 ? threads / workers : 1,
-                      {0},      {false}};
+    BatchWork work = {&options, &all, &refused, &summaries, workers > 0 ? threads / workers : 1,
+                      {},       {0},  {false}};
     if (workers > 0) {
         runBatch(work, workers);
     }

@@ -122,6 +122,20 @@ for f in many-out/*.png; do
     cmp -s single/odd-257x131.png "$f" || fail "23 inputs on 3 threads: $f differs"
 done
 
+# BMPs, read by SDL, in a batch on several threads: each what one input writes.
+mkdir bmps bmps-out
+run 0 picture.bmp single/picture-bmp.png
+run 0 picture-256.bmp single/picture-256.png
+for i in 0 1 2 3 4 5; do
+    cp picture.bmp "bmps/p$i.bmp"
+    cp picture-256.bmp "bmps/q$i.bmp"
+done
+run 0 --threads 6 --output-dir bmps-out bmps/*.bmp odd-257x131.png
+for i in 0 1 2 3 4 5; do
+    cmp -s single/picture-bmp.png "bmps-out/p$i.png" || fail "BMP batch: p$i.png differs"
+    cmp -s single/picture-256.png "bmps-out/q$i.png" || fail "BMP batch: q$i.png differs"
+done
+
 # --- batch: two inputs of one name in different directories ----------------------------------
 mkdir first second collide
 cp picture.png first/same.png
