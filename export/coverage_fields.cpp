@@ -14,17 +14,17 @@ bool allocateCoverageFields(int32_t width, int32_t height, bool exact, CoverageF
     fields.width = width;
     fields.height = height;
     fields.exact = exact;
-    fields.coverage.reset(new (std::nothrow) uint8_t[cells]);
-    fields.pieces.reset(new (std::nothrow) EdgePiece[cells]);
-    fields.towardsDark.reset(new (std::nothrow) SeedVector[cells]);
+    fields.coverage = allocateLarge<uint8_t>(cells);
+    fields.pieces = allocateLarge<EdgePiece>(cells);
+    fields.towardsDark = allocateLarge<SeedVector>(cells);
     fields.workRows.reset(new (std::nothrow) std::byte[coverageRowsSize(width, height)]);
     bool allocated = fields.coverage && fields.pieces && fields.towardsDark && fields.workRows;
     if (exact) {
-        fields.toEmpty.reset(new (std::nothrow) int32_t[cells]);
-        fields.toFull.reset(new (std::nothrow) int32_t[cells]);
+        fields.toEmpty = allocateLarge<int32_t>(cells);
+        fields.toFull = allocateLarge<int32_t>(cells);
         allocated = allocated && fields.toEmpty && fields.toFull;
     } else {
-        fields.towardsBright.reset(new (std::nothrow) SeedVector[cells]);
+        fields.towardsBright = allocateLarge<SeedVector>(cells);
         allocated = allocated && fields.towardsBright;
     }
     if (!allocated) {

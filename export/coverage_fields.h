@@ -6,6 +6,7 @@
 #include "coverage_distance.h"
 #include "error_text.h"
 #include "export_fields.h"
+#include "field_pair.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,19 +20,19 @@ struct CoverageFields {
     int32_t width;
     int32_t height;
     bool exact;
-    std::unique_ptr<uint8_t[]> coverage;
-    std::unique_ptr<EdgePiece[]> pieces;
-    std::unique_ptr<SeedVector[]> towardsDark;
-    std::unique_ptr<SeedVector[]> towardsBright; // propagated form only
-    std::unique_ptr<int32_t[]> toEmpty;          // exact form only
-    std::unique_ptr<int32_t[]> toFull;           // exact form only
+    LargeArray<uint8_t> coverage;
+    LargeArray<EdgePiece> pieces;
+    LargeArray<SeedVector> towardsDark;
+    LargeArray<SeedVector> towardsBright; // propagated form only
+    LargeArray<int32_t> toEmpty;          // exact form only
+    LargeArray<int32_t> toFull;           // exact form only
     std::unique_ptr<std::byte[]> workRows;
     int64_t fullPixels;
     int64_t emptyPixels;
 };
 
 /// The bytes allocateCoverageFields takes for width x height pixels (25 per pixel either way,
-/// and the working rows).
+/// the planes as allocateLarge, and the working rows).
 std::size_t coverageFieldsSize(int32_t width, int32_t height);
 
 /// Allocates everything for width x height pixels, in the exact form or the propagated one. On

@@ -2,6 +2,7 @@
 
 #include "exact_distance.h"
 #include "propagate_seeds.h"
+#include "two_tasks.h"
 
 #include <algorithm>
 #include <new>
@@ -17,15 +18,17 @@ std::size_t workRowsSize(int32_t width, int32_t height) {
 std::size_t exportFieldsSize(int32_t width, int32_t height, bool withExact) {
     const std::size_t cells = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     return cells * (2 * sizeof(SeedVector) + (withExact ? 2 * sizeof(int32_t) : 0)) +
-           workRowsSize(width, height);
+           2 * workRowsSize(width, height);
 }
 
 bool allocateExportFields(int32_t width, int32_t height, bool withExact, ExportFields &fields,
                           Error &error) {
     const std::size_t cells = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     fields = {};
-    fields.workRows.reset(new (std::nothrow) std::byte[workRowsSize(width, height)]);
-    if (!fields.workRows || !allocateFieldPair(width, height, fields.pair) ||
+    fields.darkWorkRows.reset(new (std::nothrow) std::byte[workRowsSize(width, height)]);
+    fields.brightWorkRows.reset(new (std::nothrow) std::byte[workRowsSize(width, height)]);
+    if (!fields.darkWorkRows || !fields.brightWorkRows ||
+        !allocateFieldPair(width, height, fields.pair) ||
         (withExact && !allocateExactPlanes(cells, fields.exact))) {
         fields = {};
         return fail(error, "not enough memory for the fields of %dx%d pixels (%zu bytes)", width,
@@ -34,11 +37,22 @@ bool allocateExportFields(int32_t width, int32_t height, bool withExact, ExportF
     return true;
 }
 
-void propagateExportFields(ExportFields &fields) {
-    propagateSeeds(darkView(fields.pair), fields.workRows.get());
-    propagateSeeds(brightView(fields.pair), fields.workRows.get());
+void propagateExportFields(ExportFields &fields, int32_t threads) {
+    auto dark = [&fields] { propagateSeeds(darkView(fields.pair), fields.darkWorkRows.get()); };
+    auto bright = [&fields] {
+        propagateSeeds(brightView(fields.pair), fields.brightWorkRows.get());
+    };
+    runTwo(threads, dark, bright);
 }
 
-void computeExportExactPlanes(ExportFields &fields) {
-    computeExactPlanes(fields.pair, fields.exact, fields.workRows.get());
+void computeExportExactPlanes(ExportFields &fields, int32_t threads) {
+    auto dark = [&fields] {
+        exactSquaredDistances(darkView(fields.pair), fields.exact.dark.get(),
+                              fields.darkWorkRows.get());
+    };
+    auto bright = [&fields] {
+        exactSquaredDistances(brightView(fields.pair), fields.exact.bright.get(),
+                              fields.brightWorkRows.get());
+    };
+    runTwo(threads, dark, bright);
 }

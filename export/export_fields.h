@@ -13,12 +13,14 @@
 
 /// The seeded (later propagated) pair, how many of its pixels are bright (counted while
 /// seeding, so that an image of one class is known), the exact planes (empty unless asked for)
-/// and the working rows of the propagation and of the exact transform.
+/// and the working rows of the propagation and of the exact transform: one set for the dark
+/// field, one for the bright, so that both can be worked on at once.
 struct ExportFields {
     FieldPair pair;
     int64_t brightPixels;
     ExactPlanes exact;
-    std::unique_ptr<std::byte[]> workRows;
+    std::unique_ptr<std::byte[]> darkWorkRows;
+    std::unique_ptr<std::byte[]> brightWorkRows;
 };
 
 /// What the image holds: both classes, or only one of them.
@@ -33,7 +35,7 @@ inline ImageClasses imageClasses(const ExportFields &fields) {
 }
 
 /// The bytes allocateExportFields takes for width x height cells: 16 per cell for the fields,
-/// 8 more with the exact planes, and the working rows.
+/// 8 more with the exact planes, and the two sets of working rows.
 std::size_t exportFieldsSize(int32_t width, int32_t height, bool withExact);
 
 /// Allocates everything for width x height cells, the exact planes only withExact; nothing is
@@ -41,10 +43,13 @@ std::size_t exportFieldsSize(int32_t width, int32_t height, bool withExact);
 bool allocateExportFields(int32_t width, int32_t height, bool withExact, ExportFields &fields,
                           Error &error);
 
-/// Propagates both fields with the core's propagation, dark then bright as the viewer does.
-/// Only for an image with both classes: a field without seeds stays far.
-void propagateExportFields(ExportFields &fields);
+/// Propagates both fields with the core's propagation, each as the viewer does; with threads 2
+/// or more the two at once (each field is its own work: the result is the same). Only for an
+/// image with both classes: a field without seeds stays far.
+void propagateExportFields(ExportFields &fields, int32_t threads);
 
-/// Fills the exact planes from the seeds (allocated withExact). Only for an image with both
-/// classes.
-void computeExportExactPlanes(ExportFields &fields);
+/// Fills the exact planes from the seeds (allocated withExact) with the exact transform, the two
+/// at once with threads 2 or more. The fields are only read, so they may be seeded or already
+/// propagated (propagation leaves {0, 0} exactly at the seeds), but not being propagated at the
+/// same time. Only for an image with both classes.
+void computeExportExactPlanes(ExportFields &fields, int32_t threads);

@@ -4,6 +4,10 @@
 #include "image_limits.h"
 #include "signed_distance_grey.h"
 
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -50,8 +54,6 @@ constexpr OptionSpelling kOptions[] = {
     {"--max-pixels", OptionName::maxPixels, true}, {"--output-dir", OptionName::outputDir, true},
     {"--threads", OptionName::threads, true},      {"--compression", OptionName::compression, true},
 };
-
-constexpr int32_t kMostThreads = 1024;
 
 // The outcome of a refused command line, after fail has set the problem.
 ParseOutcome refused(bool /*failed*/) {
@@ -313,6 +315,19 @@ ParseOutcome parseExportOptions(int argc, char **argv, ExportOptions &options, E
     return checkCombination(options, scaleGiven, problem);
 }
 
+int32_t threadsToUse(const ExportOptions &options) {
+    if (options.threads > 0) {
+        return options.threads;
+    }
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    // A machine of more processors than a cpu_set_t holds refuses the mask: all of them then.
+    const long processors = sched_getaffinity(0, sizeof(allowed), &allowed) == 0
+                                ? CPU_COUNT(&allowed)
+                                : sysconf(_SC_NPROCESSORS_ONLN);
+    return static_cast<int32_t>(std::clamp<long>(processors, 1, kMostThreads));
+}
+
 void printUsage(std::FILE *to) {
     std::fprintf(to, "usage: sdf-export [options] INPUT OUTPUT.png, or [options] --output-dir DIR "
                      "INPUT... (-h for the options)\n");
@@ -402,8 +417,10 @@ void printHelp(std::FILE *to) {
         "                    --errors then name directories for NAME.pfm and NAME-errors.png.\n"
         "                    Inputs run in parallel; each one that fails prints its line and\n"
         "                    the others still complete. Two inputs of one NAME: the later fails.\n"
-        "  --threads N       worker threads, 1 to %d (default: the processors available); the\n"
-        "                    outputs are the same for any number\n"
+        "  --threads N       worker threads, 1 to %d (default: the processors the run may\n"
+        "                    use); the outputs are the same for every N. With --output-dir,\n"
+        "                    up to N inputs run at once, so up to N inputs' memory is held\n"
+        "                    at a time\n"
         "  --compression C   how hard the PNGs are compressed: fast (default), default or small;\n"
         "                    the pixels are the same\n"
         "  --max-pixels N    refuse an input of more than N pixels (default and most: %lld),\n"

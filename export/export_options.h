@@ -26,9 +26,16 @@ struct ExportOptions {
     int64_t maxPixels;  // the most pixels an input may have, 1..kMaximumPixels
     bool corner;        // the viewer's field: the top-left 256x256
     bool exact;         // the output from exact distances instead of the propagated vectors
-    int32_t threads;    // worker threads; 0 is one per processor available
+    int32_t threads;    // worker threads, 1..kMostThreads; 0 when not given (threadsToUse)
     Compression compression;
 };
+
+/// The most worker threads --threads takes.
+constexpr int32_t kMostThreads = 1024;
+
+/// The worker threads of a run: --threads when given, otherwise the processors this process may
+/// run on (its affinity mask, as taskset and cgroups' cpusets set it), from 1 to kMostThreads.
+int32_t threadsToUse(const ExportOptions &options);
 
 /// Whether the outputs measure distances to the outline between pixels (sub-pixel, in output
 /// pixels) rather than the viewer's whole distances between pixel centres.

@@ -1,16 +1,26 @@
 #include "output_rows.h"
 
-#include "signed_distance_grey.h"
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-namespace {
-
-uint8_t greyOf(int64_t dark, int64_t bright, int32_t scale) {
-    return signedDistanceGrey(truncatedDistance(dark), truncatedDistance(bright), scale);
+void fillGreyLevels(int32_t scale, GreyLevels &levels) {
+    const int32_t first = (128 + scale - 1) / scale; // the first distance limited on both sides
+    for (int32_t distance = 0; distance < first; ++distance) {
+        const auto from = static_cast<std::size_t>(distance) * static_cast<std::size_t>(distance);
+        const std::size_t to = from + 2 * static_cast<std::size_t>(distance) + 1; // (d + 1)²
+        const int32_t step = scale * distance;
+        std::fill(levels.atBright + from, levels.atBright + to,
+                  static_cast<uint8_t>(std::min(128 + step, 255)));
+        std::fill(levels.atDark + from, levels.atDark + to,
+                  static_cast<uint8_t>(std::max(128 - step, 0)));
+    }
+    levels.saturatedFrom = static_cast<int64_t>(first) * first;
+    levels.atBright[levels.saturatedFrom] = 255;
+    levels.atDark[levels.saturatedFrom] = 0;
 }
+
+namespace {
 
 void fillGrey(const void *context, int32_t y, void *row) {
     const auto &grey = *static_cast<const GreyOutput *>(context);
@@ -26,7 +36,7 @@ void fillGrey(const void *context, int32_t y, void *row) {
         int64_t dark = 0;
         int64_t bright = 0;
         squaredDistances(source, start + static_cast<std::size_t>(x), dark, bright);
-        levels[x] = greyOf(dark, bright, grey.scale);
+        levels[x] = greyLevelOf(*grey.levels, dark, bright);
     }
 }
 
@@ -67,7 +77,7 @@ void fillErrorMap(const void *context, int32_t y, void *row) {
         if (dark > map.exact->dark[cell] || bright > map.exact->bright[cell]) {
             std::copy(kInexactColour, kInexactColour + 3, pixel);
         } else {
-            std::fill(pixel, pixel + 3, greyOf(dark, bright, map.scale));
+            std::fill(pixel, pixel + 3, greyLevelOf(*map.levels, dark, bright));
         }
     }
 }

@@ -1,30 +1,49 @@
 #include "replace_file.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 namespace {
 
 // The temporary files in existence, for the signal handler to remove: fixed storage, since a
-// handler may not allocate, and a flag per entry that it reads atomically.
-constexpr int kTemporaryCount = 4;
+// handler may not allocate, and a flag per entry that it reads atomically. Only the pages of
+// the entries used are ever touched. Entries are taken and given back under tableLock, by
+// threads that hold the signals back meanwhile.
 constexpr std::size_t kTemporaryPathSize = 4096;
-char temporaryPaths[kTemporaryCount][kTemporaryPathSize];
-volatile std::sig_atomic_t temporaryInUse[kTemporaryCount];
-bool handlersInstalled = false;
+char temporaryPaths[kMostTemporaryFiles][kTemporaryPathSize];
+std::atomic<bool> temporaryInUse[kMostTemporaryFiles];
+std::mutex tableLock;
+bool handlersInstalled = false; // under tableLock
+mode_t runUmask = 0;            // read once, under tableLock, as reading it means setting it
+
+// A signal may arrive on any thread, also while another thread is between creating (or
+// renaming, or removing) a file and entering it (or its removal) in the table. That thread
+// counts itself in changesUnderway for the time, and the handler waits for the count to fall to
+// 0 before removing the files; once the handler has set dying, no change begins any more.
+std::atomic<int> changesUnderway{0};
+std::atomic<bool> dying{false};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "the signal handler reads these");
 
 constexpr int kCleanedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 extern "C" void removeTemporaryFilesAndRaise(int signalNumber) {
-    for (int i = 0; i < kTemporaryCount; ++i) {
-        if (temporaryInUse[i] != 0) {
+    dying.store(true);
+    while (changesUnderway.load() != 0) {
+        // The other thread finishes its one system call and leaves.
+    }
+    for (int i = 0; i < kMostTemporaryFiles; ++i) {
+        if (temporaryInUse[i].load()) {
             unlink(temporaryPaths[i]);
         }
     }
@@ -33,12 +52,15 @@ extern "C" void removeTemporaryFilesAndRaise(int signalNumber) {
     raise(signalNumber);
 }
 
-// A signal ignored when the run started (nohup, a background job) stays ignored.
+// A signal ignored when the run started (nohup, a background job) stays ignored. Under
+// tableLock.
 void installHandlers() {
     if (handlersInstalled) {
         return;
     }
     handlersInstalled = true;
+    runUmask = umask(0);
+    umask(runUmask);
     struct sigaction action = {};
     action.sa_handler = removeTemporaryFilesAndRaise;
     action.sa_flags = SA_RESETHAND;
@@ -63,22 +85,43 @@ sigset_t holdSignals() {
     for (const int s : kCleanedSignals) {
         sigaddset(&held, s);
     }
-    sigprocmask(SIG_BLOCK, &held, &previous);
+    pthread_sigmask(SIG_BLOCK, &held, &previous);
     return previous;
 }
 
 void releaseSignals(const sigset_t &previous) {
-    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+// A change of the files the table lists, with the signals held back on this thread, the table
+// locked, and counted for a handler running on another thread; false, with nothing to undo,
+// once the handler has begun (the run is ending then).
+struct TableChange {
+    sigset_t previous;
+    std::unique_lock<std::mutex> lock;
+};
+
+bool beginChange(TableChange &change) {
+    change.previous = holdSignals();
+    change.lock = std::unique_lock<std::mutex>(tableLock);
+    changesUnderway.fetch_add(1);
+    if (dying.load()) {
+        changesUnderway.fetch_sub(1);
+        change.lock.unlock();
+        releaseSignals(change.previous);
+        return false;
+    }
+    return true;
+}
+
+void endChange(TableChange &change) {
+    changesUnderway.fetch_sub(1);
+    change.lock.unlock();
+    releaseSignals(change.previous);
 }
 
 bool failed(Error &error, const char *what) {
     return fail(error, "%s%s", what, std::strerror(errno));
-}
-
-mode_t currentUmask() {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return mask;
 }
 
 // The directory of path as a prefix to put the temporary name after: "" or "dir/".
@@ -95,18 +138,26 @@ int createTemporary(const char *path, int &entry) {
         return -1;
     }
     entry = -1;
-    for (int i = 0; i < kTemporaryCount && entry < 0; ++i) {
-        entry = temporaryInUse[i] == 0 ? i : -1;
-    }
-    if (entry < 0) {
-        errno = EMFILE;
+    TableChange change;
+    if (!beginChange(change)) {
+        errno = EINTR;
         return -1;
     }
-    const sigset_t previous = holdSignals();
-    std::memcpy(temporaryPaths[entry], name.c_str(), name.size() + 1);
-    const int descriptor = mkstemp(temporaryPaths[entry]);
-    temporaryInUse[entry] = descriptor >= 0 ? 1 : 0;
-    releaseSignals(previous);
+    installHandlers();
+    for (int i = 0; i < kMostTemporaryFiles && entry < 0; ++i) {
+        entry = temporaryInUse[i].load() ? -1 : i;
+    }
+    int descriptor = -1;
+    if (entry < 0) {
+        errno = EMFILE;
+    } else {
+        std::memcpy(temporaryPaths[entry], name.c_str(), name.size() + 1);
+        descriptor = mkstemp(temporaryPaths[entry]);
+        temporaryInUse[entry].store(descriptor >= 0);
+    }
+    const int savedErrno = errno;
+    endChange(change);
+    errno = savedErrno;
     return descriptor;
 }
 
@@ -118,7 +169,6 @@ bool beginReplacement(const char *path, Replacement &replacement, Error &error) 
         replacement.file = stdout;
         return true;
     }
-    installHandlers();
     // Links are followed: a link to a device or a FIFO is written through, never replaced.
     struct stat existing = {};
     const bool exists = stat(path, &existing) == 0;
@@ -176,7 +226,7 @@ bool finishReplacement(Replacement &replacement, Error &error) {
         }
         done = fchmod(descriptor, replacement.mode) == 0;
     } else {
-        done = done && fchmod(descriptor, 0666 & ~currentUmask()) == 0;
+        done = done && fchmod(descriptor, 0666 & ~runUmask) == 0;
     }
     done = done && fsync(descriptor) == 0;
     const int savedErrno = errno;
@@ -194,14 +244,18 @@ bool renameIntoPlace(Replacement &replacement, Error &error) {
     if (replacement.temporary < 0) {
         return true;
     }
-    const sigset_t previous = holdSignals();
+    TableChange change;
+    if (!beginChange(change)) {
+        errno = EINTR;
+        return failed(error, "cannot replace it: ");
+    }
     const bool renamed = std::rename(temporaryPaths[replacement.temporary], replacement.path) == 0;
     const int renameErrno = errno;
     if (renamed) {
-        temporaryInUse[replacement.temporary] = 0;
+        temporaryInUse[replacement.temporary].store(false);
         replacement.temporary = -1;
     }
-    releaseSignals(previous);
+    endChange(change);
     if (!renamed) {
         errno = renameErrno;
         const bool result = failed(error, "cannot replace it: ");
@@ -217,10 +271,12 @@ void abandonReplacement(Replacement &replacement) {
     }
     replacement.file = nullptr;
     if (replacement.temporary >= 0) {
-        const sigset_t previous = holdSignals();
-        unlink(temporaryPaths[replacement.temporary]);
-        temporaryInUse[replacement.temporary] = 0;
-        releaseSignals(previous);
+        TableChange change;
+        if (beginChange(change)) {
+            unlink(temporaryPaths[replacement.temporary]);
+            temporaryInUse[replacement.temporary].store(false);
+            endChange(change);
+        }
         replacement.temporary = -1;
     }
 }

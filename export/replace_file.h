@@ -2,7 +2,8 @@
 // in the same directory, synced, and renamed over the old one. "-" is standard output, and an
 // existing device, FIFO or socket (or a link to one) is written in place: renaming over it
 // would replace the device itself (as root, /dev/null with a regular file). Temporary files
-// are named DIR/.sdf-XXXXXX and are removed on SIGINT, SIGTERM, SIGHUP and SIGPIPE.
+// are named DIR/.sdf-XXXXXX and are removed on SIGINT, SIGTERM, SIGHUP and SIGPIPE. Any number of
+// threads may replace files at once, each its own.
 #pragma once
 
 #include "error_text.h"
@@ -10,6 +11,10 @@
 #include <sys/types.h>
 
 #include <cstdio>
+
+/// The most temporary files that can exist at once: three outputs for each of the most workers
+/// (kMostThreads) a batch runs.
+constexpr int kMostTemporaryFiles = 3 * 1024;
 
 /// An output being written: its stream, and for a file the temporary file it is written as.
 struct Replacement {

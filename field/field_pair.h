@@ -5,10 +5,54 @@
 #include "field_view.h"
 #include "vector_field.h"
 
+#include <sys/mman.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
-#include <new>
+#include <type_traits>
+
+/// Gives a block of allocateLarge back.
+struct FreeLarge {
+    void operator()(void *block) const { std::free(block); }
+};
+
+/// A block of plain values that allocateLarge took.
+template <typename T> using LargeArray = std::unique_ptr<T[], FreeLarge>;
+
+/// The size of a transparent huge page on x86-64 and arm64 with 4 KiB pages.
+constexpr std::size_t kHugePageSize = std::size_t{2} << 20U;
+
+/// count values, uninitialised, or null when there is not enough memory (no exception). A block
+/// of a huge page or more is aligned to and rounded up to whole huge pages and advised as huge
+/// pages: its first touch then faults once per 2 MiB instead of once per 4 KiB, and freeing it
+/// unmaps a few hundred entries instead of a million (the kernel only honours the advice when
+/// transparent huge pages are in "madvise" or "always" mode; otherwise nothing changes).
+template <typename T> LargeArray<T> allocateLarge(std::size_t count) {
+    static_assert(std::is_trivially_default_constructible_v<T> &&
+                  std::is_trivially_destructible_v<T>);
+    if (count > (SIZE_MAX - kHugePageSize) / sizeof(T)) {
+        return nullptr;
+    }
+    const std::size_t bytes = count * sizeof(T);
+    const bool huge = bytes >= kHugePageSize;
+    const std::size_t rounded =
+        huge ? (bytes + kHugePageSize - 1) / kHugePageSize * kHugePageSize : bytes;
+    void *block = nullptr;
+    if (posix_memalign(&block, huge ? kHugePageSize : alignof(std::max_align_t),
+                       rounded == 0 ? 1 : rounded) != 0) {
+        return nullptr;
+    }
+    LargeArray<T> values(static_cast<T *>(block));
+#ifdef MADV_HUGEPAGE
+    // Only advice: a kernel without huge pages refuses it and the block stays as it is.
+    if (huge) {
+        static_cast<void>(madvise(block, rounded, MADV_HUGEPAGE));
+    }
+#endif
+    return values;
+}
 
 /// width x height cells each, row by row. After seeding, bright holds kSeedVector at the bright
 /// pixels and the far vector elsewhere, dark the same for the dark pixels; after propagation
@@ -16,16 +60,18 @@
 struct FieldPair {
     int32_t width;
     int32_t height;
-    std::unique_ptr<SeedVector[]> bright;
-    std::unique_ptr<SeedVector[]> dark;
+    LargeArray<SeedVector> bright;
+    LargeArray<SeedVector> dark;
 };
 
 /// Allocates both fields of width x height cells, unseeded (16 bytes per cell); false, with
 /// nothing kept, when there is not enough memory.
 inline bool allocateFieldPair(int32_t width, int32_t height, FieldPair &pair) {
     const std::size_t cells = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    pair = {width, height, std::unique_ptr<SeedVector[]>(new (std::nothrow) SeedVector[cells]),
-            std::unique_ptr<SeedVector[]>(new (std::nothrow) SeedVector[cells])};
+    pair.width = width;
+    pair.height = height;
+    pair.bright = allocateLarge<SeedVector>(cells);
+    pair.dark = allocateLarge<SeedVector>(cells);
     if (!pair.bright || !pair.dark) {
         pair = {};
         return false;

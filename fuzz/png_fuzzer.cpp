@@ -53,20 +53,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         return 0;
     }
     if (classes == ImageClasses::both) {
-        propagateExportFields(fields);
-        computeExportExactPlanes(fields);
+        propagateExportFields(fields, 1);
+        computeExportExactPlanes(fields, 1);
     }
     const ExactPlanes &exact = fields.exact;
     // Room for the widest row of any producer: RGB bytes or floats.
     std::vector<uint8_t> row(4 * static_cast<size_t>(fields.pair.width));
+    static GreyLevels levels;
+    fillGreyLevels(3, levels);
     const DistanceSource sources[] = {{&fields.pair, nullptr, classes},
                                       {&fields.pair, &exact, classes}};
     for (const DistanceSource &source : sources) {
-        const GreyOutput grey = {source, 3};
+        const GreyOutput grey = {source, &levels};
         produceAll(greyRows(grey), row);
         produceAll(distanceRows(source), row);
     }
-    const ErrorMapOutput map = {&fields.pair, &exact, classes, 3};
+    const ErrorMapOutput map = {&fields.pair, &exact, classes, &levels};
     produceAll(errorMapRows(map), row);
     summariseErrors(fields.pair, exact, classes, 3);
     return 0;

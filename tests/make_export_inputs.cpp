@@ -1,6 +1,6 @@
 // Writes the input files of the command-line tests of sdf-export into a directory: a picture
 // as PNG and as BMP, the viewer's disk of radius 60, 50 % noise large enough to fill a small
-// disk, and a PNG claiming a size beyond the limit.
+// disk, pictures of odd sizes, a soft-edged one, and a PNG claiming a size beyond the limit.
 #include "bmp_writer.h"
 #include "png_writer.h"
 #include "test_images.h"
@@ -64,6 +64,36 @@ std::vector<uint8_t> manyCompressedTexts(const std::vector<uint8_t> &png) {
     return withChunksAfterHeader(png, chunks);
 }
 
+// Strokes and crossing lines over a width x height image, the sizes odd so that no row or
+// column count divides evenly among threads.
+Image oddStrokes(int32_t width, int32_t height) {
+    Image image = solidImage(width, height, 0x000000);
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            if ((x / 9) % 4 == 1 || (y * 3 + x) % 71 < 4 || (x + y) % 101 == 50) {
+                image.pixels[static_cast<size_t>(y) * image.width + x] = 0xFFFFFF;
+            }
+        }
+    }
+    return image;
+}
+
+// A soft-edged disk and ramp: every level from 0 to 255 occurs, for the coverage modes.
+Image antiAliased(int32_t width, int32_t height) {
+    Image image = solidImage(width, height, 0x000000);
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            const int32_t d = (x - 100) * (x - 100) + (y - 60) * (y - 60);
+            int32_t v = (2500 - d) / 8 + 128;
+            v = x > 200 ? (y * 255) / (height - 1) : v;
+            const auto level = static_cast<uint32_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+            image.pixels[static_cast<size_t>(y) * image.width + x] =
+                level << 16U | level << 8U | level;
+        }
+    }
+    return image;
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -94,6 +124,14 @@ int main(int argc, char *argv[]) {
         {"picture-256.bmp", encodeBmp(bigPicture(), {24, 40, false, false})},
         {"corner-256x255.png",
          encodePng(solidImage(256, 255, 0xFFFFFF), {}, {PNG_COLOR_TYPE_GRAY, 8, false, false, 0})},
+        {"odd-257x131.png",
+         encodePng(oddStrokes(257, 131), {}, {PNG_COLOR_TYPE_GRAY, 8, false, false, 0})},
+        {"odd-1x999.png",
+         encodePng(oddStrokes(1, 999), {}, {PNG_COLOR_TYPE_GRAY, 8, false, false, 0})},
+        {"odd-999x1.png",
+         encodePng(oddStrokes(999, 1), {}, {PNG_COLOR_TYPE_GRAY, 8, false, false, 0})},
+        {"aa-257x131.png",
+         encodePng(antiAliased(257, 131), {}, {PNG_COLOR_TYPE_GRAY, 8, false, false, 0})},
         {"corner-255x256.png",
          encodePng(solidImage(255, 256, 0xFFFFFF), {}, {PNG_COLOR_TYPE_GRAY, 8, false, false, 0})},
     };

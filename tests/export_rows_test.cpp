@@ -1,0 +1,234 @@
+// The exporter's grey rows from the table of levels against the tests' own square root at
+// every squared length a scale can meet, the one fact the table rests on (a pixel has one
+// distance 0), and the two fields worked on at once giving the very fields of one thread.
+#include "export_fields.h"
+#include "export_fixtures.h"
+#include "output_rows.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kScales[] = {1, 2, 3, 4, 5, 7, 42, 43, 64, 127, 128, 129, 200, 255};
+
+// The rows of an ImageRows, one after the other.
+std::vector<uint8_t> producedBytes(const ImageRows &rows, std::size_t bytesPerPixel) {
+    const std::size_t rowBytes = static_cast<std::size_t>(rows.width) * bytesPerPixel;
+    std::vector<uint8_t> bytes(rowBytes * static_cast<std::size_t>(rows.height));
+    for (int32_t y = 0; y < rows.height; ++y) {
+        rows.fill(rows.context, y, bytes.data() + static_cast<std::size_t>(y) * rowBytes);
+    }
+    return bytes;
+}
+
+// Every squared length from 0 to beyond the last one below the clamp at scale 1 (128²), then
+// large ones up to the most an int32 plane holds.
+std::vector<int64_t> squaredLengths() {
+    std::vector<int64_t> lengths;
+    for (int64_t s = 0; s <= 128 * 128 + 3000; ++s) {
+        lengths.push_back(s);
+    }
+    for (const int64_t s : {int64_t{1} << 20, int64_t{46340} * 46340, int64_t{INT32_MAX} - 1}) {
+        lengths.push_back(s);
+    }
+    return lengths;
+}
+
+// One row of exact planes: each squared length as the distance to the nearest dark pixel of a
+// bright pixel (bright plane 0), then the same lengths toward bright at dark pixels.
+struct PlaneRow {
+    FieldPair pair;
+    ExactPlanes planes;
+    std::vector<int64_t> dark;
+    std::vector<int64_t> bright;
+};
+
+PlaneRow planeRow(const std::vector<int64_t> &lengths) {
+    PlaneRow row;
+    const std::size_t cells = 2 * lengths.size();
+    const auto width = static_cast<int32_t>(cells);
+    if (!allocateFieldPair(width, 1, row.pair) || !allocateExactPlanes(cells, row.planes)) {
+        std::abort();
+    }
+    for (const int64_t s : lengths) {
+        row.dark.push_back(s);
+        row.bright.push_back(0);
+    }
+    for (const int64_t s : lengths) {
+        row.dark.push_back(0);
+        row.bright.push_back(s);
+    }
+    for (std::size_t i = 0; i < cells; ++i) {
+        row.planes.dark[i] = static_cast<int32_t>(row.dark[i]);
+        row.planes.bright[i] = static_cast<int32_t>(row.bright[i]);
+    }
+    return row;
+}
+
+TEST(GreyRows, TableGivesTheTruncatedDistancesLevelAtEverySquaredLength) {
+    const PlaneRow row = planeRow(squaredLengths());
+    for (const int32_t scale : kScales) {
+        GreyLevels levels;
+        fillGreyLevels(scale, levels);
+        const GreyOutput grey = {{&row.pair, &row.planes, ImageClasses::both}, &levels};
+        const std::vector<uint8_t> produced = producedBytes(greyRows(grey), 1);
+        ASSERT_EQ(produced.size(), row.dark.size());
+        int wrong = 0;
+        for (std::size_t i = 0; i < produced.size() && wrong < 5; ++i) {
+            const uint8_t expected = greyOf(row.dark[i], row.bright[i], scale);
+            if (produced[i] != expected) {
+                ++wrong;
+                ADD_FAILURE() << "scale " << scale << ", squared distances " << row.dark[i]
+                              << " to dark, " << row.bright[i] << " to bright: " << int{produced[i]}
+                              << " instead of " << int{expected};
+            }
+        }
+    }
+}
+
+// Propagated vectors reach squared lengths beyond 32 bits on the largest sides; the error map
+// reads them through the same table. Every vector of a square of offsets, with a few far ones.
+TEST(GreyRows, PropagatedVectorsAndTheErrorMapMatchTheTruncatedDistances) {
+    std::vector<SeedVector> vectors;
+    for (int32_t a = 0; a <= 140; ++a) {
+        for (int32_t b = 0; b <= a; ++b) {
+            vectors.push_back({a, b});
+        }
+    }
+    for (const SeedVector v :
+         {SeedVector{-46341, 1}, SeedVector{65535, -65535}, SeedVector{1000000, 999999}}) {
+        vectors.push_back(v);
+    }
+    const std::size_t cells = 2 * vectors.size();
+    FieldPair pair;
+    ExactPlanes exact;
+    ASSERT_TRUE(allocateFieldPair(static_cast<int32_t>(cells), 1, pair));
+    ASSERT_TRUE(allocateExactPlanes(cells, exact));
+    for (std::size_t i = 0; i < vectors.size(); ++i) {
+        pair.dark[i] = vectors[i];
+        pair.bright[i] = kSeedVector;
+        pair.dark[vectors.size() + i] = kSeedVector;
+        pair.bright[vectors.size() + i] = vectors[i];
+    }
+    // The map marks a cell whose vector is longer than the exact distance: here those longer
+    // than any an int32 plane holds.
+    for (std::size_t i = 0; i < cells; ++i) {
+        exact.dark[i] = INT32_MAX;
+        exact.bright[i] = INT32_MAX;
+    }
+    for (const int32_t scale : kScales) {
+        GreyLevels levels;
+        fillGreyLevels(scale, levels);
+        const GreyOutput grey = {{&pair, nullptr, ImageClasses::both}, &levels};
+        const ErrorMapOutput map = {&pair, &exact, ImageClasses::both, &levels};
+        const std::vector<uint8_t> greyBytes = producedBytes(greyRows(grey), 1);
+        const std::vector<uint8_t> mapBytes = producedBytes(errorMapRows(map), 3);
+        int wrong = 0;
+        for (std::size_t i = 0; i < cells && wrong < 5; ++i) {
+            const int64_t dark = squaredLengthOf(pair.dark[i]);
+            const int64_t bright = squaredLengthOf(pair.bright[i]);
+            const uint8_t expected = greyOf(dark, bright, scale);
+            const bool marked = dark > INT32_MAX || bright > INT32_MAX;
+            const uint8_t expectedMap[3] = {marked ? uint8_t{255} : expected,
+                                            marked ? uint8_t{0} : expected,
+                                            marked ? uint8_t{255} : expected};
+            const bool same = greyBytes[i] == expected && mapBytes[3 * i] == expectedMap[0] &&
+                              mapBytes[3 * i + 1] == expectedMap[1] &&
+                              mapBytes[3 * i + 2] == expectedMap[2];
+            if (!same) {
+                ++wrong;
+                ADD_FAILURE() << "scale " << scale << ", cell " << i << ": grey "
+                              << int{greyBytes[i]} << ", map " << int{mapBytes[3 * i]} << ","
+                              << int{mapBytes[3 * i + 1]} << " instead of " << int{expected};
+            }
+        }
+    }
+}
+
+struct Picture {
+    const char *name;
+    int32_t width;
+    int32_t height;
+    std::function<bool(int32_t, int32_t)> bright;
+};
+
+const Picture kPictures[] = {
+    {"strokes 257x131", 257, 131,
+     [](int32_t x, int32_t y) { return (x / 9) % 4 == 0 || (y * 3 + x) % 71 < 4; }},
+    {"noise 199x61", 199, 61,
+     [](int32_t x, int32_t y) { return ((x * 7919 + y * 104729) ^ (x * y)) % 5 < 2; }},
+    {"noise 1031x517", 1031, 517,
+     [](int32_t x, int32_t y) { return ((x * 2654435761U) ^ (y * 40503U)) % 7 < 3; }},
+    {"1x999 column", 1, 999, [](int32_t /*x*/, int32_t y) { return y % 97 < 3; }},
+    {"999x1 row", 999, 1, [](int32_t x, int32_t /*y*/) { return x == 998; }},
+    {"one dark pixel of 64x65", 64, 65, [](int32_t x, int32_t y) { return x != 13 || y != 64; }},
+    {"checkerboard 33x17", 33, 17, [](int32_t x, int32_t y) { return (x + y) % 2 == 0; }},
+};
+
+// Seeded as the exporter seeds, propagated and with the exact planes, on the threads given.
+ExportFields computedFields(const Picture &p, int32_t threads) {
+    ExportFields fields;
+    Error error = {};
+    if (!allocateExportFields(p.width, p.height, true, fields, error)) {
+        std::abort();
+    }
+    const std::vector<bool> isBright = classesOf(p.bright, p.width, p.height);
+    const SeedVector far = farVectorFor(p.width, p.height);
+    fields.brightPixels = 0;
+    for (std::size_t i = 0; i < isBright.size(); ++i) {
+        seedPairCell(fields.pair, i, isBright[i], far);
+        fields.brightPixels += isBright[i] ? 1 : 0;
+    }
+    propagateExportFields(fields, threads);
+    computeExportExactPlanes(fields, threads);
+    return fields;
+}
+
+// The table reads only the distance that is not 0: that one of the two is 0 at every pixel of
+// an image with both classes must hold for the propagated vectors and for the exact planes.
+TEST(GreyRows, EveryPixelOfAnImageWithBothClassesHasOneDistanceZero) {
+    for (const Picture &p : kPictures) {
+        const ExportFields fields = computedFields(p, 1);
+        ASSERT_EQ(imageClasses(fields), ImageClasses::both) << p.name;
+        const std::size_t cells = static_cast<std::size_t>(p.width) * p.height;
+        std::size_t propagatedBoth = 0;
+        std::size_t exactBoth = 0;
+        for (std::size_t i = 0; i < cells; ++i) {
+            propagatedBoth += squaredLengthOf(fields.pair.dark[i]) != 0 &&
+                                      squaredLengthOf(fields.pair.bright[i]) != 0
+                                  ? 1
+                                  : 0;
+            exactBoth += fields.exact.dark[i] != 0 && fields.exact.bright[i] != 0 ? 1 : 0;
+        }
+        EXPECT_EQ(propagatedBoth, 0U) << p.name << ": cells with both propagated distances";
+        EXPECT_EQ(exactBoth, 0U) << p.name << ": cells with both exact distances";
+    }
+}
+
+// Two threads give cell for cell the fields and the planes of one.
+TEST(ExportFields, TwoThreadsGiveTheFieldsOfOne) {
+    for (const Picture &p : kPictures) {
+        const ExportFields one = computedFields(p, 1);
+        const ExportFields two = computedFields(p, 2);
+        const std::size_t cells = static_cast<std::size_t>(p.width) * p.height;
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < cells; ++i) {
+            const bool same = one.pair.dark[i].offsetX == two.pair.dark[i].offsetX &&
+                              one.pair.dark[i].offsetY == two.pair.dark[i].offsetY &&
+                              one.pair.bright[i].offsetX == two.pair.bright[i].offsetX &&
+                              one.pair.bright[i].offsetY == two.pair.bright[i].offsetY &&
+                              one.exact.dark[i] == two.exact.dark[i] &&
+                              one.exact.bright[i] == two.exact.bright[i];
+            differing += same ? 0 : 1;
+        }
+        EXPECT_EQ(differing, 0U) << p.name;
+    }
+}
+
+} // namespace

@@ -1,0 +1,167 @@
+#!/bin/sh
+# sdf-export on several threads: every output byte for byte what one thread writes, in every
+# mode and on odd sizes; the batch mode with good and bad inputs, name collisions, and its
+# distances and error maps; --threads values refused.
+# Usage: export_threads_test.sh SDF_EXPORT MAKE_EXPORT_INPUTS
+set -u
+unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
+export_bin=$1 make_inputs=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+"$make_inputs" . || exit 1
+failures=0
+
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# run EXPECTED-STATUS ARGS...: runs sdf-export, keeping its output and error in out.txt/err.txt.
+run() {
+    expected=$1
+    shift
+    "$export_bin" "$@" >out.txt 2>err.txt
+    status=$?
+    [ "$status" -eq "$expected" ] || fail "sdf-export $* ended with $status, not $expected: $(cat err.txt)"
+}
+
+# --- one input: 1 thread and 7 write the same bytes -------------------------------------------
+# Each mode as NAME:OPTIONS; @D and @E stand for the run's distances and error map files.
+for input in odd-257x131.png odd-1x999.png odd-999x1.png aa-257x131.png noise.png; do
+    while IFS=: read -r mode options <&3; do
+        for threads in 1 7; do
+            # shellcheck disable=SC2086 # the options are words
+            set -- $(echo "$options" | sed "s/@D/d-$threads.pfm/; s/@E/e-$threads.png/")
+            run 0 --threads "$threads" "$@" "$input" "o-$threads.png"
+            mv out.txt "stdout-$threads.txt"
+        done
+        cmp -s o-1.png o-7.png || fail "$input, $mode: the PNG differs between 1 and 7 threads"
+        case $options in
+        *@D*) cmp -s d-1.pfm d-7.pfm || fail "$input, $mode: the PFM differs between 1 and 7 threads" ;;
+        esac
+        case $options in
+        *@E*)
+            cmp -s e-1.png e-7.png || fail "$input, $mode: the map differs between 1 and 7 threads"
+            [ -s stdout-1.txt ] || fail "$input, $mode: no summary line"
+            ;;
+        esac
+        cmp -s stdout-1.txt stdout-7.txt ||
+            fail "$input, $mode: the summary differs: $(cat stdout-1.txt stdout-7.txt)"
+        rm -f o-1.png o-7.png d-1.pfm d-7.pfm e-1.png e-7.png
+    done 3<<MODES
+default:
+exact:--exact
+distances:--distances @D
+errors:--errors @E --distances @D
+exact-errors:--exact --errors @E --distances @D
+scale-1:--scale 1 --errors @E
+luma:--channel luma --threshold 200 --scale 255
+coverage:--coverage --distances @D
+coverage-exact:--coverage --exact --distances @D
+downsample:--downsample 3 --distances @D
+spread:--spread 4 --downsample 2 --exact
+MODES
+done
+
+# --- --threads values -----------------------------------------------------------------------
+for value in 0 -1 1025 x 2x '' 1.5; do
+    run 2 --threads "$value" picture.png t.png
+    [ "$(wc -l <err.txt)" -eq 2 ] || fail "--threads '$value': not two lines: $(cat err.txt)"
+    grep -q "^sdf-export: --threads: '$value' is not an integer from 1 to 1024\$" err.txt ||
+        fail "--threads '$value': $(head -n 1 err.txt)"
+    [ ! -e t.png ] || fail "--threads '$value' wrote its output"
+done
+for value in 1 2 1024; do
+    run 0 --threads "$value" picture.png "t-$value.png"
+    cmp -s t-1.png "t-$value.png" || fail "--threads $value differs from --threads 1"
+done
+
+# --- batch: good inputs written, one line per bad one, status 1 -------------------------------
+printf 'not an image' >garbage.png
+printf '' >empty.png
+mkdir single
+good='odd-257x131.png picture.png disk60.png aa-257x131.png odd-1x999.png'
+bad='missing.png garbage.png huge-ihdr.png empty.png'
+for f in $good; do
+    run 0 "$f" "single/${f%.png}.png"
+done
+for threads in 1 3 7; do
+    rm -rf "out-$threads"
+    mkdir "out-$threads"
+    # shellcheck disable=SC2086 # the inputs are words
+    run 1 --threads "$threads" --output-dir "out-$threads" missing.png $good garbage.png huge-ihdr.png empty.png
+    for f in $good; do
+        cmp -s "single/${f%.png}.png" "out-$threads/${f%.png}.png" ||
+            fail "batch on $threads threads: ${f%.png}.png is not what one input writes"
+    done
+    lines=$(wc -l <err.txt)
+    [ "$lines" -eq 4 ] || fail "batch on $threads threads: $lines lines for 4 bad inputs: $(cat err.txt)"
+    for f in $bad; do
+        [ "$(grep -c "^sdf-export: $f: ." err.txt)" -eq 1 ] ||
+            fail "batch on $threads threads: not one line naming $f: $(cat err.txt)"
+        [ ! -e "out-$threads/${f%.png}.png" ] || fail "batch on $threads threads: $f has an output"
+    done
+    [ -z "$(find "out-$threads" -name '.*' -type f)" ] || fail "batch on $threads threads: temporary files left"
+    [ "$(find "out-$threads" -type f | wc -l)" -eq 5 ] || fail "batch on $threads threads: not 5 outputs"
+done
+# All good: status 0, nothing on standard error.
+# shellcheck disable=SC2086
+run 0 --threads 4 --output-dir out-3 $good
+[ ! -s err.txt ] || fail "a batch of good inputs reported: $(cat err.txt)"
+# More inputs than threads, each its own output.
+mkdir many many-out
+i=0
+while [ "$i" -lt 23 ]; do
+    cp odd-257x131.png "many/m$i.png"
+    i=$((i + 1))
+done
+run 0 --threads 3 --output-dir many-out many/*.png
+[ "$(find many-out -type f | wc -l)" -eq 23 ] || fail "23 inputs on 3 threads: not 23 outputs"
+for f in many-out/*.png; do
+    cmp -s single/odd-257x131.png "$f" || fail "23 inputs on 3 threads: $f differs"
+done
+
+# BMPs, read by SDL, in a batch on several threads: each what one input writes.
+mkdir bmps bmps-out
+run 0 picture.bmp single/picture-bmp.png
+run 0 picture-256.bmp single/picture-256.png
+for i in 0 1 2 3 4 5; do
+    cp picture.bmp "bmps/p$i.bmp"
+    cp picture-256.bmp "bmps/q$i.bmp"
+done
+run 0 --threads 6 --output-dir bmps-out bmps/*.bmp odd-257x131.png
+for i in 0 1 2 3 4 5; do
+    cmp -s single/picture-bmp.png "bmps-out/p$i.png" || fail "BMP batch: p$i.png differs"
+    cmp -s single/picture-256.png "bmps-out/q$i.png" || fail "BMP batch: q$i.png differs"
+done
+
+# --- batch: two inputs of one name in different directories ----------------------------------
+mkdir first second collide
+cp picture.png first/same.png
+cp disk60.png second/same.png
+run 1 --threads 4 --output-dir collide first/same.png second/same.png odd-999x1.png
+[ "$(wc -l <err.txt)" -eq 1 ] || fail "collision: not one line: $(cat err.txt)"
+grep -q '^sdf-export: second/same.png: its output collide/same.png is also the output of first/same.png$' err.txt ||
+    fail "collision: $(cat err.txt)"
+cmp -s single/picture.png collide/same.png || fail "collision: the first input's output is not written"
+[ -s collide/odd-999x1.png ] || fail "collision: the other input is not written"
+
+# --- batch: --distances DIR and --errors DIR ------------------------------------------------
+mkdir maps-out pfm-out err-out
+# The larger input first: it finishes last.
+run 0 --errors one-errors.png --distances one.pfm noise.png one.png
+mv out.txt noise-summary.txt
+run 0 --errors two-errors.png --distances two.pfm disk60.png two.png
+cat noise-summary.txt out.txt >summaries.txt
+run 0 --threads 5 --output-dir maps-out --distances pfm-out --errors err-out noise.png disk60.png
+for pair in one.png:maps-out/noise.png two.png:maps-out/disk60.png one.pfm:pfm-out/noise.pfm \
+    two.pfm:pfm-out/disk60.pfm one-errors.png:err-out/noise-errors.png \
+    two-errors.png:err-out/disk60-errors.png; do
+    cmp -s "${pair%%:*}" "${pair#*:}" || fail "batch with --distances and --errors: ${pair#*:} differs"
+done
+# One summary line per input, in the inputs' order whichever finishes first.
+cmp -s summaries.txt out.txt || fail "--errors batch: summaries $(cat out.txt) instead of $(cat summaries.txt)"
+
+[ "$failures" -eq 0 ] || { echo "$failures failures"; exit 1; }
+echo "all passed"
