@@ -136,8 +136,8 @@ inline void strokeGlyph(Pen pen, std::mt19937 &random, double left, double top, 
 /// Lines of glyph-like marks, bright on a dark ground, like text of mixed sizes: line heights
 /// from side / 64 to side / 10, most of them small, words of glyphs made of segments and arcs,
 /// the pen a tenth of the line height (1 to side / 100 pixels), all drawn from a fixed seed so
-/// that every run times the same image.
-inline WholeImage strokesImage(int32_t side) {
+/// that every run times the same image; pixels row by row, 255 bright and 0 dark.
+inline std::vector<uint8_t> strokesPixels(int32_t side) {
     std::vector<uint8_t> pixels(static_cast<size_t>(side) * static_cast<size_t>(side), 0);
     std::mt19937 random(20261222);
     const auto uniform = [&random](double lo, double hi) {
@@ -158,7 +158,35 @@ inline WholeImage strokesImage(int32_t side) {
         }
         top += 1.25 * h;
     }
-    return seededImage("strokes", side, std::move(pixels));
+    return pixels;
+}
+
+/// The strokes as a whole image of both classes.
+inline WholeImage strokesImage(int32_t side) {
+    return seededImage("strokes", side, strokesPixels(side));
+}
+
+/// The strokes drawn at 4 x side and box-filtered 4x4: an anti-aliased image whose values are
+/// the covered fraction of each pixel in 16ths (0 empty, 255 full), like a rasterised glyph.
+inline std::vector<uint8_t> strokesCoverage(int32_t side) {
+    constexpr int32_t kFactor = 4;
+    const int32_t big = kFactor * side;
+    const std::vector<uint8_t> hard = strokesPixels(big);
+    std::vector<uint8_t> coverage(static_cast<size_t>(side) * static_cast<size_t>(side));
+    for (int32_t y = 0; y < side; ++y) {
+        for (int32_t x = 0; x < side; ++x) {
+            int32_t on = 0;
+            for (int32_t j = 0; j < kFactor; ++j) {
+                const size_t row = static_cast<size_t>(kFactor * y + j) * static_cast<size_t>(big);
+                for (int32_t i = 0; i < kFactor; ++i) {
+                    on += hard[row + static_cast<size_t>(kFactor * x + i)] != 0 ? 1 : 0;
+                }
+            }
+            coverage[static_cast<size_t>(y) * static_cast<size_t>(side) + static_cast<size_t>(x)] =
+                static_cast<uint8_t>((255 * on + kFactor * kFactor / 2) / (kFactor * kFactor));
+        }
+    }
+    return coverage;
 }
 
 /// Every pixel bright or dark with equal chance, from a fixed seed.
