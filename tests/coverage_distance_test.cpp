@@ -149,7 +149,7 @@ TEST(CoverageDistance, FindsAStraightEdgeWithinTwoHundredthsOfAPixelAtEveryAngle
 struct AxisEdge {
     bool vertical;     // the edge runs down the image (bright to the right), else across it
     int32_t edgePixel; // the column (or row) of the edge pixels
-    uint8_t value;     // their coverage
+    int32_t value;     // their coverage, 1 to 254
     int32_t length;    // the image's extent along the normal
     int32_t breadth;   // and along the edge: 1 for a single row or column
 };
@@ -172,9 +172,10 @@ TEST(CoverageDistance, GivesTheExactDistanceToAnEdgeAlongTheGridInEveryRowUpToTh
             for (int32_t y = 0; y < image.height; ++y) {
                 for (int32_t x = 0; x < image.width; ++x) {
                     const int32_t along = edge.vertical ? x : y;
-                    image.values[at(image, x, y)] = along < edge.edgePixel    ? 0
-                                                    : along == edge.edgePixel ? edge.value
-                                                                              : 255;
+                    image.values[at(image, x, y)] = along < edge.edgePixel ? 0
+                                                    : along == edge.edgePixel
+                                                        ? static_cast<uint8_t>(edge.value)
+                                                        : 255;
                 }
             }
             // The edge pixel's covered part is its far side: the line leaves that fraction there.
@@ -215,7 +216,7 @@ std::vector<HardImage> hardImages() {
     noise("noise 97%", 30, 30, 97);
     noise("one row", 41, 1, 30);
     noise("one column", 1, 38, 60);
-    Coverage discs{45, 33, std::vector<uint8_t>(45 * 33, 0)};
+    Coverage discs{45, 33, std::vector<uint8_t>(size_t{45} * 33, 0)};
     const int32_t centres[][3] = {{0, 0, 9}, {44, 20, 7}, {20, 16, 5}, {30, 32, 4}};
     for (const auto &disc : centres) {
         for (int32_t y = 0; y < discs.height; ++y) {
@@ -229,7 +230,7 @@ std::vector<HardImage> hardImages() {
         }
     }
     images.push_back({"discs on the border", discs});
-    Coverage frame{19, 14, std::vector<uint8_t>(19 * 14, 255)};
+    Coverage frame{19, 14, std::vector<uint8_t>(size_t{19} * 14, 255)};
     for (int32_t y = 2; y < frame.height - 2; ++y) {
         for (int32_t x = 3; x < frame.width - 2; ++x) {
             frame.values[at(frame, x, y)] = 0;
@@ -297,7 +298,7 @@ TEST(CoverageDistance, MeasuresEveryPixelToTheUprightPieceOfALoneEdgePixel) {
     constexpr int32_t kCentre = 4;
     for (const bool exact : {false, true}) {
         for (const uint8_t value : {1, 64, 127, 128, 200, 254}) {
-            Coverage image{kSide, kSide, std::vector<uint8_t>(kSide * kSide, 0)};
+            Coverage image{kSide, kSide, std::vector<uint8_t>(size_t{kSide} * kSide, 0)};
             image.values[at(image, kCentre, kCentre)] = value;
             const double pieceX = 0.5 - value / 255.0; // relative to the lone pixel's centre
             const std::vector<float> field = distancesOf(image, exact);
@@ -376,7 +377,7 @@ TEST(CoverageDistance, FollowsTheCircleOfAnAntiAliasedDiscWithinAFifthOfAPixel) 
     const Disc discs[] = {{12.3, 12.8, 6.4}, {13.1, 12.2, 9.7}, {12.6, 13.4, 3.3}};
     for (const bool exact : {false, true}) {
         for (const Disc &disc : discs) {
-            Coverage image{kSide, kSide, std::vector<uint8_t>(kSide * kSide)};
+            Coverage image{kSide, kSide, std::vector<uint8_t>(size_t{kSide} * kSide)};
             for (int32_t y = 0; y < kSide; ++y) {
                 for (int32_t x = 0; x < kSide; ++x) {
                     int count = 0;
