@@ -116,8 +116,8 @@ double outlineError(const Mask &a, const Mask &b, int32_t width, int32_t height)
     const std::vector<int32_t> toB = squaredDistancesTo(boundaryB, width, height);
     double sumA = 0;
     double sumB = 0;
-    long countA = 0;
-    long countB = 0;
+    double countA = 0;
+    double countB = 0;
     for (std::size_t i = 0; i < a.size(); ++i) {
         if (boundaryA[i] != 0) {
             sumA += std::sqrt(static_cast<double>(toB[i]));
@@ -180,7 +180,8 @@ Grey boxFiltered(const Mask &on, int32_t width, int32_t height, int32_t factor) 
             int32_t count = 0;
             for (int32_t y = 0; y < factor; ++y) {
                 for (int32_t x = 0; x < factor; ++x) {
-                    count += on[static_cast<std::size_t>(j * factor + y) * width + i * factor + x];
+                    count += on[static_cast<std::size_t>(j * factor + y) * width +
+                                static_cast<std::size_t>(i * factor + x)];
                 }
             }
             grey.values[static_cast<std::size_t>(j) * grey.width + i] =
@@ -355,10 +356,11 @@ int printTable(const std::string &peerDirectory, int count, char **glyphs) {
                 "d=+1", "d=-2");
     for (const std::string &name : order) {
         Errors mean{0, 0, 0};
+        const auto glyphCount = static_cast<double>(rows[name].size());
         for (const Errors &e : rows[name]) {
-            mean.edge += e.edge / rows[name].size();
-            mean.plus1 += e.plus1 / rows[name].size();
-            mean.minus2 += e.minus2 / rows[name].size();
+            mean.edge += e.edge / glyphCount;
+            mean.plus1 += e.plus1 / glyphCount;
+            mean.minus2 += e.minus2 / glyphCount;
         }
         std::printf("%-42s %8.4f", name.c_str(), mean.edge);
         if (mean.plus1 >= 0) {
