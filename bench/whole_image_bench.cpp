@@ -1,7 +1,9 @@
 // Benchmarks on whole images of 256x256 to 4096x4096 pixels: the propagation and the exact
-// distance transform on both classes beside OpenCV's precise one, and the ratio lines after the
-// table. A case is a function of the benchmark state and the image, registered in the table in
-// main.
+// distance transform on both classes beside OpenCV's precise one, the sub-pixel distances of an
+// anti-aliased image beside the default mode's propagation of the same image, and the ratio
+// lines after the table. A case is a function of the benchmark state and the image, registered
+// in the table in main.
+#include "coverage_distance.h"
 #include "exact_distance.h"
 #include "field_pair.h"
 #include "propagate_seeds.h"
@@ -79,6 +81,93 @@ void openCvPrecisePair(benchmark::State &state, WholeImage &image) {
     }
 }
 
+constexpr int32_t kCoverageSides[] = {1024, 4096};
+constexpr int32_t kDownsampleSide = 4096;
+constexpr int32_t kDownsampleFactor = 16;
+
+// An anti-aliased image, its planes for the propagated form, and the default mode's image of it
+// (threshold 128), whose propagation pair is what the coverage mode is measured against.
+struct CoverageImage {
+    std::vector<uint8_t> coverage;
+    std::vector<SeedVector> towardsDark;
+    std::vector<SeedVector> towardsBright;
+    std::vector<EdgePiece> pieces;
+    std::vector<std::byte> rows;
+    CoveragePlanes planes;
+    WholeImage thresholded;
+};
+
+CoverageImage coverageImage(int32_t side) {
+    CoverageImage image;
+    image.coverage = strokesCoverage(side);
+    const size_t cells = image.coverage.size();
+    image.towardsDark.resize(cells);
+    image.towardsBright.resize(cells);
+    image.pieces.resize(cells);
+    image.rows.resize(coverageRowsSize(side, side));
+    image.planes = {image.coverage.data(),      side,    side,    image.towardsDark.data(),
+                    image.towardsBright.data(), nullptr, nullptr, image.pieces.data()};
+    std::vector<uint8_t> hard(cells);
+    std::transform(image.coverage.begin(), image.coverage.end(), hard.begin(),
+                   [](uint8_t value) { return value >= 128 ? 255 : 0; });
+    image.thresholded = seededImage("glyphs", side, std::move(hard));
+    return image;
+}
+
+// The propagated form from the coverage: the planes prepared, then every pixel's distance, row
+// by row into one row as sdf-export streams them.
+void coveragePass(benchmark::State &state, CoverageImage &image) {
+    const int32_t side = image.planes.width;
+    std::vector<float> row(static_cast<size_t>(side));
+    for ([[maybe_unused]] auto _ : state) {
+        prepareCoveragePlanes(image.planes, image.rows.data());
+        for (int32_t y = 0; y < side; ++y) {
+            coverageDistanceRow(image.planes, y, row.data());
+            benchmark::DoNotOptimize(row.data());
+        }
+        benchmark::ClobberMemory();
+    }
+}
+
+// The distance at a continuous position, bilinear between the four nearest pixel centres and
+// clamped to the last centre, from the prepared planes.
+float coverageDistanceBetween(const CoveragePlanes &planes, double px, double py) {
+    const double u = std::clamp(px - 0.5, 0.0, static_cast<double>(planes.width - 1));
+    const double v = std::clamp(py - 0.5, 0.0, static_cast<double>(planes.height - 1));
+    const auto x0 = static_cast<int32_t>(u);
+    const auto y0 = static_cast<int32_t>(v);
+    const int32_t x1 = std::min(x0 + 1, planes.width - 1);
+    const int32_t y1 = std::min(y0 + 1, planes.height - 1);
+    const double fx = u - x0;
+    const double fy = v - y0;
+    const auto at = [&planes](int32_t x, int32_t y) {
+        return static_cast<double>(coverageDistanceAt(planes, x, y));
+    };
+    const double top = at(x0, y0) + fx * (at(x1, y0) - at(x0, y0));
+    const double bottom = at(x0, y1) + fx * (at(x1, y1) - at(x0, y1));
+    return static_cast<float>(top + fy * (bottom - top));
+}
+
+// --downsample: the planes prepared on the whole image, then each output pixel the distance at
+// its block's centre, in output pixels.
+void coverageDownsample(benchmark::State &state, CoverageImage &image) {
+    const int32_t n = kDownsampleFactor;
+    const int32_t outSide = (image.planes.width + n - 1) / n;
+    std::vector<float> row(static_cast<size_t>(outSide));
+    for ([[maybe_unused]] auto _ : state) {
+        prepareCoveragePlanes(image.planes, image.rows.data());
+        for (int32_t j = 0; j < outSide; ++j) {
+            for (int32_t i = 0; i < outSide; ++i) {
+                row[static_cast<size_t>(i)] =
+                    coverageDistanceBetween(image.planes, i * n + 0.5 * n, j * n + 0.5 * n) /
+                    static_cast<float>(n);
+            }
+            benchmark::DoNotOptimize(row.data());
+        }
+        benchmark::ClobberMemory();
+    }
+}
+
 std::string imageName(const WholeImage &image) {
     return image.name + "/" + std::to_string(image.side);
 }
@@ -108,6 +197,25 @@ int main(int argc, char **argv) {
                 ->ReportAggregatesOnly(true);
         }
     }
+    std::vector<std::shared_ptr<CoverageImage>> coverageImages;
+    for (const int32_t side : kCoverageSides) {
+        const auto image = std::make_shared<CoverageImage>(coverageImage(side));
+        coverageImages.push_back(image);
+        const std::string suffix = "/" + imageName(image->thresholded);
+        const auto add = [](const std::string &name, auto run) {
+            benchmark::RegisterBenchmark(name.c_str(), run)
+                ->Unit(benchmark::kMicrosecond)
+                ->Repetitions(kRepetitions)
+                ->ReportAggregatesOnly(true);
+        };
+        add("propagation_pair" + suffix,
+            [image](benchmark::State &s) { propagationPair(s, image->thresholded); });
+        add("coverage" + suffix, [image](benchmark::State &s) { coveragePass(s, *image); });
+        if (side == kDownsampleSide) {
+            add("coverage_downsample_" + std::to_string(kDownsampleFactor) + suffix,
+                [image](benchmark::State &s) { coverageDownsample(s, *image); });
+        }
+    }
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -132,6 +240,28 @@ int main(int argc, char **argv) {
                         "precise = %.2f   propagation per pixel / at %dx%d = %.2f\n",
                         image.name.c_str(), image.side, image.side, pair / precise, exact / precise,
                         smallest.side, smallest.side, perPixel / smallPerPixel);
+        }
+    }
+    std::printf("\nmedians: the coverage mode (prepare and every pixel's distance) / the default "
+                "mode's propagation pair of the same image thresholded at 128, at most 2\n");
+    for (const auto &image : coverageImages) {
+        const std::string name = imageName(image->thresholded);
+        const double pair = reporter.median("propagation_pair/" + name);
+        const double coverage = reporter.median("coverage/" + name);
+        const double cells = double(image->planes.width) * image->planes.height;
+        if (pair > 0 && coverage > 0) {
+            std::printf("%-8s %4dx%-4d coverage %.2f ns/px / propagation pair %.2f ns/px = %.2f\n",
+                        image->thresholded.name.c_str(), image->planes.width, image->planes.height,
+                        coverage * 1e3 / cells, pair * 1e3 / cells, coverage / pair);
+        }
+        const double down = reporter.median("coverage_downsample_" +
+                                            std::to_string(kDownsampleFactor) + "/" + name);
+        if (pair > 0 && down > 0) {
+            std::printf("%-8s %4dx%-4d --downsample %d to %dx%d %.2f ns/px / propagation pair = "
+                        "%.2f\n",
+                        image->thresholded.name.c_str(), image->planes.width, image->planes.height,
+                        kDownsampleFactor, image->planes.width / kDownsampleFactor,
+                        image->planes.height / kDownsampleFactor, down * 1e3 / cells, down / pair);
         }
     }
     benchmark::Shutdown();

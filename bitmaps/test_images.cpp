@@ -141,6 +141,27 @@ std::vector<uint8_t> strokesPixels(int32_t side) {
     return pixels;
 }
 
+std::vector<uint8_t> strokesCoverage(int32_t side) {
+    constexpr int32_t kFactor = 4;
+    const int32_t big = kFactor * side;
+    const std::vector<uint8_t> hard = strokesPixels(big);
+    std::vector<uint8_t> coverage(static_cast<size_t>(side) * static_cast<size_t>(side));
+    for (int32_t y = 0; y < side; ++y) {
+        for (int32_t x = 0; x < side; ++x) {
+            int32_t on = 0;
+            for (int32_t j = 0; j < kFactor; ++j) {
+                const size_t row = static_cast<size_t>(kFactor * y + j) * static_cast<size_t>(big);
+                for (int32_t i = 0; i < kFactor; ++i) {
+                    on += hard[row + static_cast<size_t>(kFactor * x + i)] != 0 ? 1 : 0;
+                }
+            }
+            coverage[static_cast<size_t>(y) * static_cast<size_t>(side) + static_cast<size_t>(x)] =
+                static_cast<uint8_t>((255 * on + kFactor * kFactor / 2) / (kFactor * kFactor));
+        }
+    }
+    return coverage;
+}
+
 std::vector<uint8_t> noisePixels(int32_t side) {
     std::vector<uint8_t> pixels = darkPixels(side, side);
     std::mt19937 random(42);

@@ -24,6 +24,10 @@ std::vector<uint8_t> diskPixels(int32_t side);
 /// segments and arcs, the pen a tenth of the line height (1 to side / 100 pixels).
 std::vector<uint8_t> strokesPixels(int32_t side);
 
+/// side x side coverages (0 empty, 255 full): the strokes drawn at 4 x side and box-filtered
+/// 4x4, an anti-aliased image like a rasterised glyph's, in 16ths of a pixel.
+std::vector<uint8_t> strokesCoverage(int32_t side);
+
 /// side x side pixels, each bright or dark with equal chance.
 std::vector<uint8_t> noisePixels(int32_t side);
 

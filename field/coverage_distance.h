@@ -19,14 +19,54 @@
 #include <cstddef>
 #include <cstdint>
 
-/// The piece of outline of an edge pixel: the segment between two points of its border, relative
-/// to its centre, in 1/65534 pixel steps (so that every point of the pixel fits).
+/// The piece of outline of an edge pixel, in 64 bits that unpack without a division: the middle
+/// of the segment relative to the pixel's centre (x and y, 13 bits each, 8190 steps over
+/// -1/2..1/2, so that 0 is one of them), its unit direction (x and y, 13 bits each, 8190 steps
+/// over -1..1) and its half length (12 bits, 4095 steps over 0..kPieceMaxHalf), each field a whole
+/// number of steps from the bottom of its range, from the lowest bits up.
 struct EdgePiece {
-    int16_t startX;
-    int16_t startY;
-    int16_t endX;
-    int16_t endY;
+    uint64_t packed;
 };
+
+/// The longest half length a piece can have, half the pixel's diagonal, rounded up.
+constexpr float kPieceMaxHalf = 0.7072F;
+
+/// A piece unpacked: middle (middleX, middleY) relative to its pixel's centre, unit direction
+/// (directionX, directionY), and half its length; the segment is middle + t x direction for
+/// -half <= t <= half.
+struct PieceLine {
+    float middleX;
+    float middleY;
+    float directionX;
+    float directionY;
+    float half;
+};
+
+/// The fields of a packed piece as floats.
+inline PieceLine unpackPiece(EdgePiece piece) {
+    constexpr uint64_t kMask13 = 0x1FFF;
+    constexpr float kMiddleStep = 1.0F / 8190.0F;
+    constexpr float kDirectionStep = 2.0F / 8190.0F;
+    constexpr float kHalfStep = kPieceMaxHalf / 4095.0F;
+    const auto field = [piece](int shift, uint64_t mask) {
+        return static_cast<float>(static_cast<int32_t>((piece.packed >> shift) & mask));
+    };
+    return {field(0, kMask13) * kMiddleStep - 0.5F, field(13, kMask13) * kMiddleStep - 0.5F,
+            field(26, kMask13) * kDirectionStep - 1.0F, field(39, kMask13) * kDirectionStep - 1.0F,
+            field(52, 0xFFF) * kHalfStep};
+}
+
+/// The squared distance from the point (rx, ry), relative to an edge pixel's centre, to its piece.
+inline float squaredDistanceToPiece(EdgePiece piece, float rx, float ry) {
+    const PieceLine line = unpackPiece(piece);
+    const float wx = rx - line.middleX;
+    const float wy = ry - line.middleY;
+    float t = wx * line.directionX + wy * line.directionY;
+    t = t < -line.half ? -line.half : (t > line.half ? line.half : t);
+    const float dx = wx - t * line.directionX;
+    const float dy = wy - t * line.directionY;
+    return dx * dx + dy * dy;
+}
 
 /// The planes of one coverage image, width x height each, row by row, kept by the caller. Two
 /// forms: with toEmpty and toFull null, the propagated form (towardsDark: nearest pixel not full,
