@@ -16,10 +16,13 @@
 #include "write_pfm.h"
 #include "write_png.h"
 
+#include <sched.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -105,9 +108,22 @@ bool writesStandardOutput(const Outputs &outputs) {
     return false;
 }
 
+// The PNG encoder's settings: --threads, or one thread per processor this process may run on.
+PngEncoding pngEncodingOf(const ExportOptions &options) {
+    int32_t threads = options.threads;
+    cpu_set_t allowed;
+    if (threads <= 0 && sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        threads = CPU_COUNT(&allowed);
+    }
+    if (threads <= 0) {
+        threads = static_cast<int32_t>(std::thread::hardware_concurrency());
+    }
+    return {options.compression, threads > 0 ? threads : 1};
+}
+
 // Writes every output asked for to its replacement, each complete and synced before any is
 // renamed into place, the image last.
-int writeOutputs(Outputs &outputs, const ProducedOutputs &produced) {
+int writeOutputs(const ExportOptions &options, Outputs &outputs, const ProducedOutputs &produced) {
     Error error = {};
     for (int i = 0; i < kOutputCount; ++i) {
         // Standard output by any name is written as "-", never replaced through a link.
@@ -122,8 +138,9 @@ int writeOutputs(Outputs &outputs, const ProducedOutputs &produced) {
             continue;
         }
         std::FILE *file = outputs.replacements[i].file;
-        const bool written = i == kDistances ? writePfm(file, produced.rows[i], error)
-                                             : writePng(file, produced.rows[i], error);
+        const bool written = i == kDistances
+                                 ? writePfm(file, produced.rows[i], error)
+                                 : writePng(file, produced.rows[i], pngEncodingOf(options), error);
         if (!written) {
             return abandonAll(outputs, outputs.paths[i], error);
         }
@@ -161,7 +178,7 @@ int exportCentreDistances(const ExportOptions &options, const char *input, Outpu
     const GreyOutput grey = {source, options.scale};
     const ErrorMapOutput map = {&fields.pair, &fields.exact, classes, options.scale};
     const ProducedOutputs produced = {{greyRows(grey), distanceRows(source), errorMapRows(map)}};
-    const int written = writeOutputs(outputs, produced);
+    const int written = writeOutputs(options, outputs, produced);
     if (written != 0 || options.errors == nullptr) {
         return written;
     }
@@ -189,7 +206,7 @@ int exportEdgeDistances(const ExportOptions &options, const char *input, Outputs
                              options.downsample,
                              {static_cast<double>(options.scale), options.spread}};
     const ProducedOutputs produced = {{edgeGreyRows(edge), edgeDistanceRows(edge), {}}};
-    return writeOutputs(outputs, produced);
+    return writeOutputs(options, outputs, produced);
 }
 
 int exportImage(const ExportOptions &options, const char *input, Outputs &outputs) {
