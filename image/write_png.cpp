@@ -52,15 +52,16 @@ struct Settings {
     Candidate candidates[2];
 };
 
-// Measured on sdf-export's grey output of strokes, noise and a line of text at 4096², one
-// thread (bytes, seconds of writePng):
-//   fast      1 Up RLE:                          strokes 2313781 0.093, noise 3878952 0.144,
-//                                                text 89870 0.032
-//   standard  6 Up filtered:                     strokes 2031435 0.60, noise 4105109 1.32,
-//                                                text 78731 0.061
-//   small     9, None (default) or Up (filtered): see settingsOf.
-// The filters are libpng's adaptive choice never pays on these fields: it is never smaller at
-// the same time, and the Up filter turns flat areas and constant-step ramps into runs.
+// Measured on sdf-export's grey output of strokes, noise and a line of text at 4096², bytes and
+// seconds of writePng on one thread (8 threads in brackets):
+//   libpng's default (6, adaptive filter): 2258228, 3936399, 76112 bytes
+//   fast     1, Up, RLE:                   2313781 0.085 (0.024), 3878952 0.14 (0.030), 89870 0.023
+//   standard 6, Up, filtered:              2031435 0.60 (0.16), 4105109 1.29 (0.31), 78731 0.051
+//   small    9, None or Up per strip:      1721162 19.2 (1.95), 2635051 56 (9.1), 63226 0.31 (0.12)
+// Up alone at 9 leaves noise at 3901232; None alone at 9 leaves strokes at 2190995. A pair at
+// level 8 is 2-5 % larger in 0.4-0.5x the time, at level 7 5-14 % larger in 0.1-0.15x.
+// libpng's adaptive filter is never on the size and time frontier for these fields: the Up
+// filter turns their flat areas and constant-step ramps into runs.
 Settings settingsOf(PngCompression compression) {
     switch (compression) {
     case PngCompression::fast:

@@ -61,7 +61,8 @@ ImageRows rowsOf(const Pattern &pattern) {
 }
 
 std::vector<uint8_t> expectedSamples(const Pattern &pattern) {
-    const auto rowBytes = static_cast<std::size_t>(pattern.width * channelsOf(pattern.format));
+    const auto rowBytes = static_cast<std::size_t>(pattern.width) *
+                          static_cast<std::size_t>(channelsOf(pattern.format));
     std::vector<uint8_t> samples(rowBytes * static_cast<std::size_t>(pattern.height));
     for (int32_t y = 0; y < pattern.height; ++y) {
         fillPattern(&pattern, y, &samples[rowBytes * static_cast<std::size_t>(y)]);
@@ -142,8 +143,8 @@ Inflated inflateChunks(const std::vector<uint8_t> &png, const Pattern &pattern) 
         result.problem = "the file does not end with IEND";
         return result;
     }
-    const std::size_t rowBytes =
-        1 + static_cast<std::size_t>(pattern.width * channelsOf(pattern.format));
+    const std::size_t rowBytes = 1 + static_cast<std::size_t>(pattern.width) *
+                                         static_cast<std::size_t>(channelsOf(pattern.format));
     const std::size_t expected = rowBytes * static_cast<std::size_t>(pattern.height);
     std::vector<uint8_t> filtered(expected + 1);
     uLongf size = filtered.size();
