@@ -122,13 +122,13 @@ bool parsePositive(const char *text, double high, double &value) {
     return true;
 }
 
-bool parseCompression(const char *text, Compression &compression) {
+bool parseCompression(const char *text, PngCompression &compression) {
     const struct {
         const char *name;
-        Compression compression;
-    } names[] = {{"fast", Compression::fast},
-                 {"default", Compression::standard},
-                 {"small", Compression::small}};
+        PngCompression compression;
+    } names[] = {{"fast", PngCompression::fast},
+                 {"default", PngCompression::standard},
+                 {"small", PngCompression::small}};
     for (const auto &n : names) {
         if (std::strcmp(text, n.name) == 0) {
             compression = n.compression;
@@ -258,7 +258,7 @@ ParseOutcome parseExportOptions(int argc, char **argv, ExportOptions &options, E
     options.scale = kViewerGreyScale;
     options.downsample = 1;
     options.maxPixels = kMaximumPixels;
-    options.compression = Compression::standard;
+    options.compression = PngCompression::fast;
     // Operands are gathered in place at the front of argv, after the program name.
     char **operands = argv + 1;
     int operandCount = 0;

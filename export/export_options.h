@@ -3,12 +3,10 @@
 
 #include "error_text.h"
 #include "pixel_rule.h"
+#include "png_encoding.h"
 
 #include <cstdint>
 #include <cstdio>
-
-/// How hard the PNG encoder works: the speed and size trade of zlib's level and the row filter.
-enum class Compression { fast, standard, small };
 
 struct ExportOptions {
     const char *input;     // a path, or "-" for standard input; null in batch mode
@@ -27,7 +25,7 @@ struct ExportOptions {
     bool corner;        // the viewer's field: the top-left 256x256
     bool exact;         // the output from exact distances instead of the propagated vectors
     int32_t threads;    // worker threads, 1..kMostThreads; 0 when not given (threadsToUse)
-    Compression compression;
+    PngCompression compression;
 };
 
 /// The most worker threads --threads takes.

@@ -114,7 +114,7 @@ bool writesStandardOutput(const Outputs &outputs) {
 
 // Writes every output asked for to its replacement, each complete and synced before any is
 // renamed into place, the image last.
-int writeOutputs(Outputs &outputs, const ProducedOutputs &produced) {
+int writeOutputs(Outputs &outputs, const ProducedOutputs &produced, const PngEncoding &encoding) {
     Error error = {};
     for (int i = 0; i < kOutputCount; ++i) {
         // Standard output by any name is written as "-", never replaced through a link.
@@ -130,7 +130,7 @@ int writeOutputs(Outputs &outputs, const ProducedOutputs &produced) {
         }
         std::FILE *file = outputs.replacements[i].file;
         const bool written = i == kDistances ? writePfm(file, produced.rows[i], error)
-                                             : writePng(file, produced.rows[i], error);
+                                             : writePng(file, produced.rows[i], encoding, error);
         if (!written) {
             return abandonAll(outputs, outputs.paths[i], error);
         }
@@ -209,7 +209,7 @@ int exportCentreDistances(const ExportOptions &options, const char *input, Outpu
     const GreyOutput grey = {source, &levels};
     const ErrorMapOutput map = {&fields.pair, &fields.exact, classes, &levels};
     const ProducedOutputs produced = {{greyRows(grey), distanceRows(source), errorMapRows(map)}};
-    const int written = writeOutputs(outputs, produced);
+    const int written = writeOutputs(outputs, produced, {options.compression, work.threads});
     if (written != 0 || options.errors == nullptr) {
         return written;
     }
@@ -243,7 +243,7 @@ int exportEdgeDistances(const ExportOptions &options, const char *input, Outputs
                              options.downsample,
                              {static_cast<double>(options.scale), options.spread}};
     const ProducedOutputs produced = {{edgeGreyRows(edge), edgeDistanceRows(edge), {}}};
-    return writeOutputs(outputs, produced);
+    return writeOutputs(outputs, produced, {options.compression, work.threads});
 }
 
 int exportImage(const ExportOptions &options, const char *input, Outputs &outputs, InputWork work) {

@@ -1,11 +1,14 @@
-// Encoding produced rows as a non-interlaced 8-bit PNG with libpng.
+// Encoding produced rows as a non-interlaced 8-bit PNG, in strips deflated on several threads.
 #pragma once
 
 #include "error_text.h"
 #include "image_rows.h"
+#include "png_encoding.h"
 
 #include <cstdio>
 
-/// Writes rows (grey8 or rgb8) to file as an 8-bit grey or RGB PNG, one row at a time. A
-/// failed write ends it with the system's reason; nothing of libpng reaches standard error.
-bool writePng(std::FILE *file, const ImageRows &rows, Error &error);
+/// Writes rows (grey8 or rgb8) to file as an 8-bit grey or RGB PNG. The rows are produced,
+/// filtered and deflated in strips of a fixed height on up to encoding.threads threads, and
+/// written in order, so the bytes are the same for any number of threads. A failed write ends
+/// it with the system's reason; a failed allocation is reported as such.
+bool writePng(std::FILE *file, const ImageRows &rows, const PngEncoding &encoding, Error &error);

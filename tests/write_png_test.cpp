@@ -1,0 +1,284 @@
+// The PNG writer against readers that share nothing with it: zlib's inflate over the joined
+// IDAT chunks (the stream's header and Adler-32, each chunk's CRC) and libpng's simplified
+// reader for the pixels, compared with the pattern the rows were filled from.
+#include "write_png.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Pattern {
+    int32_t width;
+    int32_t height;
+    PixelFormat format;
+};
+
+uint32_t mix(uint32_t value) {
+    value ^= value >> 16U;
+    value *= 0x7FEB352DU;
+    value ^= value >> 15U;
+    value *= 0x846CA68BU;
+    return value ^ (value >> 16U);
+}
+
+// Bands of 300 rows: in the first and third every column climbs by one per row (the Up filter
+// makes it constant), in the second few-valued noise (Up only adds to its entropy), so that
+// each filter is the smaller one somewhere.
+uint8_t sample(int32_t x, int32_t y, int32_t channel) {
+    const auto column = static_cast<uint32_t>(x * 3 + channel);
+    if ((y / 300) % 2 == 1) {
+        return static_cast<uint8_t>(100 + (mix(column * 65599U + static_cast<uint32_t>(y)) & 3U));
+    }
+    return static_cast<uint8_t>(mix(column) + static_cast<uint32_t>(y));
+}
+
+int32_t channelsOf(PixelFormat format) {
+    return format == PixelFormat::rgb8 ? 3 : 1;
+}
+
+void fillPattern(const void *context, int32_t y, void *row) {
+    const auto *pattern = static_cast<const Pattern *>(context);
+    const int32_t channels = channelsOf(pattern->format);
+    auto *bytes = static_cast<uint8_t *>(row);
+    for (int32_t x = 0; x < pattern->width; ++x) {
+        for (int32_t c = 0; c < channels; ++c) {
+            bytes[x * channels + c] = sample(x, y, c);
+        }
+    }
+}
+
+ImageRows rowsOf(const Pattern &pattern) {
+    return {pattern.width, pattern.height, pattern.format, fillPattern, &pattern};
+}
+
+std::vector<uint8_t> expectedSamples(const Pattern &pattern) {
+    const auto rowBytes = static_cast<std::size_t>(pattern.width) *
+                          static_cast<std::size_t>(channelsOf(pattern.format));
+    std::vector<uint8_t> samples(rowBytes * static_cast<std::size_t>(pattern.height));
+    for (int32_t y = 0; y < pattern.height; ++y) {
+        fillPattern(&pattern, y, &samples[rowBytes * static_cast<std::size_t>(y)]);
+    }
+    return samples;
+}
+
+struct Written {
+    bool written;
+    std::string error;
+    std::vector<uint8_t> bytes;
+};
+
+Written writeToMemory(const Pattern &pattern, PngCompression compression, int32_t threads) {
+    Written result = {false, {}, {}};
+    std::FILE *file = std::tmpfile();
+    if (file == nullptr) {
+        result.error = std::strerror(errno);
+        return result;
+    }
+    Error error = {};
+    result.written = writePng(file, rowsOf(pattern), {compression, threads}, error);
+    result.error = error.text;
+    const long size = std::ftell(file);
+    result.bytes.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
+    std::rewind(file);
+    if (std::fread(result.bytes.data(), 1, result.bytes.size(), file) != result.bytes.size()) {
+        result.written = false;
+        result.error = "could not read the file back";
+    }
+    std::fclose(file);
+    return result;
+}
+
+uint32_t bigEndian(const uint8_t *bytes) {
+    return static_cast<uint32_t>(bytes[0]) << 24U | static_cast<uint32_t>(bytes[1]) << 16U |
+           static_cast<uint32_t>(bytes[2]) << 8U | bytes[3];
+}
+
+// The file's chunks taken apart by hand: every CRC checked, the IDAT data joined and inflated
+// by zlib, which checks the stream's header and Adler-32. filterTypes gets each row's filter.
+struct Inflated {
+    bool valid;
+    std::string problem;
+    std::vector<uint8_t> filterTypes;
+};
+
+Inflated inflateChunks(const std::vector<uint8_t> &png, const Pattern &pattern) {
+    Inflated result = {false, {}, {}};
+    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (png.size() < 8 || std::memcmp(png.data(), kSignature, 8) != 0) {
+        result.problem = "no PNG signature";
+        return result;
+    }
+    std::vector<uint8_t> stream;
+    std::size_t at = 8;
+    std::string last;
+    while (at + 12 <= png.size()) {
+        const uint32_t length = bigEndian(&png[at]);
+        if (at + 12 + length > png.size()) {
+            result.problem = "a chunk runs past the end";
+            return result;
+        }
+        const std::string type(reinterpret_cast<const char *>(&png[at + 4]), 4);
+        const auto crc = static_cast<uint32_t>(crc32(0, &png[at + 4], length + 4));
+        if (crc != bigEndian(&png[at + 8 + length])) {
+            result.problem = "wrong CRC in " + type;
+            return result;
+        }
+        if (type == "IDAT") {
+            stream.insert(stream.end(), png.begin() + static_cast<std::ptrdiff_t>(at + 8),
+                          png.begin() + static_cast<std::ptrdiff_t>(at + 8 + length));
+        }
+        last = type;
+        at += 12 + length;
+    }
+    if (at != png.size() || last != "IEND") {
+        result.problem = "the file does not end with IEND";
+        return result;
+    }
+    const std::size_t rowBytes = 1 + static_cast<std::size_t>(pattern.width) *
+                                         static_cast<std::size_t>(channelsOf(pattern.format));
+    const std::size_t expected = rowBytes * static_cast<std::size_t>(pattern.height);
+    std::vector<uint8_t> filtered(expected + 1);
+    uLongf size = filtered.size();
+    if (uncompress(filtered.data(), &size, stream.data(), stream.size()) != Z_OK ||
+        size != expected) {
+        result.problem = "zlib does not inflate the IDAT data to the filtered rows";
+        return result;
+    }
+    for (int32_t y = 0; y < pattern.height; ++y) {
+        result.filterTypes.push_back(filtered[rowBytes * static_cast<std::size_t>(y)]);
+    }
+    result.valid = true;
+    return result;
+}
+
+struct ReadBack {
+    bool read;
+    png_uint_32 width;
+    png_uint_32 height;
+    png_uint_32 storedFormat;
+    std::vector<uint8_t> samples;
+};
+
+ReadBack readWithLibpng(const std::vector<uint8_t> &png, PixelFormat format) {
+    ReadBack result = {false, 0, 0, 0, {}};
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_memory(&image, png.data(), png.size()) == 0) {
+        return result;
+    }
+    result.width = image.width;
+    result.height = image.height;
+    result.storedFormat = image.format;
+    image.format = format == PixelFormat::rgb8 ? PNG_FORMAT_RGB : PNG_FORMAT_GRAY;
+    result.samples.resize(PNG_IMAGE_SIZE(image));
+    result.read = png_image_finish_read(&image, nullptr, result.samples.data(), 0, nullptr) != 0;
+    png_image_free(&image);
+    return result;
+}
+
+const int32_t kSides[][2] = {{1, 1}, {1, 300}, {300, 1}, {257, 129}, {1000, 777}, {7, 4000}};
+const PngCompression kCompressions[] = {PngCompression::fast, PngCompression::standard,
+                                        PngCompression::small};
+const char *const kCompressionNames[] = {"fast", "standard", "small"};
+const int32_t kThreads[] = {1, 2, 7};
+
+TEST(WritePng, LibpngReadsBackThePixelsAndTheBytesDoNotDependOnThreads) {
+    for (const auto &side : kSides) {
+        for (const PixelFormat format : {PixelFormat::grey8, PixelFormat::rgb8}) {
+            const Pattern pattern = {side[0], side[1], format};
+            const std::vector<uint8_t> expected = expectedSamples(pattern);
+            for (int k = 0; k < 3; ++k) {
+                const std::string name = std::to_string(side[0]) + "x" + std::to_string(side[1]) +
+                                         (format == PixelFormat::rgb8 ? " RGB " : " grey ") +
+                                         kCompressionNames[k];
+                std::vector<uint8_t> oneThread;
+                for (const int32_t threads : kThreads) {
+                    const Written png = writeToMemory(pattern, kCompressions[k], threads);
+                    ASSERT_TRUE(png.written) << name << ", " << threads << ": " << png.error;
+                    const Inflated inflated = inflateChunks(png.bytes, pattern);
+                    EXPECT_TRUE(inflated.valid)
+                        << name << ", " << threads << ": " << inflated.problem;
+                    const ReadBack back = readWithLibpng(png.bytes, format);
+                    ASSERT_TRUE(back.read) << name << ", " << threads;
+                    EXPECT_EQ(back.width, static_cast<png_uint_32>(pattern.width)) << name;
+                    EXPECT_EQ(back.height, static_cast<png_uint_32>(pattern.height)) << name;
+                    EXPECT_EQ(back.storedFormat,
+                              format == PixelFormat::rgb8 ? PNG_FORMAT_RGB : PNG_FORMAT_GRAY)
+                        << name;
+                    EXPECT_TRUE(back.samples == expected) << name << ", " << threads;
+                    if (threads == 1) {
+                        oneThread = png.bytes;
+                    } else {
+                        EXPECT_TRUE(png.bytes == oneThread)
+                            << name << ": " << threads << " threads give other bytes";
+                    }
+                }
+            }
+        }
+    }
+}
+
+// fast and standard filter every row with Up; small keeps, strip by strip, whichever of None
+// and Up deflates smaller, and the pattern has strips where each wins.
+TEST(WritePng, FiltersOfEachCompression) {
+    const Pattern pattern = {1000, 777, PixelFormat::grey8};
+    for (int k = 0; k < 3; ++k) {
+        const Written png = writeToMemory(pattern, kCompressions[k], 2);
+        ASSERT_TRUE(png.written) << png.error;
+        const Inflated inflated = inflateChunks(png.bytes, pattern);
+        ASSERT_TRUE(inflated.valid) << inflated.problem;
+        std::vector<int> rowsPerType(5, 0);
+        for (const uint8_t type : inflated.filterTypes) {
+            ASSERT_LT(type, 5) << kCompressionNames[k];
+            ++rowsPerType[type];
+        }
+        const int up = rowsPerType[2];
+        const int none = rowsPerType[0];
+        if (kCompressions[k] == PngCompression::small) {
+            EXPECT_GT(up, 0) << "small never kept Up";
+            EXPECT_GT(none, 0) << "small never kept None";
+            EXPECT_EQ(up + none, pattern.height);
+        } else {
+            EXPECT_EQ(up, pattern.height) << kCompressionNames[k];
+        }
+    }
+}
+
+TEST(WritePng, AFullDeviceFailsWithTheSystemsReason) {
+    for (const Pattern &pattern :
+         {Pattern{1, 1, PixelFormat::grey8}, Pattern{1000, 777, PixelFormat::rgb8}}) {
+        for (const int32_t threads : kThreads) {
+            std::FILE *file = std::fopen("/dev/full", "wb");
+            if (file == nullptr) {
+                GTEST_SKIP() << "no /dev/full";
+            }
+            Error error = {};
+            EXPECT_FALSE(writePng(file, rowsOf(pattern), {PngCompression::fast, threads}, error))
+                << pattern.width << "x" << pattern.height << ", " << threads;
+            EXPECT_STREQ(error.text, std::strerror(ENOSPC));
+            std::fclose(file);
+        }
+    }
+}
+
+TEST(WritePng, RefusesRowsThatAreNotBytes) {
+    const Pattern pattern = {3, 3, PixelFormat::float32};
+    std::FILE *file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    Error error = {};
+    EXPECT_FALSE(writePng(file, rowsOf(pattern), {PngCompression::fast, 1}, error));
+    EXPECT_NE(error.text[0], '\0');
+    EXPECT_EQ(std::ftell(file), 0);
+    std::fclose(file);
+}
+
+} // namespace
