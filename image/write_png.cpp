@@ -59,7 +59,8 @@ struct Settings {
 //   standard 6, Up, filtered:              2031435 0.60 (0.16), 4105109 1.29 (0.31), 78731 0.051
 //   small    9, None or Up per strip:      1721162 19.2 (1.95), 2635051 56 (9.1), 63226 0.31 (0.12)
 // Up alone at 9 leaves noise at 3901232; None alone at 9 leaves strokes at 2190995. A pair at
-// level 8 is 2-5 % larger in 0.4-0.5x the time, at level 7 5-14 % larger in 0.1-0.15x.
+// level 8 is 2-5 % larger in 0.4-0.5x the time, at level 7 5-14 % larger in 0.1-0.15x: small
+// is that pair at level 7, still well below standard, in seconds rather than a minute.
 // libpng's adaptive filter is never on the size and time frontier for these fields: the Up
 // filter turns their flat areas and constant-step ramps into runs.
 Settings settingsOf(PngCompression compression) {
@@ -71,7 +72,7 @@ Settings settingsOf(PngCompression compression) {
     case PngCompression::small:
         break;
     }
-    return {9, 2, {{kFilterUp, Z_FILTERED}, {kFilterNone, Z_DEFAULT_STRATEGY}}};
+    return {7, 2, {{kFilterUp, Z_FILTERED}, {kFilterNone, Z_DEFAULT_STRATEGY}}};
 }
 
 // zlib's own FLEVEL for the header: only informative, but what zlib itself would write.
