@@ -5,7 +5,6 @@
 #include "field_view.h"
 #include "vector_field.h"
 
-#include <sys/mman.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -25,10 +24,11 @@ template <typename T> using LargeArray = std::unique_ptr<T[], FreeLarge>;
 constexpr std::size_t kHugePageSize = std::size_t{2} << 20U;
 
 /// count values, uninitialised, or null when there is not enough memory (no exception). A block
-/// of a huge page or more is aligned to and rounded up to whole huge pages and advised as huge
-/// pages: its first touch then faults once per 2 MiB instead of once per 4 KiB, and freeing it
-/// unmaps a few hundred entries instead of a million (the kernel only honours the advice when
-/// transparent huge pages are in "madvise" or "always" mode; otherwise nothing changes).
+/// of a huge page or more is aligned to and rounded up to whole huge pages, so that a kernel
+/// whose transparent huge pages are "always" on can back it with them. It is not advised as
+/// huge pages: under the usual "madvise" setting the kernel then compacts memory at the first
+/// touch, which halved the time of an 8192x8192 run in two runs out of five and tripled it in
+/// the other three (1.1 to 2 s of system time).
 template <typename T> LargeArray<T> allocateLarge(std::size_t count) {
     static_assert(std::is_trivially_default_constructible_v<T> &&
                   std::is_trivially_destructible_v<T>);
@@ -45,12 +45,6 @@ template <typename T> LargeArray<T> allocateLarge(std::size_t count) {
         return nullptr;
     }
     LargeArray<T> values(static_cast<T *>(block));
-#ifdef MADV_HUGEPAGE
-    // Only advice: a kernel without huge pages refuses it and the block stays as it is.
-    if (huge) {
-        static_cast<void>(madvise(block, rounded, MADV_HUGEPAGE));
-    }
-#endif
     return values;
 }
 
