@@ -10,6 +10,7 @@ CONFIGURE_TESTS = cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
                   -DBUILD_TESTING=ON -DBUILD_EXPORTER=ON
 
 SANITIZER_OPTIONS = ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
+                    LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp \
                     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
 .PHONY: run test build build-viewer deps lint test-sanitize fuzz valgrind bench export-memory
