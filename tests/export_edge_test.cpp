@@ -182,6 +182,7 @@ TEST(ExportEdge, GreyLevelsFollowTheSpreadOrTheScale) {
         const ReadBackPng out = readGreyPng(dir + "out.png");
         ASSERT_TRUE(out.read);
         std::vector<uint8_t> expected;
+        expected.reserve(field.size());
         for (const double d : field) {
             expected.push_back(c.grey(d));
         }
