@@ -6,25 +6,8 @@ set -u
 # No display and no video driver: the BMP path must not need one.
 unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
 export_bin=$1 make_inputs=$2 version=$3 sample=$4 viewer_png=$5
-work=$(mktemp -d)
-trap 'chmod -R u+rwx "$work" 2>/dev/null; rm -rf "$work"' EXIT
-cd "$work" || exit 1
-"$make_inputs" . || exit 1
-failures=0
-
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-
-# run EXPECTED-STATUS ARGS...: runs sdf-export, keeping its output and error in out.txt/err.txt.
-run() {
-    expected=$1
-    shift
-    "$export_bin" "$@" >out.txt 2>err.txt
-    status=$?
-    [ "$status" -eq "$expected" ] || fail "sdf-export $* ended with $status, not $expected: $(cat err.txt)"
-}
+. "$(dirname "$0")/export_test_lib.sh"
+enter_work
 
 # refused NAME OUTPUT ARGS...: the run ends with status 1 and one line naming NAME, and OUTPUT,
 # which held other bytes before, holds them still, with no temporary file left next to it.
@@ -40,10 +23,8 @@ refused() {
     "sdf-export: $name: "?*) ;;
     *) fail "sdf-export $*: '$(cat err.txt)' does not name $name" ;;
     esac
-    if [ -e "$output" ] && [ "$(cat "$output")" != precious ]; then
-        fail "sdf-export $*: $output was changed"
-    fi
-    leftovers=$(find "$(dirname "$output")" -mindepth 1 -maxdepth 1 -name '.*')
+    still_precious "$output" "sdf-export $*"
+    leftovers=$(hidden "$(dirname "$output")")
     [ -z "$leftovers" ] || fail "sdf-export $*: temporary files left: $leftovers"
 }
 
@@ -190,7 +171,7 @@ refused picture.bmp/d.pfm out.png --distances picture.bmp/d.pfm picture.png out.
 untouched() {
     for f in "$@"; do
         [ "$(cat "$f")" = precious ] || fail "$f was replaced by a failed run"
-        leftovers=$(find "$(dirname "$f")" -mindepth 1 -maxdepth 1 -name '.*')
+        leftovers=$(hidden "$(dirname "$f")")
         [ -z "$leftovers" ] || fail "temporary files left: $leftovers"
     done
 }
@@ -288,5 +269,4 @@ run 0 --scale 5 --threshold=100 --channel=luma picture.png early.png
 cmp -s late.png early.png || fail "option order or spelling changed the output"
 cmp -s late.png from-png.png && fail "--scale 5 gave the same output as the default"
 
-[ "$failures" -eq 0 ] && echo "export_cli_test: all passed"
-[ "$failures" -eq 0 ]
+finish export_cli_test

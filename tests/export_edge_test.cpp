@@ -21,14 +21,7 @@
 
 namespace {
 
-struct Picture {
-    const char *name;
-    int32_t width;
-    int32_t height;
-    std::function<bool(int32_t, int32_t)> bright;
-};
-
-const Picture kPictures[] = {
+const Shape kPictures[] = {
     {"disk in 41x37", 41, 37,
      [](int32_t x, int32_t y) { return (x - 20) * (x - 20) + (y - 17) * (y - 17) <= 121; }},
     {"bars in 10x7", 10, 7, [](int32_t x, int32_t y) { return x % 5 < 2 || y == 6; }},
@@ -45,11 +38,6 @@ bool writeGrey(const std::string &path, int32_t width, int32_t height,
     return writeFile(path.c_str(), encodePng(image, {}, {PNG_COLOR_TYPE_GRAY, 8, false, false, 0}));
 }
 
-bool writePicture(const std::string &path, const Picture &p, bool inverted = false) {
-    return writeGrey(path, p.width, p.height,
-                     [&](int32_t x, int32_t y) { return p.bright(x, y) != inverted ? 255U : 0U; });
-}
-
 // The field moved to the edge at every pixel centre, row by row, from centre distances.
 std::vector<double> edgeField(const std::vector<bool> &bright, const std::vector<double> &toDark,
                               const std::vector<double> &toBright) {
@@ -60,7 +48,7 @@ std::vector<double> edgeField(const std::vector<bool> &bright, const std::vector
     return field;
 }
 
-std::vector<double> plainEdgeField(const Picture &p) {
+std::vector<double> plainEdgeField(const Shape &p) {
     const std::vector<bool> bright = classesOf(p.bright, p.width, p.height);
     const PlainFields plain = plainFields(p.width, p.height, bright);
     std::vector<double> toDark;
@@ -72,7 +60,7 @@ std::vector<double> plainEdgeField(const Picture &p) {
     return edgeField(bright, toDark, toBright);
 }
 
-std::vector<double> exactEdgeField(const Picture &p) {
+std::vector<double> exactEdgeField(const Shape &p) {
     const std::vector<bool> bright = classesOf(p.bright, p.width, p.height);
     const BruteForceDistances exact = bruteForceDistances(p.width, p.height, bright);
     std::vector<double> toDark;
@@ -154,8 +142,8 @@ TEST(ExportEdge, HardImagesGiveTheTwoLevelFieldMovedToTheEdgeInEveryForm) {
         {"--spread 4 --exact", {"--spread", "4", "--exact"}, true},
         {"--downsample 1 --coverage", {"--downsample", "1", "--coverage"}, false},
     };
-    for (const Picture &p : kPictures) {
-        ASSERT_TRUE(writePicture(dir + "in.png", p));
+    for (const Shape &p : kPictures) {
+        ASSERT_TRUE(writeShapePng(dir + "in.png", p, PNG_COLOR_TYPE_GRAY));
         const std::vector<double> plain = plainEdgeField(p);
         const std::vector<double> exact = exactEdgeField(p);
         for (const auto &mode : modes) {
@@ -174,8 +162,8 @@ TEST(ExportEdge, HardImagesGiveTheTwoLevelFieldMovedToTheEdgeInEveryForm) {
 
 TEST(ExportEdge, GreyLevelsFollowTheSpreadOrTheScale) {
     const std::string dir = freshDirectory();
-    const Picture &p = kPictures[0];
-    ASSERT_TRUE(writePicture(dir + "in.png", p));
+    const Shape &p = kPictures[0];
+    ASSERT_TRUE(writeShapePng(dir + "in.png", p, PNG_COLOR_TYPE_GRAY));
     const std::vector<double> field = plainEdgeField(p);
     const struct {
         std::vector<std::string> options;
@@ -194,6 +182,7 @@ TEST(ExportEdge, GreyLevelsFollowTheSpreadOrTheScale) {
         const ReadBackPng out = readGreyPng(dir + "out.png");
         ASSERT_TRUE(out.read);
         std::vector<uint8_t> expected;
+        expected.reserve(field.size());
         for (const double d : field) {
             expected.push_back(c.grey(d));
         }
@@ -203,8 +192,8 @@ TEST(ExportEdge, GreyLevelsFollowTheSpreadOrTheScale) {
 
 TEST(ExportEdge, DownsampledPixelsHoldTheFieldAtTheirBlockCentres) {
     const std::string dir = freshDirectory();
-    for (const Picture &p : kPictures) {
-        ASSERT_TRUE(writePicture(dir + "in.png", p));
+    for (const Shape &p : kPictures) {
+        ASSERT_TRUE(writeShapePng(dir + "in.png", p, PNG_COLOR_TYPE_GRAY));
         const std::vector<double> field = plainEdgeField(p);
         for (const int32_t n : {2, 3, 4, 7, 64}) {
             ASSERT_EQ(runExport({"--downsample", std::to_string(n), "--spread", "1", "--distances",
@@ -234,9 +223,9 @@ TEST(ExportEdge, DownsampledPixelsHoldTheFieldAtTheirBlockCentres) {
 
 TEST(ExportEdge, InvertIsTheFieldOfTheInvertedImage) {
     const std::string dir = freshDirectory();
-    const Picture &p = kPictures[1];
-    ASSERT_TRUE(writePicture(dir + "in.png", p));
-    ASSERT_TRUE(writePicture(dir + "inverted.png", p, true));
+    const Shape &p = kPictures[1];
+    ASSERT_TRUE(writeShapePng(dir + "in.png", p, PNG_COLOR_TYPE_GRAY));
+    ASSERT_TRUE(writeShapePng(dir + "inverted.png", p, PNG_COLOR_TYPE_GRAY, true));
     const std::vector<std::vector<std::string>> modes = {
         {}, {"--exact"}, {"--coverage"}, {"--spread", "3", "--downsample", "2"}};
     for (const std::vector<std::string> &mode : modes) {

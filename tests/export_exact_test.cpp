@@ -1,9 +1,7 @@
 // sdf-export's --exact and --errors as built, against an independent computation: the plain
 // propagation (propagateSeedsReference) for what the default output shows, and a brute-force
 // nearest-seed search for the exact distances.
-#include "bmp_writer.h"
 #include "export_fixtures.h"
-#include "png_writer.h"
 #include "read_back_png.h"
 #include "signed_distance_grey.h"
 #include "test_images.h"
@@ -19,18 +17,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
 namespace {
 
-struct Shape {
-    const char *name;
-    int32_t width;
-    int32_t height;
-    std::function<bool(int32_t, int32_t)> bright;
+struct ExactShape {
+    Shape shape;
     bool exactlyPropagated; // the propagation finds every cell's nearest seed
 };
 
@@ -38,25 +32,33 @@ struct Shape {
 // places), the viewer's disk of radius 60 (inexact, but no grey level changes) and its
 // complement (whose largest excess, 0.0343 px, is toward bright, the disk's 0.0328 toward
 // dark), and one class.
-const Shape kShapes[] = {
-    {"half split 40x30", 40, 30, [](int32_t x, int32_t /*y*/) { return x >= 17; }, true},
-    {"square in 50x40", 50, 40,
-     [](int32_t x, int32_t y) { return x >= 12 && x < 31 && y >= 9 && y < 28; }, true},
-    {"disk r30 in 100x100", 100, 100,
-     [](int32_t x, int32_t y) { return (x - 50) * (x - 50) + (y - 50) * (y - 50) <= 900; }, false},
-    {"disk r60 in 256x256", 256, 256, insideDisk60, false},
-    {"outside disk r60 in 256x256", 256, 256,
-     [](int32_t x, int32_t y) { return !insideDisk60(x, y); }, false},
-    {"all bright 6x5", 6, 5, [](int32_t /*x*/, int32_t /*y*/) { return true; }, true},
-    {"all dark 3x8", 3, 8, [](int32_t /*x*/, int32_t /*y*/) { return false; }, true},
+const ExactShape kShapes[] = {
+    {{"half split 40x30", 40, 30, [](int32_t x, int32_t /*y*/) { return x >= 17; }}, true},
+    {{"square in 50x40", 50, 40,
+      [](int32_t x, int32_t y) { return x >= 12 && x < 31 && y >= 9 && y < 28; }},
+     true},
+    {{"disk r30 in 100x100", 100, 100,
+      [](int32_t x, int32_t y) { return (x - 50) * (x - 50) + (y - 50) * (y - 50) <= 900; }},
+     false},
+    {{"disk r60 in 256x256", 256, 256, insideDisk60}, false},
+    {{"outside disk r60 in 256x256", 256, 256,
+      [](int32_t x, int32_t y) { return !insideDisk60(x, y); }},
+     false},
+    {{"all bright 6x5", 6, 5, [](int32_t /*x*/, int32_t /*y*/) { return true; }}, true},
+    {{"all dark 3x8", 3, 8, [](int32_t /*x*/, int32_t /*y*/) { return false; }}, true},
 };
 
-bool writePicture(const std::string &path, const std::function<bool(int32_t, int32_t)> &bright,
-                  int32_t width, int32_t height) {
-    const Image picture = imageOf(
-        width, height, [&](int32_t x, int32_t y) { return bright(x, y) ? 0xFFFFFFU : 0x000000U; });
-    return writeFile(path.c_str(),
-                     encodePng(picture, {}, {PNG_COLOR_TYPE_RGB, 8, false, false, 0}));
+// What the exporter's outputs of a shape are checked against: the plain propagation's fields
+// and the brute-force distances.
+struct Oracle {
+    PlainFields plain;
+    BruteForceDistances exact;
+};
+
+Oracle oracleOf(const Shape &shape) {
+    const std::vector<bool> classes = classesOf(shape.bright, shape.width, shape.height);
+    return {plainFields(shape.width, shape.height, classes),
+            bruteForceDistances(shape.width, shape.height, classes)};
 }
 
 // The cells whose plain-propagated vector is longer than the brute-force distance, per field.
@@ -142,13 +144,13 @@ void expectMapMarks(const ReadBackPng &map, const PlainFields &plain, const Inex
 TEST(ExportExact, ErrorsOnTheViewersDiskCountFourteenTowardBrightAndThirtyTwoTowardDark) {
     // A 300x280 picture: --corner takes its top-left 256x256, the disk whole.
     const std::string dir = freshDirectory();
-    ASSERT_TRUE(writePicture(dir + "in.png", insideDisk60, 300, 280));
+    ASSERT_TRUE(writeShapePng(dir + "in.png", {"disk r60 in 300x280", 300, 280, insideDisk60},
+                              PNG_COLOR_TYPE_RGB));
     ASSERT_EQ(runExport({"--corner", "--errors", dir + "map.png", dir + "in.png", dir + "out.png",
                          ">" + dir + "summary.txt"}),
               0);
-    const std::vector<bool> classes = classesOf(insideDisk60, kFieldSize, kFieldSize);
-    const PlainFields plain = plainFields(kFieldSize, kFieldSize, classes);
-    const BruteForceDistances exact = bruteForceDistances(kFieldSize, kFieldSize, classes);
+    const auto [plain, exact] =
+        oracleOf({"disk r60 in 256x256", kFieldSize, kFieldSize, insideDisk60});
     const Inexact inexact = inexactCells(plain, exact);
     // The field seeded at the disk (distances to the nearest bright pixel) and the one seeded
     // at its complement; no cell is inexact in both.
@@ -183,14 +185,13 @@ TEST(ExportExact, ErrorsOnTheViewersDiskCountFourteenTowardBrightAndThirtyTwoTow
 
 TEST(ExportExact, ExactOutputAndErrorMapMatchTheBruteForceSearch) {
     const std::string dir = freshDirectory();
-    for (const Shape &shape : kShapes) {
-        const std::vector<bool> classes = classesOf(shape.bright, shape.width, shape.height);
-        const PlainFields plain = plainFields(shape.width, shape.height, classes);
-        const BruteForceDistances exact = bruteForceDistances(shape.width, shape.height, classes);
+    for (const ExactShape &c : kShapes) {
+        const Shape &shape = c.shape;
+        const auto [plain, exact] = oracleOf(shape);
         const Inexact inexact = inexactCells(plain, exact);
-        EXPECT_EQ(countOf(inexact.dark) + countOf(inexact.bright) == 0, shape.exactlyPropagated)
+        EXPECT_EQ(countOf(inexact.dark) + countOf(inexact.bright) == 0, c.exactlyPropagated)
             << shape.name;
-        ASSERT_TRUE(writePicture(dir + "in.png", shape.bright, shape.width, shape.height));
+        ASSERT_TRUE(writeShapePng(dir + "in.png", shape, PNG_COLOR_TYPE_RGB));
         for (const int32_t scale : {3, 1, 255}) {
             const std::string s = std::to_string(scale);
             ASSERT_EQ(runExport({"--scale", s, dir + "in.png", dir + "default.png"}), 0);
@@ -204,7 +205,7 @@ TEST(ExportExact, ExactOutputAndErrorMapMatchTheBruteForceSearch) {
             EXPECT_TRUE(propagated.samples == plainGrey(plain, scale)) << shape.name;
             EXPECT_TRUE(exactOut.samples == exactGrey(plain, exact, scale)) << shape.name;
             EXPECT_TRUE(readGreyPng(dir + "both.png").samples == exactOut.samples) << shape.name;
-            if (shape.exactlyPropagated) {
+            if (c.exactlyPropagated) {
                 EXPECT_TRUE(exactOut.samples == propagated.samples) << shape.name;
             }
             EXPECT_EQ(fileText(dir + "summary.txt"), expectedSummary(plain, exact, scale))
@@ -216,15 +217,13 @@ TEST(ExportExact, ExactOutputAndErrorMapMatchTheBruteForceSearch) {
 }
 
 TEST(ExportExact, GreyLevelsOfTheRadius30DiskChangeWhereTheBruteForceSearchSays) {
-    const Shape &disk = kShapes[2];
+    const Shape &disk = kShapes[2].shape;
     ASSERT_STREQ(disk.name, "disk r30 in 100x100");
-    const std::vector<bool> classes = classesOf(disk.bright, disk.width, disk.height);
-    const PlainFields plain = plainFields(disk.width, disk.height, classes);
-    const BruteForceDistances exact = bruteForceDistances(disk.width, disk.height, classes);
+    const auto [plain, exact] = oracleOf(disk);
     const std::vector<uint8_t> propagated = plainGrey(plain, kViewerGreyScale);
     const std::vector<uint8_t> exactLevels = exactGrey(plain, exact, kViewerGreyScale);
     const std::string dir = freshDirectory();
-    ASSERT_TRUE(writePicture(dir + "in.png", disk.bright, disk.width, disk.height));
+    ASSERT_TRUE(writeShapePng(dir + "in.png", disk, PNG_COLOR_TYPE_RGB));
     ASSERT_EQ(runExport({dir + "in.png", dir + "default.png"}), 0);
     ASSERT_EQ(runExport({"--exact", dir + "in.png", dir + "exact.png"}), 0);
     EXPECT_TRUE(readGreyPng(dir + "default.png").samples == propagated);
@@ -238,11 +237,10 @@ TEST(ExportExact, GreyLevelsOfTheRadius30DiskChangeWhereTheBruteForceSearchSays)
 
 TEST(ExportExact, DistancesPfmHoldsTheSquareRootsOfTheBruteForceDistances) {
     const std::string dir = freshDirectory();
-    for (const Shape &shape : kShapes) {
-        const std::vector<bool> classes = classesOf(shape.bright, shape.width, shape.height);
-        const PlainFields plain = plainFields(shape.width, shape.height, classes);
-        const BruteForceDistances exact = bruteForceDistances(shape.width, shape.height, classes);
-        ASSERT_TRUE(writePicture(dir + "in.png", shape.bright, shape.width, shape.height));
+    for (const ExactShape &c : kShapes) {
+        const Shape &shape = c.shape;
+        const auto [plain, exact] = oracleOf(shape);
+        ASSERT_TRUE(writeShapePng(dir + "in.png", shape, PNG_COLOR_TYPE_RGB));
         ASSERT_EQ(
             runExport({"--exact", "--distances", dir + "d.pfm", dir + "in.png", dir + "out.png"}),
             0);

@@ -6,10 +6,12 @@
 #include "bmp_writer.h"
 #include "field_fixtures.h"
 #include "field_pair.h"
+#include "png_writer.h"
 #include "propagate_seeds_reference.h"
 #include "vector_field.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +42,25 @@ inline Image imageOf(int32_t width, int32_t height,
         }
     }
     return image;
+}
+
+/// A two-class test picture: its name in failure messages, its size, and which pixels are
+/// bright.
+struct Shape {
+    const char *name;
+    int32_t width;
+    int32_t height;
+    std::function<bool(int32_t, int32_t)> bright;
+};
+
+/// Writes the shape as an 8-bit PNG of the colour type (grey or RGB), bright pixels white and
+/// dark ones black, or the other way round when inverted.
+inline bool writeShapePng(const std::string &path, const Shape &shape, int colourType,
+                          bool inverted = false) {
+    const Image picture = imageOf(shape.width, shape.height, [&](int32_t x, int32_t y) {
+        return shape.bright(x, y) != inverted ? 0xFFFFFFU : 0x000000U;
+    });
+    return writeFile(path.c_str(), encodePng(picture, {}, {colourType, 8, false, false, 0}));
 }
 
 /// The two fields of a classification, propagated by the plain procedure.

@@ -6,16 +6,8 @@
 # Usage: export_inputs_test.sh SDF_EXPORT MAKE_EXPORT_INPUTS
 set -u
 export_bin=$1 make_inputs=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-"$make_inputs" . || exit 1
-failures=0
-
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+. "$(dirname "$0")/export_test_lib.sh"
+enter_work
 
 # A bound on the address space that a run refused at its first bytes or from its header stays
 # far within; a sanitized build reserves terabytes of shadow memory and cannot run under one.
@@ -87,5 +79,4 @@ cat picture-256.bmp | "$export_bin" - from-pipe.png || fail "the 256x256 BMP fro
 cmp -s from-file.png from-stdin.png || fail "the BMP from standard input differs"
 cmp -s from-file.png from-pipe.png || fail "the BMP from a pipe differs"
 
-[ "$failures" -eq 0 ] || { echo "$failures failure(s)"; exit 1; }
-echo "all input checks passed"
+finish export_inputs_test

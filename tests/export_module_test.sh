@@ -6,17 +6,9 @@
 # Usage: export_module_test.sh SDF_EXPORT MAKE_EXPORT_INPUTS CMAKE BUILD_DIR
 set -u
 export_bin=$1 make_inputs=$2 cmake=$3 build=$4
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-"$make_inputs" . || exit 1
+. "$(dirname "$0")/export_test_lib.sh"
+enter_work
 "$export_bin" picture.png reference.png || exit 1
-failures=0
-
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
 
 # The shared objects the dynamic loader initialised in a run of the command in $1 (a shell
 # command line, for the redirections), one path a line, in libs.txt.
@@ -91,8 +83,4 @@ rm -f out.png
     fail "installed sdf-export on a BMP: $(cat err.txt)"
 cmp -s out.png reference.png || fail "installed sdf-export: not the PNG's field"
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failures"
-    exit 1
-fi
-echo "all BMP module checks passed"
+finish export_module_test

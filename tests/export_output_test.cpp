@@ -18,13 +18,6 @@
 
 namespace {
 
-struct Shape {
-    const char *name;
-    int32_t width;
-    int32_t height;
-    std::function<bool(int32_t, int32_t)> bright;
-};
-
 const Shape kShapes[] = {
     {"disk in 300x200", 300, 200,
      [](int32_t x, int32_t y) { return (x - 140) * (x - 140) + (y - 90) * (y - 90) <= 3025; }},

@@ -7,40 +7,18 @@
 # "privileged" runs what needs root and a private mount namespace (a tmpfs over /dev, files of
 # another user) and ends with status 77 where it cannot.
 set -u
+. "$(dirname "$0")/export_test_lib.sh"
 part=$1
 if [ "$part" = privileged ] && [ "${EXPORT_OUTPUTS_TEST_INSIDE:-}" != 1 ]; then
     if [ "$(id -u)" -ne 0 ]; then
         echo "SKIP: needs root"
         exit 77
     fi
-    EXPORT_OUTPUTS_TEST_INSIDE=1 unshare --mount --propagation private sh "$0" "$@" 2>unshare.err
-    status=$?
-    if [ "$status" -ne 0 ] && grep -q '^unshare:' unshare.err; then
-        echo "SKIP: no private mount namespace here: $(cat unshare.err)"
-        rm -f unshare.err
-        exit 77
-    fi
-    cat unshare.err >&2
-    rm -f unshare.err
-    exit "$status"
+    in_private_mount_namespace EXPORT_OUTPUTS_TEST_INSIDE "$@"
 fi
 export_bin=$2 make_inputs=$3
-work=$(mktemp -d)
-trap 'chmod -R u+rwx "$work" 2>/dev/null; rm -rf "$work"' EXIT
-cd "$work" || exit 1
-"$make_inputs" . || exit 1
+enter_work
 "$export_bin" picture.png reference.png || exit 1
-failures=0
-
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-
-# hidden DIR: the hidden files in DIR, where a temporary file would be left.
-hidden() {
-    find "$1" -mindepth 1 -maxdepth 1 -name '.*'
-}
 
 # refused NAME REASON ARGS...: status 1 and the one line "sdf-export: NAME: REASON".
 refused() {
@@ -294,5 +272,4 @@ else
     fi
 fi
 
-[ "$failures" -eq 0 ] && echo "export_outputs_test $part: all passed"
-[ "$failures" -eq 0 ]
+finish "export_outputs_test $part"

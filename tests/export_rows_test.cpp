@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -151,14 +150,7 @@ TEST(GreyRows, PropagatedVectorsAndTheErrorMapMatchTheTruncatedDistances) {
     }
 }
 
-struct Picture {
-    const char *name;
-    int32_t width;
-    int32_t height;
-    std::function<bool(int32_t, int32_t)> bright;
-};
-
-const Picture kPictures[] = {
+const Shape kPictures[] = {
     {"strokes 257x131", 257, 131,
      [](int32_t x, int32_t y) { return (x / 9) % 4 == 0 || (y * 3 + x) % 71 < 4; }},
     {"noise 199x61", 199, 61,
@@ -172,7 +164,7 @@ const Picture kPictures[] = {
 };
 
 // Seeded as the exporter seeds, propagated and with the exact planes, on the threads given.
-ExportFields computedFields(const Picture &p, int32_t threads) {
+ExportFields computedFields(const Shape &p, int32_t threads) {
     ExportFields fields;
     Error error = {};
     if (!allocateExportFields(p.width, p.height, true, fields, error)) {
@@ -193,7 +185,7 @@ ExportFields computedFields(const Picture &p, int32_t threads) {
 // The table reads only the distance that is not 0: that one of the two is 0 at every pixel of
 // an image with both classes must hold for the propagated vectors and for the exact planes.
 TEST(GreyRows, EveryPixelOfAnImageWithBothClassesHasOneDistanceZero) {
-    for (const Picture &p : kPictures) {
+    for (const Shape &p : kPictures) {
         const ExportFields fields = computedFields(p, 1);
         ASSERT_EQ(imageClasses(fields), ImageClasses::both) << p.name;
         const std::size_t cells = static_cast<std::size_t>(p.width) * p.height;
@@ -213,7 +205,7 @@ TEST(GreyRows, EveryPixelOfAnImageWithBothClassesHasOneDistanceZero) {
 
 // Two threads give cell for cell the fields and the planes of one.
 TEST(ExportFields, TwoThreadsGiveTheFieldsOfOne) {
-    for (const Picture &p : kPictures) {
+    for (const Shape &p : kPictures) {
         const ExportFields one = computedFields(p, 1);
         const ExportFields two = computedFields(p, 2);
         const std::size_t cells = static_cast<std::size_t>(p.width) * p.height;

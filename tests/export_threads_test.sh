@@ -6,25 +6,8 @@
 set -u
 unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
 export_bin=$1 make_inputs=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-"$make_inputs" . || exit 1
-failures=0
-
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-
-# run EXPECTED-STATUS ARGS...: runs sdf-export, keeping its output and error in out.txt/err.txt.
-run() {
-    expected=$1
-    shift
-    "$export_bin" "$@" >out.txt 2>err.txt
-    status=$?
-    [ "$status" -eq "$expected" ] || fail "sdf-export $* ended with $status, not $expected: $(cat err.txt)"
-}
+. "$(dirname "$0")/export_test_lib.sh"
+enter_work
 
 # --- one input: 1 thread and 7 write the same bytes -------------------------------------------
 # Each mode as NAME:OPTIONS; @D and @E stand for the run's distances and error map files.
@@ -163,5 +146,4 @@ done
 # One summary line per input, in the inputs' order whichever finishes first.
 cmp -s summaries.txt out.txt || fail "--errors batch: summaries $(cat out.txt) instead of $(cat summaries.txt)"
 
-[ "$failures" -eq 0 ] || { echo "$failures failures"; exit 1; }
-echo "all passed"
+finish export_threads_test
