@@ -5,7 +5,6 @@
 #include "field_view.h"
 #include "vector_field.h"
 
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
