@@ -1,0 +1,149 @@
+#include "batch.h"
+
+#include "export_image.h"
+#include "outputs.h"
+#include "replace_file.h"
+#include "report.h"
+
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+static_assert(kOutputCount * kMostThreads <= kMostTemporaryFiles,
+              "every worker of a batch may have all its outputs under way at once");
+
+namespace {
+
+// The last name of path without its extension: "glyphs/a.png" gives "a".
+std::string stemOf(const char *path) {
+    std::string name(path);
+    while (name.size() > 1 && name.back() == '/') {
+        name.pop_back();
+    }
+    const std::string::size_type slash = name.rfind('/');
+    if (slash != std::string::npos) {
+        name.erase(0, slash + 1);
+    }
+    const std::string::size_type dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) {
+        name.erase(dot);
+    }
+    return name;
+}
+
+// Refuses, before any input is read, an input whose outputs would replace it or another
+// input's outputs: one line each, and no work for it.
+std::vector<char> refuseCollisions(const ExportOptions &options, const std::vector<Outputs> &all,
+                                   const bool (&asked)[kOutputCount]) {
+    std::vector<char> refused(all.size(), 0);
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        const char *input = options.inputs[k];
+        bool taken = !checkNames(input, all[k]);
+        for (std::size_t earlier = 0; earlier < k && !taken; ++earlier) {
+            for (int i = 0; i < kOutputCount && !taken; ++i) {
+                taken = asked[i] && sameOutput(all[k].names[i], all[earlier].names[i]);
+                if (taken) {
+                    Error error = {};
+                    fail(error, "its output %s is also the output of %s", all[k].paths[i],
+                         options.inputs[earlier]);
+                    report(input, error);
+                }
+            }
+        }
+        refused[k] = taken ? 1 : 0;
+    }
+    return refused;
+}
+
+// The inputs of a batch shared by its workers: each takes the next input not yet taken.
+struct BatchWork {
+    const ExportOptions *options;
+    std::vector<Outputs> *all;
+    const std::vector<char> *refused;
+    std::vector<KeptSummary> *summaries;
+    int32_t threadsPerInput;
+    std::mutex bitmapLock;
+    std::atomic<std::size_t> next;
+    std::atomic<bool> anyFailed;
+};
+
+void runBatchWorker(BatchWork &work) {
+    for (;;) {
+        const std::size_t k = work.next.fetch_add(1);
+        if (k >= work.all->size()) {
+            return;
+        }
+        if ((*work.refused)[k] != 0) {
+            continue;
+        }
+        const InputWork input = {work.threadsPerInput, &(*work.summaries)[k], &work.bitmapLock};
+        if (exportImage(*work.options, work.options->inputs[k], (*work.all)[k], input) != 0) {
+            work.anyFailed.store(true);
+        }
+    }
+}
+
+// Runs the batch on workers threads, the calling thread one of them; a thread that cannot be
+// started leaves its share to the others.
+void runBatch(BatchWork &work, int32_t workers) {
+    std::vector<std::thread> started;
+    for (int32_t i = 1; i < workers; ++i) {
+        try {
+            started.emplace_back(runBatchWorker, std::ref(work));
+        } catch (const std::exception &) {
+            break; // the inputs are all taken all the same, by the workers that run
+        }
+    }
+    runBatchWorker(work);
+    for (std::thread &t : started) {
+        t.join();
+    }
+}
+
+} // namespace
+
+int exportBatch(const ExportOptions &options, bool standardOutputOpen) {
+    const auto count = static_cast<std::size_t>(options.inputCount);
+    std::vector<std::string> paths(kOutputCount * count);
+    std::vector<Outputs> all(count);
+    const std::string directories[kOutputCount] = {
+        options.outputDir, options.distances != nullptr ? options.distances : "",
+        options.errors != nullptr ? options.errors : ""};
+    const char *suffixes[kOutputCount] = {".png", ".pfm", "-errors.png"};
+    const bool asked[kOutputCount] = {true, options.distances != nullptr,
+                                      options.errors != nullptr};
+    for (std::size_t k = 0; k < count; ++k) {
+        for (int i = 0; i < kOutputCount; ++i) {
+            if (asked[i]) {
+                paths[k * kOutputCount + i] =
+                    directories[i] + "/" + stemOf(options.inputs[k]) + suffixes[i];
+                all[k].paths[i] = paths[k * kOutputCount + i].c_str();
+            }
+        }
+        identifyOutputs(all[k], standardOutputOpen);
+    }
+    const std::vector<char> refused = refuseCollisions(options, all, asked);
+    std::size_t runnable = 0;
+    for (const char r : refused) {
+        runnable += r == 0 ? 1 : 0;
+    }
+    const int32_t threads = threadsToUse(options);
+    const int32_t workers =
+        runnable < static_cast<std::size_t>(threads) ? static_cast<int32_t>(runnable) : threads;
+    std::vector<KeptSummary> summaries(count, KeptSummary{false, {}});
+    BatchWork work = {&options, &all, &refused, &summaries, workers > 0 ? threads / workers : 1,
+                      {},       {0},  {false}};
+    if (workers > 0) {
+        runBatch(work, workers);
+    }
+    for (const KeptSummary &s : summaries) {
+        if (s.kept) {
+            printErrorSummary(stdout, s.summary);
+        }
+    }
+    const int printed = finishStandardOutput();
+    return work.anyFailed.load() || runnable < count || printed != 0 ? 1 : 0;
+}

@@ -1,0 +1,105 @@
+#include "export_image.h"
+
+#include "coverage_sink.h"
+#include "edge_rows.h"
+#include "export_fields.h"
+#include "output_rows.h"
+#include "read_image.h"
+#include "read_png.h"
+#include "report.h"
+#include "seeding_sink.h"
+
+#include <cstdint>
+#include <cstdio>
+
+namespace {
+
+// Whether the file starts with the PNG signature.
+bool startsAsPng(const char *path) {
+    uint8_t head[8] = {};
+    std::FILE *file = std::fopen(path, "rb");
+    if (file == nullptr) {
+        return false;
+    }
+    const std::size_t got = std::fread(head, 1, sizeof head, file);
+    std::fclose(file);
+    return hasPngSignature(head, got);
+}
+
+// SDL, which loads BMPs, keeps state of its own that two threads must not use at once
+// (ThreadSanitizer sees two workers' surface conversions free and clear the same memory): in
+// a batch, an input that does not start as a PNG is read by one worker at a time.
+bool readInput(const char *input, RowSink sink, InputWork work, Error &error) {
+    if (work.bitmapLock == nullptr || startsAsPng(input)) {
+        return readImage(input, sink, error);
+    }
+    const std::lock_guard<std::mutex> held(*work.bitmapLock);
+    return readImage(input, sink, error);
+}
+
+// The viewer's field for any image: whole distances between pixel centres, truncated.
+int exportCentreDistances(const ExportOptions &options, const char *input, Outputs &outputs,
+                          InputWork work) {
+    const bool needsExact = options.exact || options.errors != nullptr;
+    Seeding seeding = {options.rule, options.corner, needsExact, options.maxPixels, {}};
+    Error error = {};
+    if (!readInput(input, seedingSink(seeding), work, error)) {
+        return report(input, error);
+    }
+    ExportFields &fields = seeding.fields;
+    const ImageClasses classes = imageClasses(fields);
+    if (classes == ImageClasses::both && (!options.exact || options.errors != nullptr)) {
+        propagateExportFields(fields, work.threads);
+    }
+    if (classes == ImageClasses::both && needsExact) {
+        computeExportExactPlanes(fields, work.threads);
+    }
+    const DistanceSource source = {&fields.pair, options.exact ? &fields.exact : nullptr, classes};
+    GreyLevels levels;
+    fillGreyLevels(options.scale, levels);
+    const GreyOutput grey = {source, &levels};
+    const ErrorMapOutput map = {&fields.pair, &fields.exact, classes, &levels};
+    const ProducedOutputs produced = {{greyRows(grey), distanceRows(source), errorMapRows(map)}};
+    const int written = writeOutputs(outputs, produced, {options.compression, work.threads});
+    if (written != 0 || options.errors == nullptr) {
+        return written;
+    }
+    const ErrorSummary summary = summariseErrors(fields.pair, fields.exact, classes, options.scale);
+    if (work.kept != nullptr) {
+        *work.kept = {true, summary};
+        return 0;
+    }
+    std::FILE *to = writesStandardOutput(outputs) ? stderr : stdout;
+    printErrorSummary(to, summary);
+    return to == stdout ? finishStandardOutput() : 0;
+}
+
+// The sub-pixel modes: distances to the outline, at the centres of the output pixels.
+int exportEdgeDistances(const ExportOptions &options, const char *input, Outputs &outputs,
+                        InputWork work) {
+    CoverageSeeding seeding = {options.rule,  options.coverage,  options.corner,
+                               options.exact, options.maxPixels, {}};
+    Error error = {};
+    if (!readInput(input, coverageSink(seeding), work, error)) {
+        return report(input, error);
+    }
+    CoverageFields &fields = seeding.fields;
+    const ImageClasses classes = coverageClasses(fields);
+    if (classes == ImageClasses::both) {
+        prepareCoverageFields(fields);
+    }
+    const EdgeOutput edge = {&fields,
+                             coveragePlanesOf(fields),
+                             classes,
+                             options.downsample,
+                             {static_cast<double>(options.scale), options.spread}};
+    const ProducedOutputs produced = {{edgeGreyRows(edge), edgeDistanceRows(edge), {}}};
+    return writeOutputs(outputs, produced, {options.compression, work.threads});
+}
+
+} // namespace
+
+int exportImage(const ExportOptions &options, const char *input, Outputs &outputs, InputWork work) {
+    return measuresToEdge(options) ? exportEdgeDistances(options, input, outputs, work)
+                                   : exportCentreDistances(options, input, outputs, work);
+}

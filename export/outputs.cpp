@@ -1,0 +1,81 @@
+#include "outputs.h"
+
+#include "report.h"
+#include "write_pfm.h"
+#include "write_png.h"
+
+namespace {
+
+int abandonAll(Outputs &outputs, const char *name, const Error &error) {
+    for (Replacement &r : outputs.replacements) {
+        abandonReplacement(r);
+    }
+    return report(name, error);
+}
+
+} // namespace
+
+void identifyOutputs(Outputs &outputs, bool standardOutputOpen) {
+    for (int i = 0; i < kOutputCount; ++i) {
+        if (outputs.paths[i] != nullptr) {
+            outputs.names[i] = identifyOutput(outputs.paths[i], standardOutputOpen);
+        }
+    }
+}
+
+bool checkNames(const char *input, const Outputs &outputs) {
+    OutputConflict conflict = {};
+    if (!findOutputConflict(input, outputs.paths, outputs.names, kOutputCount, conflict)) {
+        return true;
+    }
+    Error error = {};
+    fail(error, "%s",
+         conflict.other < 0         ? "is the input file; refusing to replace it"
+         : conflict.other == kImage ? "is the same file as the output"
+                                    : "is the same file as the distances");
+    report(outputs.paths[conflict.output], error);
+    return false;
+}
+
+bool writesStandardOutput(const Outputs &outputs) {
+    for (int i = 0; i < kOutputCount; ++i) {
+        if (outputs.paths[i] != nullptr && outputs.names[i].standardOutput) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int writeOutputs(Outputs &outputs, const ProducedOutputs &produced, const PngEncoding &encoding) {
+    Error error = {};
+    for (int i = 0; i < kOutputCount; ++i) {
+        // Standard output by any name is written as "-", never replaced through a link.
+        if (outputs.paths[i] != nullptr &&
+            !beginReplacement(outputs.names[i].standardOutput ? "-" : outputs.paths[i],
+                              outputs.replacements[i], error)) {
+            return abandonAll(outputs, outputs.paths[i], error);
+        }
+    }
+    for (int i = 0; i < kOutputCount; ++i) {
+        if (outputs.paths[i] == nullptr) {
+            continue;
+        }
+        std::FILE *file = outputs.replacements[i].file;
+        const bool written = i == kDistances ? writePfm(file, produced.rows[i], error)
+                                             : writePng(file, produced.rows[i], encoding, error);
+        if (!written) {
+            return abandonAll(outputs, outputs.paths[i], error);
+        }
+    }
+    for (int i = 0; i < kOutputCount; ++i) {
+        if (outputs.paths[i] != nullptr && !finishReplacement(outputs.replacements[i], error)) {
+            return abandonAll(outputs, outputs.paths[i], error);
+        }
+    }
+    for (int i = kOutputCount - 1; i >= kImage; --i) {
+        if (outputs.paths[i] != nullptr && !renameIntoPlace(outputs.replacements[i], error)) {
+            return abandonAll(outputs, outputs.paths[i], error);
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,39 @@
+// The files one input writes: their names and identities, the rule that refuses an output that
+// is the input or another output, and writing all of them so that each appears only complete.
+#pragma once
+
+#include "image_rows.h"
+#include "output_paths.h"
+#include "png_encoding.h"
+#include "replace_file.h"
+
+/// The files one input writes, in the order they are begun, written and finished; the image is
+/// renamed into place last, so that it appears only once everything else has.
+enum OutputIndex { kImage, kDistances, kErrors, kOutputCount };
+
+/// The paths asked for (null when not), their identities and their replacements under way.
+struct Outputs {
+    const char *paths[kOutputCount]; // null when not asked for
+    OutputName names[kOutputCount];
+    Replacement replacements[kOutputCount];
+};
+
+/// What is written to each output asked for.
+struct ProducedOutputs {
+    ImageRows rows[kOutputCount];
+};
+
+/// Takes the identity of every output asked for (identifyOutput).
+void identifyOutputs(Outputs &outputs, bool standardOutputOpen);
+
+/// Refuses, before anything is read or written, an output that would replace the input or
+/// another output, whatever names they are given: reports it and returns false.
+bool checkNames(const char *input, const Outputs &outputs);
+
+/// Whether any output is standard output.
+bool writesStandardOutput(const Outputs &outputs);
+
+/// Writes every output asked for to a replacement (the distances as PFM, the others as PNG by
+/// encoding), each complete and synced before any is renamed into place, the image last; on a
+/// failure reports it, leaves every existing output as it was and returns 1.
+int writeOutputs(Outputs &outputs, const ProducedOutputs &produced, const PngEncoding &encoding);

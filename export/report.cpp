@@ -1,0 +1,23 @@
+#include "report.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+int report(const char *name, const Error &error) {
+    std::fprintf(stderr, "sdf-export: %s: %s\n", name, error.text);
+    return 1;
+}
+
+int reportErrno(const char *name) {
+    Error error = {};
+    fail(error, "%s", std::strerror(errno));
+    return report(name, error);
+}
+
+int finishStandardOutput() {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        return reportErrno("-");
+    }
+    return 0;
+}
