@@ -5,6 +5,8 @@
 #include "replace_file.h"
 #include "report.h"
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <exception>
 #include <mutex>
@@ -32,6 +34,20 @@ std::string stemOf(const char *path) {
         name.erase(dot);
     }
     return name;
+}
+
+// Whether the outputs can go into path: one line, not one per input, when they cannot.
+bool isDirectory(const char *path) {
+    struct stat status = {};
+    if (stat(path, &status) != 0) {
+        return reportErrno(path) == 0;
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        Error error = {};
+        fail(error, "not a directory, where the outputs were to go");
+        return report(path, error) == 0;
+    }
+    return true;
 }
 
 // Refuses, before any input is read, an input whose outputs would replace it or another
@@ -115,6 +131,11 @@ int exportBatch(const ExportOptions &options, bool standardOutputOpen) {
     const char *suffixes[kOutputCount] = {".png", ".pfm", "-errors.png"};
     const bool asked[kOutputCount] = {true, options.distances != nullptr,
                                       options.errors != nullptr};
+    for (int i = 0; i < kOutputCount; ++i) {
+        if (asked[i] && !isDirectory(directories[i].c_str())) {
+            return 1;
+        }
+    }
     for (std::size_t k = 0; k < count; ++k) {
         for (int i = 0; i < kOutputCount; ++i) {
             if (asked[i]) {

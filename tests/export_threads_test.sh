@@ -146,4 +146,15 @@ done
 # One summary line per input, in the inputs' order whichever finishes first.
 cmp -s summaries.txt out.txt || fail "--errors batch: summaries $(cat out.txt) instead of $(cat summaries.txt)"
 
+# --- batch: a directory for the outputs that is not one: one line, nothing read ---------------
+for place in missing-dir:No picture.png:not; do
+    run 1 --output-dir "${place%%:*}" picture.png disk60.png
+    [ "$(wc -l <err.txt)" -eq 1 ] || fail "--output-dir ${place%%:*}: not one line: $(cat err.txt)"
+    grep -q "^sdf-export: ${place%%:*}: ${place#*:}" err.txt || fail "--output-dir ${place%%:*}: $(cat err.txt)"
+done
+run 1 --output-dir maps-out --distances missing-pfm-dir picture.png
+grep -q '^sdf-export: missing-pfm-dir: No such file or directory$' err.txt ||
+    fail "--distances DIR missing: $(cat err.txt)"
+[ ! -e maps-out/picture.png ] || fail "--distances DIR missing: the image was written all the same"
+
 finish export_threads_test
