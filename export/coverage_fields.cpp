@@ -1,10 +1,13 @@
 #include "coverage_fields.h"
 
+#include "propagate_seeds.h"
+#include "two_tasks.h"
+
 #include <new>
 
 std::size_t coverageFieldsSize(int32_t width, int32_t height) {
     const std::size_t cells = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    return cells * kCoverageBytesPerPixel + coverageRowsSize(width, height);
+    return cells * kCoverageBytesPerPixel + 2 * coverageRowsSize(width, height);
 }
 
 bool allocateCoverageFields(int32_t width, int32_t height, bool exact, CoverageFields &fields,
@@ -25,7 +28,8 @@ bool allocateCoverageFields(int32_t width, int32_t height, bool exact, CoverageF
         allocated = allocated && fields.toEmpty && fields.toFull;
     } else {
         fields.towardsBright = allocateLarge<SeedVector>(cells);
-        allocated = allocated && fields.towardsBright;
+        fields.brightWorkRows.reset(new (std::nothrow) std::byte[coverageRowsSize(width, height)]);
+        allocated = allocated && fields.towardsBright && fields.brightWorkRows;
     }
     if (!allocated) {
         fields = {};
@@ -53,6 +57,19 @@ CoveragePlanes coveragePlanesOf(const CoverageFields &fields) {
             fields.pieces.get()};
 }
 
-void prepareCoverageFields(CoverageFields &fields) {
-    prepareCoveragePlanes(coveragePlanesOf(fields), fields.workRows.get());
+void prepareCoverageFields(CoverageFields &fields, int32_t threads) {
+    const CoveragePlanes planes = coveragePlanesOf(fields);
+    if (fields.exact) {
+        prepareCoveragePlanes(planes, fields.workRows.get());
+        return;
+    }
+    seedCoveragePlanes(planes);
+    auto dark = [&fields, &planes] {
+        propagateSeeds({planes.towardsDark, fields.width, fields.height}, fields.workRows.get());
+    };
+    auto bright = [&fields, &planes] {
+        propagateSeeds({planes.towardsBright, fields.width, fields.height},
+                       fields.brightWorkRows.get());
+    };
+    runTwo(threads, dark, bright);
 }

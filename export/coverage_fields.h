@@ -27,6 +27,7 @@ struct CoverageFields {
     LargeArray<int32_t> toEmpty;          // exact form only
     LargeArray<int32_t> toFull;           // exact form only
     std::unique_ptr<std::byte[]> workRows;
+    std::unique_ptr<std::byte[]> brightWorkRows; // propagated form: the second field's own
     int64_t fullPixels;
     int64_t emptyPixels;
 };
@@ -46,6 +47,7 @@ ImageClasses coverageClasses(const CoverageFields &fields);
 /// The planes over the fields, for the core.
 CoveragePlanes coveragePlanesOf(const CoverageFields &fields);
 
-/// Finds every pixel's nearest outline candidates from the filled coverage (prepareCoveragePlanes).
-/// Only for an image with an outline.
-void prepareCoverageFields(CoverageFields &fields);
+/// Finds every pixel's nearest outline candidates from the filled coverage (prepareCoveragePlanes),
+/// the propagated form's two fields on two threads when threads is 2 or more. Only for an image
+/// with an outline.
+void prepareCoverageFields(CoverageFields &fields, int32_t threads);

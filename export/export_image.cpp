@@ -86,7 +86,7 @@ int exportEdgeDistances(const ExportOptions &options, const char *input, Outputs
     CoverageFields &fields = seeding.fields;
     const ImageClasses classes = coverageClasses(fields);
     if (classes == ImageClasses::both) {
-        prepareCoverageFields(fields);
+        prepareCoverageFields(fields, work.threads);
     }
     const EdgeOutput edge = {&fields,
                              coveragePlanesOf(fields),

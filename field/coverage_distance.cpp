@@ -397,15 +397,23 @@ void prepareCoveragePlanes(CoveragePlanes planes, std::byte *rows) {
         propagateSeeds(dark, rows);
         return;
     }
+    seedCoveragePlanes(planes);
+    propagateSeeds(dark, rows);
+    propagateSeeds({planes.towardsBright, width, planes.height}, rows);
+}
+
+void seedCoveragePlanes(CoveragePlanes planes) {
+    const int32_t width = planes.width;
+    const SeedVector far = farVectorFor(width, planes.height);
     // One pass over the coverage seeds both fields and places the pieces, a row at a time
     // while it is in the cache.
-    eachRow([&](const uint8_t *row, std::size_t start, int32_t y) {
+    for (int32_t y = 0; y < planes.height; ++y) {
+        const std::size_t start = indexOf(width, 0, y);
+        const uint8_t *row = planes.coverage + start;
         seedRow(row, planes.towardsDark + start, width, far, [](uint8_t v) { return v != 255; });
         seedRow(row, planes.towardsBright + start, width, far, [](uint8_t v) { return v != 0; });
         piecesOfRow(planes, y);
-    });
-    propagateSeeds(dark, rows);
-    propagateSeeds({planes.towardsBright, width, planes.height}, rows);
+    }
 }
 
 float coverageDistanceAt(const CoveragePlanes &planes, int32_t x, int32_t y) {

@@ -103,6 +103,11 @@ EdgePiece edgePieceAt(const uint8_t *coverage, int32_t width, int32_t height, in
 /// 1..kExactMaxSide. rows is the caller's buffer of coverageRowsSize bytes.
 void prepareCoveragePlanes(CoveragePlanes planes, std::byte *rows);
 
+/// The first part of prepareCoveragePlanes in the propagated form: seeds both fields and places
+/// the pieces. The two fields then need only propagateSeeds each, with rows of its own, so that
+/// they can be completed at the same time.
+void seedCoveragePlanes(CoveragePlanes planes);
+
 /// The signed distance of pixel (x, y)'s centre to the outline, in pixels, positive on the
 /// bright side, from prepared planes.
 float coverageDistanceAt(const CoveragePlanes &planes, int32_t x, int32_t y);
