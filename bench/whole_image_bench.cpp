@@ -129,25 +129,6 @@ void coveragePass(benchmark::State &state, CoverageImage &image) {
     }
 }
 
-// The distance at a continuous position, bilinear between the four nearest pixel centres and
-// clamped to the last centre, from the prepared planes.
-float coverageDistanceBetween(const CoveragePlanes &planes, double px, double py) {
-    const double u = std::clamp(px - 0.5, 0.0, static_cast<double>(planes.width - 1));
-    const double v = std::clamp(py - 0.5, 0.0, static_cast<double>(planes.height - 1));
-    const auto x0 = static_cast<int32_t>(u);
-    const auto y0 = static_cast<int32_t>(v);
-    const int32_t x1 = std::min(x0 + 1, planes.width - 1);
-    const int32_t y1 = std::min(y0 + 1, planes.height - 1);
-    const double fx = u - x0;
-    const double fy = v - y0;
-    const auto at = [&planes](int32_t x, int32_t y) {
-        return static_cast<double>(coverageDistanceAt(planes, x, y));
-    };
-    const double top = at(x0, y0) + fx * (at(x1, y0) - at(x0, y0));
-    const double bottom = at(x0, y1) + fx * (at(x1, y1) - at(x0, y1));
-    return static_cast<float>(top + fy * (bottom - top));
-}
-
 // --downsample: the planes prepared on the whole image, then each output pixel the distance at
 // its block's centre, in output pixels.
 void coverageDownsample(benchmark::State &state, CoverageImage &image) {

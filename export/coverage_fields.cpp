@@ -5,10 +5,15 @@
 
 #include <new>
 
+namespace {
+
+// The bytes allocateCoverageFields takes: 25 per pixel either way, and two sets of rows.
 std::size_t coverageFieldsSize(int32_t width, int32_t height) {
     const std::size_t cells = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     return cells * kCoverageBytesPerPixel + 2 * coverageRowsSize(width, height);
 }
+
+} // namespace
 
 bool allocateCoverageFields(int32_t width, int32_t height, bool exact, CoverageFields &fields,
                             Error &error) {

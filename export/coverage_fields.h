@@ -32,10 +32,6 @@ struct CoverageFields {
     int64_t emptyPixels;
 };
 
-/// The bytes allocateCoverageFields takes for width x height pixels (25 per pixel either way,
-/// the planes as allocateLarge, and the working rows).
-std::size_t coverageFieldsSize(int32_t width, int32_t height);
-
 /// Allocates everything for width x height pixels, in the exact form or the propagated one. On
 /// failure nothing is kept and error gives the bytes that did not fit.
 bool allocateCoverageFields(int32_t width, int32_t height, bool exact, CoverageFields &fields,

@@ -1,24 +1,8 @@
 #include "edge_rows.h"
 
-#include <algorithm>
 #include <limits>
 
 namespace {
-
-// Where along one axis the centre of block k lies between input pixel centres: the lower
-// centre's index and the weight of the next one.
-struct AxisSample {
-    int32_t low;
-    int32_t high;
-    double weight;
-};
-
-AxisSample axisSample(int32_t k, int32_t n, int32_t side) {
-    const double centre = static_cast<double>(k) * n + 0.5 * n;
-    const double u = std::clamp(centre - 0.5, 0.0, static_cast<double>(side - 1));
-    const auto low = static_cast<int32_t>(u);
-    return {low, std::min(low + 1, side - 1), u - low};
-}
 
 void fillGrey(const void *context, int32_t y, void *row) {
     const auto &output = *static_cast<const EdgeOutput *>(context);
@@ -49,22 +33,10 @@ float edgeDistanceAt(const EdgeOutput &output, int32_t i, int32_t j) {
     if (n == 1) {
         return coverageDistanceAt(output.planes, i, j);
     }
-    const AxisSample sx = axisSample(i, n, output.fields->width);
-    const AxisSample sy = axisSample(j, n, output.fields->height);
-    const auto at = [&output](int32_t x, int32_t y) {
-        return static_cast<double>(coverageDistanceAt(output.planes, x, y));
-    };
-    // An odd block's centre is a pixel centre: one distance, not four.
-    const double top = sx.weight == 0.0
-                           ? at(sx.low, sy.low)
-                           : at(sx.low, sy.low) * (1 - sx.weight) + at(sx.high, sy.low) * sx.weight;
-    if (sy.weight == 0.0) {
-        return static_cast<float>(top / n);
-    }
-    const double bottom =
-        sx.weight == 0.0 ? at(sx.low, sy.high)
-                         : at(sx.low, sy.high) * (1 - sx.weight) + at(sx.high, sy.high) * sx.weight;
-    return static_cast<float>((top * (1 - sy.weight) + bottom * sy.weight) / n);
+    const double half = 0.5 * n;
+    return coverageDistanceBetween(output.planes, static_cast<double>(i) * n + half,
+                                   static_cast<double>(j) * n + half) /
+           static_cast<float>(n);
 }
 
 ImageRows edgeGreyRows(const EdgeOutput &output) {

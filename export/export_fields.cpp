@@ -13,13 +13,15 @@ std::size_t workRowsSize(int32_t width, int32_t height) {
     return std::max(propagationRowsSize(width), exactRowsSize(width, height));
 }
 
-} // namespace
-
+// The bytes allocateExportFields takes: 16 per cell for the fields, 8 more with the exact
+// planes, and the two sets of working rows.
 std::size_t exportFieldsSize(int32_t width, int32_t height, bool withExact) {
     const std::size_t cells = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     return cells * (2 * sizeof(SeedVector) + (withExact ? 2 * sizeof(int32_t) : 0)) +
            2 * workRowsSize(width, height);
 }
+
+} // namespace
 
 bool allocateExportFields(int32_t width, int32_t height, bool withExact, ExportFields &fields,
                           Error &error) {

@@ -34,10 +34,6 @@ inline ImageClasses imageClasses(const ExportFields &fields) {
                                          : ImageClasses::both;
 }
 
-/// The bytes allocateExportFields takes for width x height cells: 16 per cell for the fields,
-/// 8 more with the exact planes, and the two sets of working rows.
-std::size_t exportFieldsSize(int32_t width, int32_t height, bool withExact);
-
 /// Allocates everything for width x height cells, the exact planes only withExact; nothing is
 /// seeded yet. On failure nothing is kept and error gives the bytes that did not fit.
 bool allocateExportFields(int32_t width, int32_t height, bool withExact, ExportFields &fields,

@@ -119,6 +119,19 @@ void seedRow(const uint8_t *coverage, SeedVector *cells, int32_t width, SeedVect
     }
 }
 
+// The piece of edge pixel (x, y) anywhere in the image: the line across it whose normal is the
+// gradient of its 3x3 neighbourhood (sqrt(2) weights, positions outside reading as the nearest
+// pixel inside) and that leaves its coverage on the bright side, clipped to the pixel.
+EdgePiece edgePieceAt(const uint8_t *coverage, int32_t width, int32_t height, int32_t x,
+                      int32_t y) {
+    const auto at = [&](int32_t dx, int32_t dy) {
+        const int32_t cx = std::clamp(x + dx, 0, width - 1);
+        const int32_t cy = std::clamp(y + dy, 0, height - 1);
+        return static_cast<int32_t>(coverage[indexOf(width, cx, cy)]);
+    };
+    return pieceFrom(at, static_cast<float>(at(0, 0)) * (1.0F / 255.0F));
+}
+
 // The pieces of the edge pixels of row y.
 void piecesOfRow(const CoveragePlanes &planes, int32_t y) {
     const int32_t width = planes.width;
@@ -360,16 +373,6 @@ std::size_t coverageRowsSize(int32_t width, int32_t height) {
     return std::max(propagationRowsSize(width), exactRowsSize(width, height));
 }
 
-EdgePiece edgePieceAt(const uint8_t *coverage, int32_t width, int32_t height, int32_t x,
-                      int32_t y) {
-    const auto at = [&](int32_t dx, int32_t dy) {
-        const int32_t cx = std::clamp(x + dx, 0, width - 1);
-        const int32_t cy = std::clamp(y + dy, 0, height - 1);
-        return static_cast<int32_t>(coverage[indexOf(width, cx, cy)]);
-    };
-    return pieceFrom(at, static_cast<float>(at(0, 0)) * (1.0F / 255.0F));
-}
-
 void prepareCoveragePlanes(CoveragePlanes planes, std::byte *rows) {
     const int32_t width = planes.width;
     const FieldView dark = {planes.towardsDark, width, planes.height};
@@ -418,6 +421,23 @@ void seedCoveragePlanes(CoveragePlanes planes) {
 
 float coverageDistanceAt(const CoveragePlanes &planes, int32_t x, int32_t y) {
     return distanceAt(contextOf(planes), x, y);
+}
+
+float coverageDistanceBetween(const CoveragePlanes &planes, double px, double py) {
+    const Context c = contextOf(planes);
+    const double u = std::clamp(px - 0.5, 0.0, static_cast<double>(planes.width - 1));
+    const double v = std::clamp(py - 0.5, 0.0, static_cast<double>(planes.height - 1));
+    const auto x0 = static_cast<int32_t>(u);
+    const auto y0 = static_cast<int32_t>(v);
+    const double fx = u - x0;
+    const double fy = v - y0;
+    const auto at = [&c](int32_t x, int32_t y) { return static_cast<double>(distanceAt(c, x, y)); };
+    // On a centre's column or row the neighbours beyond it carry no weight: not evaluated.
+    const auto across = [&](int32_t y) {
+        return fx == 0.0 ? at(x0, y) : at(x0, y) * (1 - fx) + at(x0 + 1, y) * fx;
+    };
+    const double top = across(y0);
+    return static_cast<float>(fy == 0.0 ? top : top * (1 - fy) + across(y0 + 1) * fy);
 }
 
 void coverageDistanceRow(const CoveragePlanes &planes, int32_t y, float *row) {

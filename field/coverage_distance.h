@@ -93,11 +93,6 @@ std::size_t coverageRowsSize(int32_t width, int32_t height);
 /// distances, pieces.
 constexpr std::size_t kCoverageBytesPerPixel = 1 + 2 * sizeof(SeedVector) + sizeof(EdgePiece);
 
-/// The piece of edge pixel (x, y): the line across it whose normal is the gradient of its 3x3
-/// neighbourhood (sqrt(2) weights, positions outside reading as the nearest pixel inside) and
-/// that leaves its coverage on the bright side, clipped to the pixel.
-EdgePiece edgePieceAt(const uint8_t *coverage, int32_t width, int32_t height, int32_t x, int32_t y);
-
 /// Fills the planes from the coverage: in the propagated form with propagateSeeds twice, in the
 /// exact form with exactSquaredDistances twice and propagateSeeds once; both sides must lie in
 /// 1..kExactMaxSide. rows is the caller's buffer of coverageRowsSize bytes.
@@ -111,6 +106,11 @@ void seedCoveragePlanes(CoveragePlanes planes);
 /// The signed distance of pixel (x, y)'s centre to the outline, in pixels, positive on the
 /// bright side, from prepared planes.
 float coverageDistanceAt(const CoveragePlanes &planes, int32_t x, int32_t y);
+
+/// The signed distance at the continuous position (px, py), pixel x spanning [x, x + 1):
+/// bilinearly between the four nearest pixel centres (one, or two, where the position lies on
+/// a centre's row or column), a position beyond the outermost centres read at them.
+float coverageDistanceBetween(const CoveragePlanes &planes, double px, double py);
 
 /// Writes the signed distances of row y (width values), as coverageDistanceAt gives them.
 void coverageDistanceRow(const CoveragePlanes &planes, int32_t y, float *row);
