@@ -19,7 +19,7 @@
 //        glyph_edges table PEER_DIR GLYPH.png...   prints the table; PEER_DIR holds the peers'
 //                                                  fields as NAME.tiny.f32 and NAME.bitmap.f32
 //                                                  (32-bit floats, pixels at 64) where they ran
-#include "coverage_distance.h"
+#include "coverage_field.h"
 #include "exact_distance.h"
 #include "propagate_seeds.h"
 
@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -193,25 +194,19 @@ Grey boxFiltered(const Mask &on, int32_t width, int32_t height, int32_t factor) 
 
 // The project's sub-pixel distances of a coverage image, in either form.
 Field coverageField(const Grey &coverage, bool exact) {
-    const std::size_t cells = coverage.values.size();
-    std::vector<SeedVector> towardsDark(cells);
-    std::vector<SeedVector> towardsBright(exact ? 0 : cells);
-    std::vector<int32_t> toEmpty(exact ? cells : 0);
-    std::vector<int32_t> toFull(exact ? cells : 0);
-    std::vector<EdgePiece> pieces(cells);
-    std::vector<std::byte> rows = rowsFor(coverageRowsSize(coverage.width, coverage.height));
-    const CoveragePlanes planes = {coverage.values.data(),
-                                   coverage.width,
-                                   coverage.height,
-                                   towardsDark.data(),
-                                   exact ? nullptr : towardsBright.data(),
-                                   exact ? toEmpty.data() : nullptr,
-                                   exact ? toFull.data() : nullptr,
-                                   pieces.data()};
-    prepareCoveragePlanes(planes, rows.data());
-    Field field(cells);
+    sdf::CoverageField planes;
+    if (!sdf::allocateCoverageField(
+            coverage.width, coverage.height,
+            exact ? sdf::CoverageForm::exact : sdf::CoverageForm::propagated, planes)) {
+        std::fprintf(stderr, "not enough memory for %dx%d\n", coverage.width, coverage.height);
+        std::exit(1);
+    }
+    std::copy(coverage.values.begin(), coverage.values.end(), planes.coverage.get());
+    sdf::prepareCoverageField(planes);
+    const sdf::CoveragePlanes view = sdf::coveragePlanesOf(planes);
+    Field field(coverage.values.size());
     for (int32_t y = 0; y < coverage.height; ++y) {
-        coverageDistanceRow(planes, y, &field[static_cast<std::size_t>(y) * coverage.width]);
+        sdf::coverageDistanceRow(view, y, &field[static_cast<std::size_t>(y) * coverage.width]);
     }
     return field;
 }

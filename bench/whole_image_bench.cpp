@@ -3,7 +3,7 @@
 // anti-aliased image beside the default mode's propagation of the same image, and the ratio
 // lines after the table. A case is a function of the benchmark state and the image, registered
 // in the table in main.
-#include "coverage_distance.h"
+#include "coverage_field.h"
 #include "exact_distance.h"
 #include "field_pair.h"
 #include "propagate_seeds.h"
@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -89,28 +90,24 @@ constexpr int32_t kDownsampleFactor = 16;
 // (threshold 128), whose propagation pair is what the coverage mode is measured against.
 struct CoverageImage {
     std::vector<uint8_t> coverage;
-    std::vector<SeedVector> towardsDark;
-    std::vector<SeedVector> towardsBright;
-    std::vector<EdgePiece> pieces;
-    std::vector<std::byte> rows;
-    CoveragePlanes planes;
+    sdf::CoverageField field;
+    sdf::CoveragePlanes planes;
     WholeImage thresholded;
 };
 
-CoverageImage coverageImage(int32_t side) {
-    CoverageImage image;
-    image.coverage = strokesCoverage(side);
-    const size_t cells = image.coverage.size();
-    image.towardsDark.resize(cells);
-    image.towardsBright.resize(cells);
-    image.pieces.resize(cells);
-    image.rows.resize(coverageRowsSize(side, side));
-    image.planes = {image.coverage.data(),      side,    side,    image.towardsDark.data(),
-                    image.towardsBright.data(), nullptr, nullptr, image.pieces.data()};
-    std::vector<uint8_t> hard(cells);
-    std::transform(image.coverage.begin(), image.coverage.end(), hard.begin(),
+std::shared_ptr<CoverageImage> coverageImage(int32_t side) {
+    auto image = std::make_shared<CoverageImage>();
+    image->coverage = strokesCoverage(side);
+    if (!sdf::allocateCoverageField(side, side, sdf::CoverageForm::propagated, image->field)) {
+        std::fprintf(stderr, "not enough memory for the coverage field of %dx%d\n", side, side);
+        std::exit(1);
+    }
+    std::copy(image->coverage.begin(), image->coverage.end(), image->field.coverage.get());
+    image->planes = sdf::coveragePlanesOf(image->field);
+    std::vector<uint8_t> hard(image->coverage.size());
+    std::transform(image->coverage.begin(), image->coverage.end(), hard.begin(),
                    [](uint8_t value) { return value >= 128 ? 255 : 0; });
-    image.thresholded = seededImage("glyphs", side, std::move(hard));
+    image->thresholded = seededImage("glyphs", side, std::move(hard));
     return image;
 }
 
@@ -120,9 +117,9 @@ void coveragePass(benchmark::State &state, CoverageImage &image) {
     const int32_t side = image.planes.width;
     std::vector<float> row(static_cast<size_t>(side));
     for ([[maybe_unused]] auto _ : state) {
-        prepareCoveragePlanes(image.planes, image.rows.data());
+        sdf::prepareCoverageField(image.field);
         for (int32_t y = 0; y < side; ++y) {
-            coverageDistanceRow(image.planes, y, row.data());
+            sdf::coverageDistanceRow(image.planes, y, row.data());
             benchmark::DoNotOptimize(row.data());
         }
         benchmark::ClobberMemory();
@@ -136,11 +133,11 @@ void coverageDownsample(benchmark::State &state, CoverageImage &image) {
     const int32_t outSide = (image.planes.width + n - 1) / n;
     std::vector<float> row(static_cast<size_t>(outSide));
     for ([[maybe_unused]] auto _ : state) {
-        prepareCoveragePlanes(image.planes, image.rows.data());
+        sdf::prepareCoverageField(image.field);
         for (int32_t j = 0; j < outSide; ++j) {
             for (int32_t i = 0; i < outSide; ++i) {
                 row[static_cast<size_t>(i)] =
-                    coverageDistanceBetween(image.planes, i * n + 0.5 * n, j * n + 0.5 * n) /
+                    sdf::coverageDistanceBetween(image.planes, i * n + 0.5 * n, j * n + 0.5 * n) /
                     static_cast<float>(n);
             }
             benchmark::DoNotOptimize(row.data());
@@ -180,7 +177,7 @@ int main(int argc, char **argv) {
     }
     std::vector<std::shared_ptr<CoverageImage>> coverageImages;
     for (const int32_t side : kCoverageSides) {
-        const auto image = std::make_shared<CoverageImage>(coverageImage(side));
+        const auto image = coverageImage(side);
         coverageImages.push_back(image);
         const std::string suffix = "/" + imageName(image->thresholded);
         const auto add = [](const std::string &name, auto run) {

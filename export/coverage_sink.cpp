@@ -9,22 +9,22 @@ bool beginCoverage(void *context, int32_t width, int32_t height, Error &error) {
     if (!checkImageSize(width, height, seeding.corner, seeding.maxPixels, error)) {
         return false;
     }
-    return allocateCoverageFields(seeding.corner ? kFieldSize : width,
-                                  seeding.corner ? kFieldSize : height, seeding.exact,
-                                  seeding.fields, error);
+    return allocateCoverageFields(
+        seeding.corner ? kFieldSize : width, seeding.corner ? kFieldSize : height,
+        seeding.exact ? sdf::CoverageForm::exact : sdf::CoverageForm::propagated, seeding.fields,
+        error);
 }
 
 void coverageRow(void *context, int32_t y, const uint8_t *rgba) {
     auto &seeding = *static_cast<CoverageSeeding *>(context);
     CoverageFields &fields = seeding.fields;
-    if (y >= fields.height) {
+    if (y >= fields.field.height) {
         return;
     }
-    uint8_t *row =
-        &fields.coverage[static_cast<std::size_t>(y) * static_cast<std::size_t>(fields.width)];
+    uint8_t *row = sdf::coverageRow(fields.field, y);
     int64_t full = 0;
     int64_t empty = 0;
-    for (int32_t x = 0; x < fields.width; ++x) {
+    for (int32_t x = 0; x < fields.field.width; ++x) {
         const uint8_t value = coverageOf(rgba + 4 * static_cast<std::size_t>(x), seeding.rule,
                                          seeding.channelIsCoverage);
         row[x] = value;

@@ -7,7 +7,7 @@ namespace {
 void fillGrey(const void *context, int32_t y, void *row) {
     const auto &output = *static_cast<const EdgeOutput *>(context);
     auto *levels = static_cast<uint8_t *>(row);
-    const int32_t width = downsampledSide(output.fields->width, output.downsample);
+    const int32_t width = downsampledSide(output.planes.width, output.downsample);
     for (int32_t x = 0; x < width; ++x) {
         levels[x] = edgeGrey(edgeDistanceAt(output, x, y), output.grey);
     }
@@ -16,7 +16,7 @@ void fillGrey(const void *context, int32_t y, void *row) {
 void fillDistances(const void *context, int32_t y, void *row) {
     const auto &output = *static_cast<const EdgeOutput *>(context);
     auto *distances = static_cast<float *>(row);
-    const int32_t width = downsampledSide(output.fields->width, output.downsample);
+    const int32_t width = downsampledSide(output.planes.width, output.downsample);
     for (int32_t x = 0; x < width; ++x) {
         distances[x] = edgeDistanceAt(output, x, y);
     }
@@ -40,13 +40,13 @@ float edgeDistanceAt(const EdgeOutput &output, int32_t i, int32_t j) {
 }
 
 ImageRows edgeGreyRows(const EdgeOutput &output) {
-    return {downsampledSide(output.fields->width, output.downsample),
-            downsampledSide(output.fields->height, output.downsample), PixelFormat::grey8, fillGrey,
+    return {downsampledSide(output.planes.width, output.downsample),
+            downsampledSide(output.planes.height, output.downsample), PixelFormat::grey8, fillGrey,
             &output};
 }
 
 ImageRows edgeDistanceRows(const EdgeOutput &output) {
-    return {downsampledSide(output.fields->width, output.downsample),
-            downsampledSide(output.fields->height, output.downsample), PixelFormat::float32,
+    return {downsampledSide(output.planes.width, output.downsample),
+            downsampledSide(output.planes.height, output.downsample), PixelFormat::float32,
             fillDistances, &output};
 }

@@ -3,7 +3,8 @@
 // pixels, as grey levels or as floats.
 #pragma once
 
-#include "coverage_fields.h"
+#include "coverage_distance.h"
+#include "export_fields.h"
 #include "image_rows.h"
 
 #include <cmath>
@@ -25,11 +26,10 @@ inline uint8_t edgeGrey(float d, GreyMapping mapping) {
     return static_cast<uint8_t>(rounded < 0 ? 0 : rounded > 255 ? 255 : rounded);
 }
 
-/// One sub-pixel output: the prepared fields (or an image of one class), the block side and
+/// One sub-pixel output: the prepared planes (or an image of one class), the block side and
 /// the grey mapping.
 struct EdgeOutput {
-    const CoverageFields *fields;
-    CoveragePlanes planes;
+    sdf::CoveragePlanes planes;
     ImageClasses classes;
     int32_t downsample; // N >= 1
     GreyMapping grey;

@@ -88,8 +88,7 @@ int exportEdgeDistances(const ExportOptions &options, const char *input, Outputs
     if (classes == ImageClasses::both) {
         prepareCoverageFields(fields, work.threads);
     }
-    const EdgeOutput edge = {&fields,
-                             coveragePlanesOf(fields),
+    const EdgeOutput edge = {coveragePlanesOf(fields.field),
                              classes,
                              options.downsample,
                              {static_cast<double>(options.scale), options.spread}};

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 
+namespace sdf {
 namespace {
 
 constexpr float kHalf = 0.5F;
@@ -41,14 +42,6 @@ float lineOffset(float normalX, float normalY, float a) {
 // Propagated vectors this short, squared, also try their eight neighbours' edge pixels: farther
 // out the nearest piece by centres is the nearest piece (measured on glyphs at 64 and 256).
 constexpr int64_t kRefineSquared = 8;
-// No point of a piece lies farther than this from its pixel's centre.
-constexpr float kPieceReach = 0.70711F;
-
-// value in [low, low + span] as the nearest of steps + 1 evenly spaced levels, in bits from shift.
-inline uint64_t packField(float value, float low, float levelsPerUnit, float steps, int shift) {
-    const float level = std::clamp((value - low) * levelsPerUnit, 0.0F, steps);
-    return static_cast<uint64_t>(level + kHalf) << shift;
-}
 
 // The segment of the line n.(p - centre) = offset inside the pixel: from the foot of the
 // perpendicular, the span of the tangent (-ny, nx) within |x| <= 1/2 and |y| <= 1/2.
@@ -72,13 +65,8 @@ EdgePiece clippedPiece(float nx, float ny, float offset) {
     clip(footY, tangentY);
     high = std::max(low, high);
     const float middle = kHalf * (low + high);
-    constexpr float kSteps13 = 8190.0F;
-    constexpr float kSteps12 = 4095.0F;
-    return {packField(footX + middle * tangentX, -kHalf, kSteps13, kSteps13, 0) |
-            packField(footY + middle * tangentY, -kHalf, kSteps13, kSteps13, 13) |
-            packField(tangentX, -1.0F, kHalf * kSteps13, kSteps13, 26) |
-            packField(tangentY, -1.0F, kHalf * kSteps13, kSteps13, 39) |
-            packField(kHalf * (high - low), 0.0F, kSteps12 / kPieceMaxHalf, kSteps12, 52)};
+    return packPiece({footX + middle * tangentX, footY + middle * tangentY, tangentX, tangentY,
+                      kHalf * (high - low)});
 }
 
 // The piece of an edge pixel from the 3x3 coverage around it, a(dx, dy) in 0..255, and its own
@@ -119,19 +107,6 @@ void seedRow(const uint8_t *coverage, SeedVector *cells, int32_t width, SeedVect
     }
 }
 
-// The piece of edge pixel (x, y) anywhere in the image: the line across it whose normal is the
-// gradient of its 3x3 neighbourhood (sqrt(2) weights, positions outside reading as the nearest
-// pixel inside) and that leaves its coverage on the bright side, clipped to the pixel.
-EdgePiece edgePieceAt(const uint8_t *coverage, int32_t width, int32_t height, int32_t x,
-                      int32_t y) {
-    const auto at = [&](int32_t dx, int32_t dy) {
-        const int32_t cx = std::clamp(x + dx, 0, width - 1);
-        const int32_t cy = std::clamp(y + dy, 0, height - 1);
-        return static_cast<int32_t>(coverage[indexOf(width, cx, cy)]);
-    };
-    return pieceFrom(at, static_cast<float>(at(0, 0)) * (1.0F / 255.0F));
-}
-
 // The pieces of the edge pixels of row y.
 void piecesOfRow(const CoveragePlanes &planes, int32_t y) {
     const int32_t width = planes.width;
@@ -163,21 +138,22 @@ struct Context {
     const EdgePiece *pieces;
     const SeedVector *towardsDark;
     const SeedVector *towardsBright;
-    const int32_t *toEmpty;
-    const int32_t *toFull;
+    const int32_t *toHard;
+    const int32_t *toEdge;
+    const int32_t *blockStarts;
     int32_t width;
     int32_t height;
     float none;
 };
 
 Context contextOf(const CoveragePlanes &planes) {
-    const bool exact = planes.toEmpty != nullptr;
     return {planes.coverage,
             planes.pieces,
             planes.towardsDark,
-            exact ? planes.towardsDark : planes.towardsBright,
-            planes.toEmpty,
-            planes.toFull,
+            planes.towardsBright,
+            planes.form == CoverageForm::exact ? planes.toHard : nullptr,
+            planes.toEdge,
+            planes.blockStarts,
             planes.width,
             planes.height,
             static_cast<float>(4 * std::max(planes.width, planes.height))};
@@ -260,18 +236,106 @@ inline float ownDistance(EdgePiece piece, uint8_t value) {
     return value >= 128 ? unsignedDistance : -unsignedDistance;
 }
 
-inline float distanceAt(const Context &c, int32_t x, int32_t y) {
+// The squared distance from pixel (x, y), which is not an edge pixel, to the nearest piece of the
+// edge pixels, or bestSquared if none is nearer; edgeSquared is the squared distance to the
+// nearest edge pixel's centre. Every piece lies beyond its centre's distance - kPieceReach, so
+// only the centres closer than the best distance + kPieceReach are tried, and none is closer
+// than edgeSquared: of the blocks of the edge list, those that a ring holds.
+float nearestPieceExactly(const Context &c, int32_t x, int32_t y, int32_t edgeSquared,
+                          float bestSquared) {
+    if (edgeSquared == kNoSeedSquaredDistance) {
+        return bestSquared;
+    }
+    const float nearest = std::sqrt(static_cast<float>(edgeSquared));
+    float limit = std::min(std::sqrt(bestSquared), nearest + kPieceReach) + kPieceReach;
+    if (nearest >= limit) {
+        return bestSquared;
+    }
+    float limitSquared = limit * limit;
+    constexpr int32_t kSide = 1 << kEdgeBlockShift;
+    const int32_t blocksX = (c.width + kSide - 1) >> kEdgeBlockShift;
+    const auto reach = static_cast<int32_t>(limit) + 1;
+    const int32_t firstRow = std::max(0, y - reach) >> kEdgeBlockShift;
+    const int32_t lastRow = std::min(c.height - 1, y + reach) >> kEdgeBlockShift;
+    const auto *positions = c.towardsDark;
+    for (int32_t by = firstRow; by <= lastRow; ++by) {
+        const int32_t top = (by << kEdgeBlockShift) - y;
+        const int32_t bottom = std::min((by << kEdgeBlockShift) + kSide, c.height) - 1 - y;
+        const int32_t nearDy = top > 0 ? top : (bottom < 0 ? -bottom : 0);
+        const int32_t farDy = std::max(-top, bottom);
+        const float across = limitSquared - static_cast<float>(nearDy) * static_cast<float>(nearDy);
+        if (across < 0.0F) {
+            continue;
+        }
+        const auto halfWidth = static_cast<int32_t>(std::sqrt(across)) + 1;
+        const int32_t firstBlock = std::max(0, x - halfWidth) >> kEdgeBlockShift;
+        const int32_t lastBlock = std::min(c.width - 1, x + halfWidth) >> kEdgeBlockShift;
+        // Columns x - hole..x + hole of these rows lie closer than the nearest edge centre.
+        const int64_t holeSquared = static_cast<int64_t>(edgeSquared) - int64_t{farDy} * farDy;
+        int32_t hole = -1;
+        if (holeSquared > 0) {
+            hole = static_cast<int32_t>(std::sqrt(static_cast<double>(holeSquared)));
+            while (int64_t{hole} * hole >= holeSquared) {
+                --hole;
+            }
+        }
+        for (int32_t bx = firstBlock; bx <= lastBlock; ++bx) {
+            const int32_t left = bx << kEdgeBlockShift;
+            if (left >= x - hole && left + kSide - 1 <= x + hole) {
+                continue;
+            }
+            const auto block = static_cast<std::size_t>(by) * static_cast<std::size_t>(blocksX) +
+                               static_cast<std::size_t>(bx);
+            for (int32_t k = c.blockStarts[block]; k < c.blockStarts[block + 1]; ++k) {
+                const SeedVector at = positions[k];
+                const int32_t dx = x - at.offsetX;
+                const int32_t dy = y - at.offsetY;
+                const auto centreSquared = static_cast<float>(int64_t{dx} * dx + int64_t{dy} * dy);
+                if (centreSquared >= limitSquared) {
+                    continue;
+                }
+                const float squared =
+                    squaredDistanceToPiece(c.pieces[indexOf(c.width, at.offsetX, at.offsetY)],
+                                           static_cast<float>(dx), static_cast<float>(dy));
+                if (squared < bestSquared) {
+                    bestSquared = squared;
+                    limit = std::sqrt(squared) + kPieceReach;
+                    limitSquared = limit * limit;
+                }
+            }
+        }
+    }
+    return bestSquared;
+}
+
+// The exact form's distance of pixel (x, y).
+float exactDistanceAt(const Context &c, int32_t x, int32_t y) {
+    const std::size_t i = indexOf(c.width, x, y);
+    const uint8_t value = c.coverage[i];
+    if (isEdge(value)) {
+        return ownDistance(c.pieces[i], value);
+    }
+    const float hard = hardDistance(c.toHard[i], c.none);
+    const float squared = nearestPieceExactly(c, x, y, c.toEdge[i], hard * hard);
+    const float distance = squared < hard * hard ? std::sqrt(squared) : hard;
+    return value == 255 ? distance : -distance;
+}
+
+// The propagated form's distance of pixel (x, y).
+inline float propagatedDistanceAt(const Context &c, int32_t x, int32_t y) {
     const std::size_t i = indexOf(c.width, x, y);
     const uint8_t value = c.coverage[i];
     if (value == 255) {
-        const float hard = c.toEmpty != nullptr ? hardDistance(c.toEmpty[i], c.none) : c.none;
-        return nearestOutline(c, c.towardsDark, x, y, hard);
+        return nearestOutline(c, c.towardsDark, x, y, c.none);
     }
     if (value == 0) {
-        const float hard = c.toFull != nullptr ? hardDistance(c.toFull[i], c.none) : c.none;
-        return -nearestOutline(c, c.towardsBright, x, y, hard);
+        return -nearestOutline(c, c.towardsBright, x, y, c.none);
     }
     return ownDistance(c.pieces[i], value);
+}
+
+inline float distanceAt(const Context &c, int32_t x, int32_t y) {
+    return c.toHard != nullptr ? exactDistanceAt(c, x, y) : propagatedDistanceAt(c, x, y);
 }
 
 // A row is done in chunks in two steps: the lookups, one pixel at a time, leave every pixel's
@@ -305,7 +369,7 @@ inline void setKnown(Pending &p, int32_t k, float squared, float bias, float cap
     p.sign[k] = sign;
 }
 
-// The lookups of pixel (x, y), the same choices as distanceAt.
+// The lookups of pixel (x, y) in the propagated form, the same choices as propagatedDistanceAt.
 inline void setPending(const Context &c, int32_t x, int32_t y, Pending &p, int32_t k) {
     const std::size_t i = indexOf(c.width, x, y);
     const uint8_t value = c.coverage[i];
@@ -315,9 +379,8 @@ inline void setPending(const Context &c, int32_t x, int32_t y, Pending &p, int32
     }
     const bool full = value == 255;
     const SeedVector *field = full ? c.towardsDark : c.towardsBright;
-    const int32_t *hard = full ? c.toEmpty : c.toFull;
     const float sign = full ? 1.0F : -1.0F;
-    const float cap = hard != nullptr ? hardDistance(hard[i], c.none) : c.none;
+    const float cap = c.none;
     const SeedVector own = field[i];
     const int32_t ownX = x + own.offsetX;
     const int32_t ownY = y + own.offsetY;
@@ -367,42 +430,96 @@ void evaluatePending(const Pending &p, int32_t count, float *out) {
     }
 }
 
+// Lists the edge pixels' positions block by block in the exact form's towardsDark, which the
+// transforms no longer need: a count per block, the starts, then the positions.
+void listEdgePixels(const CoveragePlanes &planes) {
+    const int32_t blocksX = (planes.width + (1 << kEdgeBlockShift) - 1) >> kEdgeBlockShift;
+    const std::size_t blocks = edgeBlockCount(planes.width, planes.height);
+    int32_t *starts = planes.blockStarts;
+    std::fill(starts, starts + blocks + 1, 0);
+    const auto blockOf = [blocksX](int32_t x, int32_t y) {
+        return static_cast<std::size_t>(y >> kEdgeBlockShift) * static_cast<std::size_t>(blocksX) +
+               static_cast<std::size_t>(x >> kEdgeBlockShift);
+    };
+    for (int32_t y = 0; y < planes.height; ++y) {
+        const uint8_t *row = planes.coverage + indexOf(planes.width, 0, y);
+        for (int32_t x = 0; x < planes.width; ++x) {
+            starts[blockOf(x, y) + 1] += isEdge(row[x]) ? 1 : 0;
+        }
+    }
+    for (std::size_t b = 0; b < blocks; ++b) {
+        starts[b + 1] += starts[b];
+    }
+    // Each block's next free place, kept in the starts shifted by one and restored by the fill.
+    for (int32_t y = 0; y < planes.height; ++y) {
+        const uint8_t *row = planes.coverage + indexOf(planes.width, 0, y);
+        for (int32_t x = 0; x < planes.width; ++x) {
+            if (isEdge(row[x])) {
+                planes.towardsDark[starts[blockOf(x, y)]++] = {x, y};
+            }
+        }
+    }
+    for (std::size_t b = blocks; b > 0; --b) {
+        starts[b] = starts[b - 1];
+    }
+    starts[0] = 0;
+}
+
 } // namespace
+
+EdgePiece edgePieceAt(const uint8_t *coverage, int32_t width, int32_t height, int32_t x,
+                      int32_t y) {
+    const auto at = [&](int32_t dx, int32_t dy) {
+        const int32_t cx = std::clamp(x + dx, 0, width - 1);
+        const int32_t cy = std::clamp(y + dy, 0, height - 1);
+        return static_cast<int32_t>(coverage[indexOf(width, cx, cy)]);
+    };
+    return pieceFrom(at, static_cast<float>(at(0, 0)) * (1.0F / 255.0F));
+}
+
+std::size_t edgeBlockCount(int32_t width, int32_t height) {
+    const auto side = [](int32_t length) {
+        return static_cast<std::size_t>((length + (1 << kEdgeBlockShift) - 1) >> kEdgeBlockShift);
+    };
+    return side(width) * side(height);
+}
 
 std::size_t coverageRowsSize(int32_t width, int32_t height) {
     return std::max(propagationRowsSize(width), exactRowsSize(width, height));
 }
 
 void prepareCoveragePlanes(CoveragePlanes planes, std::byte *rows) {
-    const int32_t width = planes.width;
-    const FieldView dark = {planes.towardsDark, width, planes.height};
-    const SeedVector far = farVectorFor(width, planes.height);
-    const auto eachRow = [&](auto perRow) {
-        for (int32_t y = 0; y < planes.height; ++y) {
-            const std::size_t start = indexOf(width, 0, y);
-            perRow(planes.coverage + start, start, y);
-        }
-    };
-    if (planes.toEmpty != nullptr) {
-        // The seed field is the input of both exact transforms before it holds the propagation.
-        eachRow([&](const uint8_t *row, std::size_t start, int32_t) {
-            seedRow(row, dark.cells + start, width, far, [](uint8_t v) { return v == 0; });
-        });
-        exactSquaredDistances(dark, planes.toEmpty, rows);
-        eachRow([&](const uint8_t *row, std::size_t start, int32_t y) {
-            seedRow(row, dark.cells + start, width, far, [](uint8_t v) { return v == 255; });
-            piecesOfRow(planes, y);
-        });
-        exactSquaredDistances(dark, planes.toFull, rows);
-        eachRow([&](const uint8_t *row, std::size_t start, int32_t) {
-            seedRow(row, dark.cells + start, width, far, isEdge);
-        });
-        propagateSeeds(dark, rows);
+    if (planes.form == CoverageForm::propagated) {
+        seedCoveragePlanes(planes);
+        propagateSeeds({planes.towardsDark, planes.width, planes.height}, rows);
+        propagateSeeds({planes.towardsBright, planes.width, planes.height}, rows);
         return;
     }
-    seedCoveragePlanes(planes);
-    propagateSeeds(dark, rows);
-    propagateSeeds({planes.towardsBright, width, planes.height}, rows);
+    const int32_t width = planes.width;
+    const FieldView seeds = {planes.towardsDark, width, planes.height};
+    const SeedVector far = farVectorFor(width, planes.height);
+    const auto seedAll = [&](auto select) {
+        for (int32_t y = 0; y < planes.height; ++y) {
+            const std::size_t start = indexOf(width, 0, y);
+            seedRow(planes.coverage + start, seeds.cells + start, width, far, select);
+        }
+    };
+    // A full pixel keeps the distance to the nearest empty one, an empty pixel to the nearest
+    // full one; toEdge holds the latter until the edge pixels' transform.
+    seedAll([](uint8_t v) { return v == 0; });
+    exactSquaredDistances(seeds, planes.toHard, rows);
+    seedAll([](uint8_t v) { return v == 255; });
+    exactSquaredDistances(seeds, planes.toEdge, rows);
+    const std::size_t cells = cellCount(seeds);
+    for (std::size_t i = 0; i < cells; ++i) {
+        planes.toHard[i] = planes.coverage[i] == 0 ? planes.toEdge[i] : planes.toHard[i];
+    }
+    seedAll(isEdge);
+    exactSquaredDistances(seeds, planes.toEdge, rows);
+    for (int32_t y = 0; y < planes.height; ++y) {
+        piecesOfRow(planes, y);
+    }
+    listEdgePixels(planes);
 }
 
 void seedCoveragePlanes(CoveragePlanes planes) {
@@ -442,6 +559,12 @@ float coverageDistanceBetween(const CoveragePlanes &planes, double px, double py
 
 void coverageDistanceRow(const CoveragePlanes &planes, int32_t y, float *row) {
     const Context c = contextOf(planes);
+    if (planes.form == CoverageForm::exact) {
+        for (int32_t x = 0; x < c.width; ++x) {
+            row[x] = exactDistanceAt(c, x, y);
+        }
+        return;
+    }
     Pending pending;
     for (int32_t start = 0; start < c.width; start += kChunk) {
         const int32_t count = std::min(kChunk, c.width - start);
@@ -451,3 +574,5 @@ void coverageDistanceRow(const CoveragePlanes &planes, int32_t y, float *row) {
         evaluatePending(pending, count, row + start);
     }
 }
+
+} // namespace sdf

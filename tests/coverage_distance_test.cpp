@@ -1,7 +1,7 @@
 // Sub-pixel signed distances from coverage: straight edges at known positions, images of only 0
 // and 255 against the two-level field shifted to the edge, and the shapes at the limits (a lone
 // edge pixel, only edge pixels, one row or column, the image border).
-#include "coverage_distance.h"
+#include "coverage_field.h"
 #include "field_fixtures.h"
 #include "propagate_seeds_reference.h"
 
@@ -13,6 +13,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+using namespace sdf;
 
 namespace {
 
@@ -35,23 +37,13 @@ size_t at(const Coverage &image, int32_t x, int32_t y) {
 // Every pixel's distance by coverageDistanceRow, after checking that coverageDistanceAt gives the
 // same value for every pixel.
 std::vector<float> distancesOf(const Coverage &image, bool exact) {
-    const size_t cells = image.values.size();
-    std::vector<SeedVector> dark(cells);
-    std::vector<SeedVector> bright(exact ? 0 : cells);
-    std::vector<int32_t> toEmpty(exact ? cells : 0);
-    std::vector<int32_t> toFull(exact ? cells : 0);
-    std::vector<EdgePiece> pieces(cells);
-    std::vector<std::byte> rows(coverageRowsSize(image.width, image.height));
-    const CoveragePlanes planes = {image.values.data(),
-                                   image.width,
-                                   image.height,
-                                   dark.data(),
-                                   exact ? nullptr : bright.data(),
-                                   exact ? toEmpty.data() : nullptr,
-                                   exact ? toFull.data() : nullptr,
-                                   pieces.data()};
-    prepareCoveragePlanes(planes, rows.data());
-    std::vector<float> distances(cells);
+    CoverageField field;
+    EXPECT_TRUE(allocateCoverageField(
+        image.width, image.height, exact ? CoverageForm::exact : CoverageForm::propagated, field));
+    std::copy(image.values.begin(), image.values.end(), field.coverage.get());
+    prepareCoverageField(field);
+    const CoveragePlanes planes = coveragePlanesOf(field);
+    std::vector<float> distances(image.values.size());
     for (int32_t y = 0; y < image.height; ++y) {
         coverageDistanceRow(planes, y, &distances[at(image, 0, y)]);
         for (int32_t x = 0; x < image.width; ++x) {
