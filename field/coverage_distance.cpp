@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
+#include <limits>
 
 namespace sdf {
 namespace {
@@ -38,10 +40,6 @@ float lineOffset(float normalX, float normalY, float a) {
     }
     return -kHalf * (gx + gy) + std::sqrt(2.0F * gx * gy * (1.0F - a));
 }
-
-// Propagated vectors this short, squared, also try their eight neighbours' edge pixels: farther
-// out the nearest piece by centres is the nearest piece (measured on glyphs at 64 and 256).
-constexpr int64_t kRefineSquared = 8;
 
 // The segment of the line n.(p - centre) = offset inside the pixel: from the foot of the
 // perpendicular, the span of the tangent (-ny, nx) within |x| <= 1/2 and |y| <= 1/2.
@@ -159,74 +157,6 @@ Context contextOf(const CoveragePlanes &planes) {
             static_cast<float>(4 * std::max(planes.width, planes.height))};
 }
 
-// The squared distance from pixel (x, y) to the nearest piece of the edge pixels that its eight
-// neighbours were propagated to, or best if none is nearer: propagation finds the nearest seed by
-// centres, not by pieces. own is the seed of (x, y) itself, tried already. Once one cell has a
-// seed every cell has one, so only the neighbours outside the image are left out.
-float refineNearOutline(const Context &c, const SeedVector *field, int32_t x, int32_t y,
-                        std::size_t ownIndex, float best) {
-    const std::size_t cells =
-        static_cast<std::size_t>(c.width) * static_cast<std::size_t>(c.height);
-    const bool inner = x > 0 && y > 0 && x < c.width - 1 && y < c.height - 1;
-    std::size_t last = ownIndex;
-    for (int32_t dy = -1; dy <= 1; ++dy) {
-        for (int32_t dx = -1; dx <= 1; ++dx) {
-            if (!inner && (static_cast<uint32_t>(x + dx) >= static_cast<uint32_t>(c.width) ||
-                           static_cast<uint32_t>(y + dy) >= static_cast<uint32_t>(c.height))) {
-                continue;
-            }
-            const std::size_t at = indexOf(c.width, x + dx, y + dy);
-            const SeedVector v = field[at];
-            const std::size_t seed =
-                at + static_cast<std::size_t>(static_cast<std::ptrdiff_t>(v.offsetY) * c.width +
-                                              v.offsetX);
-            if (seed == ownIndex || seed == last || seed >= cells) {
-                continue; // (x, y) itself, and the neighbour before
-            }
-            last = seed;
-            // The nearest point of the seed's pixel square bounds its piece from below.
-            const auto rx = static_cast<float>(-dx - v.offsetX);
-            const auto ry = static_cast<float>(-dy - v.offsetY);
-            const float gapX = std::max(std::fabs(rx) - kHalf, 0.0F);
-            const float gapY = std::max(std::fabs(ry) - kHalf, 0.0F);
-            if (gapX * gapX + gapY * gapY < best && isEdge(c.coverage[seed])) {
-                best = std::min(best, squaredDistanceToPiece(c.pieces[seed], rx, ry));
-            }
-        }
-    }
-    return best;
-}
-
-// The shortest distance from pixel (x, y), which is not an edge pixel, to best and to the
-// outline at the seed it was propagated to in field: the disc of an empty or full seed, the
-// piece of an edge pixel, with its neighbours' seeds near the outline.
-__attribute__((always_inline)) inline float
-nearestOutline(const Context &c, const SeedVector *field, int32_t x, int32_t y, float best) {
-    const SeedVector own = field[indexOf(c.width, x, y)];
-    const int32_t ownX = x + own.offsetX;
-    const int32_t ownY = y + own.offsetY;
-    if (static_cast<uint32_t>(ownX) >= static_cast<uint32_t>(c.width) ||
-        static_cast<uint32_t>(ownY) >= static_cast<uint32_t>(c.height)) {
-        return best; // no seed in the image
-    }
-    const int64_t ownSquared = squaredLength64(own);
-    const std::size_t ownIndex = indexOf(c.width, ownX, ownY);
-    if (!isEdge(c.coverage[ownIndex])) {
-        return std::min(best, std::sqrt(static_cast<float>(ownSquared)) - kHalf);
-    }
-    // Every piece of an edge pixel at least |own| away lies beyond |own| - kPieceReach.
-    const float reach = best + kPieceReach;
-    if (reach * reach <= static_cast<float>(ownSquared)) {
-        return best;
-    }
-    float squared = squaredDistanceToPiece(c.pieces[ownIndex], static_cast<float>(-own.offsetX),
-                                           static_cast<float>(-own.offsetY));
-    if (ownSquared <= kRefineSquared) {
-        squared = refineNearOutline(c, field, x, y, ownIndex, squared);
-    }
-    return std::min(best, std::sqrt(squared));
-}
-
 // An edge pixel's own signed distance: from its centre to its piece's line, on the side its
 // coverage says (more than half covered: the centre is bright).
 inline float ownDistance(EdgePiece piece, uint8_t value) {
@@ -321,113 +251,218 @@ float exactDistanceAt(const Context &c, int32_t x, int32_t y) {
     return value == 255 ? distance : -distance;
 }
 
-// The propagated form's distance of pixel (x, y).
-inline float propagatedDistanceAt(const Context &c, int32_t x, int32_t y) {
-    const std::size_t i = indexOf(c.width, x, y);
-    const uint8_t value = c.coverage[i];
-    if (value == 255) {
-        return nearestOutline(c, c.towardsDark, x, y, c.none);
+// The propagated form near the outline: every edge pixel at most kNearReach pixels away in both
+// directions is tried, the pixels of a row all at once from the edge pixels of the rows around
+// it. A piece of an edge pixel farther away lies at least kNearReach + 1/2 from the centre, so up
+// to that distance the nearest piece is exact; farther out only the piece of the edge pixel that
+// the propagation reached is taken, the nearest by centres.
+constexpr int32_t kNearReach = 2;
+
+// The squared distance from pixel (x, y) to the nearest piece within kNearReach, or infinity.
+float nearPiecesSquared(const Context &c, int32_t x, int32_t y) {
+    float best = std::numeric_limits<float>::infinity();
+    const int32_t left = std::max(0, x - kNearReach);
+    const int32_t right = std::min(c.width - 1, x + kNearReach);
+    for (int32_t r = std::max(0, y - kNearReach); r <= std::min(c.height - 1, y + kNearReach);
+         ++r) {
+        const std::size_t start = indexOf(c.width, 0, r);
+        for (int32_t cx = left; cx <= right; ++cx) {
+            if (isEdge(c.coverage[start + static_cast<std::size_t>(cx)])) {
+                best =
+                    std::min(best, squaredDistanceToLine(
+                                       unpackPiece(c.pieces[start + static_cast<std::size_t>(cx)]),
+                                       static_cast<float>(x - cx), static_cast<float>(y - r)));
+            }
+        }
     }
-    if (value == 0) {
-        return -nearestOutline(c, c.towardsBright, x, y, c.none);
-    }
-    return ownDistance(c.pieces[i], value);
+    return best;
 }
 
-inline float distanceAt(const Context &c, int32_t x, int32_t y) {
-    return c.toHard != nullptr ? exactDistanceAt(c, x, y) : propagatedDistanceAt(c, x, y);
+// nearPiecesSquared for every pixel of row y: each edge pixel of the rows around it gives its
+// piece's squared distance to the pixels within kNearReach.
+void nearPiecesOfRow(const Context &c, int32_t y, float *nearSquared) {
+    std::fill(nearSquared, nearSquared + c.width, std::numeric_limits<float>::infinity());
+    for (int32_t r = std::max(0, y - kNearReach); r <= std::min(c.height - 1, y + kNearReach);
+         ++r) {
+        const std::size_t start = indexOf(c.width, 0, r);
+        const uint8_t *row = c.coverage + start;
+        const auto ry = static_cast<float>(y - r);
+        for (int32_t cx = 0; cx < c.width; ++cx) {
+            if (!isEdge(row[cx])) {
+                continue;
+            }
+            const PieceLine line = unpackPiece(c.pieces[start + static_cast<std::size_t>(cx)]);
+            const int32_t last = std::min(c.width - 1, cx + kNearReach);
+            for (int32_t tx = std::max(0, cx - kNearReach); tx <= last; ++tx) {
+                nearSquared[tx] = std::min(
+                    nearSquared[tx], squaredDistanceToLine(line, static_cast<float>(tx - cx), ry));
+            }
+        }
+    }
 }
 
-// A row is done in chunks in two steps: the lookups, one pixel at a time, leave every pixel's
-// distance as sign x min(cap, sqrt(|w - t u|² + extra) - bias), t = clamp(w.u, -half, half);
-// then one loop that the compiler vectorises takes all their square roots at once, instead of
-// one square root's latency after another's.
+// A pixel of the other class within kNearReach in both directions is a disc at this distance,
+// by the offset (dx + kNearReach, dy + kNearReach).
+struct NearDiscs {
+    float at[2 * kNearReach + 1][2 * kNearReach + 1];
+};
+
+NearDiscs nearDiscs() {
+    NearDiscs discs = {};
+    for (int32_t dy = -kNearReach; dy <= kNearReach; ++dy) {
+        for (int32_t dx = -kNearReach; dx <= kNearReach; ++dx) {
+            discs.at[dy + kNearReach][dx + kNearReach] =
+                std::sqrt(static_cast<float>(dx * dx + dy * dy)) - kHalf;
+        }
+    }
+    return discs;
+}
+
+// Whether a and b are one full and one empty pixel (with a not an edge pixel: b is then the
+// other class).
+inline bool opposite(uint8_t a, uint8_t b) {
+    return (a ^ b) == 255;
+}
+
+// The distance from full or empty pixel (x, y) to the nearest disc of the other class within
+// kNearReach, or infinity.
+float nearDiscAt(const Context &c, const NearDiscs &discs, int32_t x, int32_t y) {
+    float best = std::numeric_limits<float>::infinity();
+    const uint8_t own = c.coverage[indexOf(c.width, x, y)];
+    for (int32_t dy = -kNearReach; dy <= kNearReach; ++dy) {
+        for (int32_t dx = -kNearReach; dx <= kNearReach; ++dx) {
+            if (static_cast<uint32_t>(x + dx) < static_cast<uint32_t>(c.width) &&
+                static_cast<uint32_t>(y + dy) < static_cast<uint32_t>(c.height) &&
+                opposite(own, c.coverage[indexOf(c.width, x + dx, y + dy)])) {
+                best = std::min(best, discs.at[dy + kNearReach][dx + kNearReach]);
+            }
+        }
+    }
+    return best;
+}
+
+// nearDiscAt for pixels start..start + count - 1 of row y.
+void nearDiscsOfChunk(const Context &c, const NearDiscs &discs, int32_t y, int32_t start,
+                      int32_t count, float *out) {
+    std::fill(out, out + count, std::numeric_limits<float>::infinity());
+    const uint8_t *own = c.coverage + indexOf(c.width, start, y);
+    for (int32_t dy = -kNearReach; dy <= kNearReach; ++dy) {
+        if (static_cast<uint32_t>(y + dy) >= static_cast<uint32_t>(c.height)) {
+            continue;
+        }
+        const uint8_t *row = c.coverage + indexOf(c.width, 0, y + dy);
+        for (int32_t dx = -kNearReach; dx <= kNearReach; ++dx) {
+            const float disc = discs.at[dy + kNearReach][dx + kNearReach];
+            const int32_t first = std::max(0, -dx - start);
+            const int32_t last = std::min(count, c.width - dx - start);
+            for (int32_t k = first; k < last; ++k) {
+                out[k] = opposite(own[k], row[start + k + dx]) ? std::min(out[k], disc) : out[k];
+            }
+        }
+    }
+}
+
+// The propagated form's row is done in chunks in two steps: the lookups, one pixel at a time,
+// leave every pixel's distance as sign x min(sqrt(min(|w - t u|², near)), disc),
+// t = clamp(w.u, -half, half); then one loop that the compiler vectorises takes all their square
+// roots at once, instead of one square root's latency after another's.
 constexpr int32_t kChunk = 64;
 
 struct Pending {
-    float wx[kChunk];
-    float wy[kChunk];
-    float ux[kChunk];
-    float uy[kChunk];
-    float half[kChunk];
-    float extra[kChunk];
-    float bias[kChunk];
-    float cap[kChunk];
+    float disc[kChunk];
     float sign[kChunk];
 };
 
-// Pixel k of the chunk: a length whose square root is known (squared, minus bias), capped.
-inline void setKnown(Pending &p, int32_t k, float squared, float bias, float cap, float sign) {
-    p.wx[k] = 0.0F;
-    p.wy[k] = 0.0F;
-    p.ux[k] = 0.0F;
-    p.uy[k] = 0.0F;
-    p.half[k] = 0.0F;
-    p.extra[k] = squared;
-    p.bias[k] = bias;
-    p.cap[k] = cap;
+// Pixel k of the chunk: the distance disc unless a piece is nearer.
+inline void setWithoutPiece(Pending &p, int32_t k, float disc, float sign) {
+    p.disc[k] = disc;
     p.sign[k] = sign;
 }
 
-// The lookups of pixel (x, y) in the propagated form, the same choices as propagatedDistanceAt.
-inline void setPending(const Context &c, int32_t x, int32_t y, Pending &p, int32_t k) {
+// The lookups of pixel (x, y) in the propagated form: an edge pixel's own distance, or the
+// candidate of the seed that the propagation reached, a disc or a piece.
+inline void setPending(const Context &c, int32_t x, int32_t y, Pending &p, int32_t k,
+                       float &nearSquared, float &nearDisc) {
     const std::size_t i = indexOf(c.width, x, y);
     const uint8_t value = c.coverage[i];
     if (isEdge(value)) {
-        setKnown(p, k, 0.0F, -ownDistance(c.pieces[i], value), c.none, 1.0F);
+        setWithoutPiece(p, k, ownDistance(c.pieces[i], value), 1.0F);
+        nearSquared = std::numeric_limits<float>::infinity();
+        nearDisc = std::numeric_limits<float>::infinity();
         return;
     }
     const bool full = value == 255;
     const SeedVector *field = full ? c.towardsDark : c.towardsBright;
     const float sign = full ? 1.0F : -1.0F;
-    const float cap = c.none;
     const SeedVector own = field[i];
     const int32_t ownX = x + own.offsetX;
     const int32_t ownY = y + own.offsetY;
     if (static_cast<uint32_t>(ownX) >= static_cast<uint32_t>(c.width) ||
         static_cast<uint32_t>(ownY) >= static_cast<uint32_t>(c.height)) {
-        setKnown(p, k, 0.0F, -cap, cap, sign); // no seed in the image
+        setWithoutPiece(p, k, c.none, sign); // no seed in the image
         return;
     }
-    const int64_t ownSquared = squaredLength64(own);
     const std::size_t ownIndex = indexOf(c.width, ownX, ownY);
     if (!isEdge(c.coverage[ownIndex])) {
-        setKnown(p, k, static_cast<float>(ownSquared), kHalf, cap, sign);
+        setWithoutPiece(p, k, std::sqrt(static_cast<float>(squaredLength64(own))) - kHalf, sign);
         return;
     }
-    const float reach = cap + kPieceReach;
-    if (reach * reach <= static_cast<float>(ownSquared)) {
-        setKnown(p, k, 0.0F, -cap, cap, sign);
-        return;
+    // Farther out, the seed's piece and those of the edge pixels around the seed: the nearest
+    // centre's piece is not always the nearest piece, but one of its neighbours' mostly is.
+    const int32_t ox = x - ownX;
+    const int32_t oy = y - ownY;
+    float best =
+        squaredDistanceToPiece(c.pieces[ownIndex], static_cast<float>(ox), static_cast<float>(oy));
+    if (std::max(std::abs(ox), std::abs(oy)) > kNearReach - 1) {
+        const float limit = std::sqrt(best) + kPieceReach;
+        const float limitSquared = limit * limit;
+        for (int32_t dy = -1; dy <= 1; ++dy) {
+            for (int32_t dx = -1; dx <= 1; ++dx) {
+                const int32_t rx = ox - dx;
+                const int32_t ry = oy - dy;
+                const int32_t sx = ownX + dx;
+                const int32_t sy = ownY + dy;
+                if (static_cast<float>(rx * rx + ry * ry) >= limitSquared ||
+                    static_cast<uint32_t>(sx) >= static_cast<uint32_t>(c.width) ||
+                    static_cast<uint32_t>(sy) >= static_cast<uint32_t>(c.height)) {
+                    continue;
+                }
+                const std::size_t at = indexOf(c.width, sx, sy);
+                if (isEdge(c.coverage[at])) {
+                    best =
+                        std::min(best, squaredDistanceToPiece(c.pieces[at], static_cast<float>(rx),
+                                                              static_cast<float>(ry)));
+                }
+            }
+        }
     }
-    const EdgePiece piece = c.pieces[ownIndex];
-    if (ownSquared <= kRefineSquared) {
-        const float squared = squaredDistanceToPiece(piece, static_cast<float>(-own.offsetX),
-                                                     static_cast<float>(-own.offsetY));
-        setKnown(p, k, refineNearOutline(c, field, x, y, ownIndex, squared), 0.0F, cap, sign);
-        return;
-    }
-    const PieceLine line = unpackPiece(piece);
-    p.wx[k] = static_cast<float>(-own.offsetX) - line.middleX;
-    p.wy[k] = static_cast<float>(-own.offsetY) - line.middleY;
-    p.ux[k] = line.directionX;
-    p.uy[k] = line.directionY;
-    p.half[k] = line.half;
-    p.extra[k] = 0.0F;
-    p.bias[k] = 0.0F;
-    p.cap[k] = cap;
+    nearSquared = std::min(nearSquared, best);
+    p.disc[k] = c.none;
     p.sign[k] = sign;
 }
 
-void evaluatePending(const Pending &p, int32_t count, float *out) {
+inline float evaluateOne(const Pending &p, int32_t k, float nearSquared, float nearDisc) {
+    return p.sign[k] * std::min(std::sqrt(nearSquared), std::min(nearDisc, p.disc[k]));
+}
+
+void evaluatePending(const Pending &p, int32_t count, const float *nearSquared,
+                     const float *nearDisc, float *out) {
     for (int32_t k = 0; k < count; ++k) {
-        const float t =
-            std::min(std::max(p.wx[k] * p.ux[k] + p.wy[k] * p.uy[k], -p.half[k]), p.half[k]);
-        const float dx = p.wx[k] - t * p.ux[k];
-        const float dy = p.wy[k] - t * p.uy[k];
-        const float d = std::sqrt(dx * dx + dy * dy + p.extra[k]) - p.bias[k];
-        out[k] = p.sign[k] * std::min(p.cap[k], d);
+        out[k] = evaluateOne(p, k, nearSquared[k], nearDisc[k]);
     }
+}
+
+// The propagated form's distance of pixel (x, y), as coverageDistanceRow gives it.
+float propagatedDistanceAt(const Context &c, int32_t x, int32_t y) {
+    Pending pending;
+    float nearSquared = nearPiecesSquared(c, x, y);
+    float nearDisc = nearDiscAt(c, nearDiscs(), x, y);
+    setPending(c, x, y, pending, 0, nearSquared, nearDisc);
+    return evaluateOne(pending, 0, nearSquared, nearDisc);
+}
+
+inline float distanceAt(const Context &c, int32_t x, int32_t y) {
+    return c.toHard != nullptr ? exactDistanceAt(c, x, y) : propagatedDistanceAt(c, x, y);
 }
 
 // Lists the edge pixels' positions block by block in the exact form's towardsDark, which the
@@ -565,13 +600,18 @@ void coverageDistanceRow(const CoveragePlanes &planes, int32_t y, float *row) {
         }
         return;
     }
+    // The near pieces' squared distances go to the row itself before its distances replace them.
+    nearPiecesOfRow(c, y, row);
+    const NearDiscs discs = nearDiscs();
     Pending pending;
+    float nearDisc[kChunk];
     for (int32_t start = 0; start < c.width; start += kChunk) {
         const int32_t count = std::min(kChunk, c.width - start);
+        nearDiscsOfChunk(c, discs, y, start, count, nearDisc);
         for (int32_t k = 0; k < count; ++k) {
-            setPending(c, start + k, y, pending, k);
+            setPending(c, start + k, y, pending, k, row[start + k], nearDisc[k]);
         }
-        evaluatePending(pending, count, row + start);
+        evaluatePending(pending, count, row + start, nearDisc, row + start);
     }
 }
 

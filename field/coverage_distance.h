@@ -17,11 +17,14 @@
 //    edge pixels by blocks of 16 x 16. The result is the shortest distance to all candidates, up
 //    to float rounding.
 //  - propagated: propagateSeeds twice, as the default mode (towardsDark: the nearest pixel not
-//    full; towardsBright: the nearest pixel not empty), and near the outline the edge pixels
-//    that the eight neighbours were propagated to are tried as well. Propagation finds the
-//    nearest seed by centres, not by pieces; against the exact form (coverageErrors in the
-//    tests) its largest error is 0.18 px, on anti-aliased noise and discs, and its mean below
-//    0.002 px. With only 0 and 255 it is the default mode's two fields shifted by 1/2.
+//    full; towardsBright: the nearest pixel not empty). Every edge pixel and every pixel of the
+//    other class within 2 pixels in both directions is tried, so up to 2.5 px from the outline
+//    the distance is the exact form's. Farther out the propagation's seed is the nearest
+//    candidate by centres, not always by pieces: its piece and those of the edge pixels around it
+//    are tried. Against a brute force over all candidates (tests/coverage_candidates_test.cpp)
+//    that is at most 0.38 px too far (0.15 px on an anti-aliased disc of radius 6, 0.23 on
+//    rings, 0.37 on anti-aliased noise), 0.005 px on average. With only 0 and 255 it is the
+//    default mode's two fields shifted by 1/2.
 #pragma once
 
 #include "edge_piece.h"

@@ -93,9 +93,9 @@ inline PieceLine unpackPiece(EdgePiece piece) {
             unpackPieceField(kPieceHalf, piece)};
 }
 
-/// The squared distance from the point (rx, ry), relative to an edge pixel's centre, to its piece.
-inline float squaredDistanceToPiece(EdgePiece piece, float rx, float ry) {
-    const PieceLine line = unpackPiece(piece);
+/// The squared distance from the point (rx, ry), relative to an edge pixel's centre, to its
+/// unpacked piece.
+inline float squaredDistanceToLine(const PieceLine &line, float rx, float ry) {
     const float wx = rx - line.middleX;
     const float wy = ry - line.middleY;
     float t = wx * line.directionX + wy * line.directionY;
@@ -103,6 +103,11 @@ inline float squaredDistanceToPiece(EdgePiece piece, float rx, float ry) {
     const float dx = wx - t * line.directionX;
     const float dy = wy - t * line.directionY;
     return dx * dx + dy * dy;
+}
+
+/// The squared distance from the point (rx, ry), relative to an edge pixel's centre, to its piece.
+inline float squaredDistanceToPiece(EdgePiece piece, float rx, float ry) {
+    return squaredDistanceToLine(unpackPiece(piece), rx, ry);
 }
 
 } // namespace sdf

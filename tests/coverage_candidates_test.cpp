@@ -1,0 +1,321 @@
+// The sub-pixel distances against a brute force over their own candidates: every edge pixel's
+// piece and every pixel of the other class's disc of radius 1/2, on random anti-aliased noise,
+// discs and rings. The exact form must be that minimum everywhere; the propagated form tries a
+// subset of the candidates, so it is never nearer, and farther only by what it is documented to
+// miss. The pieces themselves are checked where they are placed: across their pixel, from
+// border to border.
+#include "coverage_field.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace sdf;
+
+namespace {
+
+struct Image {
+    std::string name;
+    int32_t width;
+    int32_t height;
+    std::vector<uint8_t> values; // row by row
+};
+
+bool isEdgeValue(uint8_t value) {
+    return value != 0 && value != 255;
+}
+
+// A prepared coverage field of the image in the form.
+CoverageField fieldOf(const Image &image, CoverageForm form) {
+    CoverageField field;
+    EXPECT_TRUE(allocateCoverageField(image.width, image.height, form, field));
+    std::copy(image.values.begin(), image.values.end(), field.coverage.get());
+    prepareCoverageField(field);
+    return field;
+}
+
+// Every pixel's distance, row by row.
+std::vector<float> distancesOf(const CoverageField &field) {
+    const CoveragePlanes planes = coveragePlanesOf(field);
+    std::vector<float> distances(static_cast<size_t>(field.width) * field.height);
+    for (int32_t y = 0; y < field.height; ++y) {
+        coverageDistanceRow(planes, y, &distances[static_cast<size_t>(y) * field.width]);
+    }
+    return distances;
+}
+
+struct Segment {
+    double ax;
+    double ay;
+    double bx;
+    double by;
+};
+
+// The piece of edge pixel (x, y) in image coordinates, pixel x spanning [x, x + 1).
+Segment segmentOf(EdgePiece piece, int32_t x, int32_t y) {
+    const PieceLine line = unpackPiece(piece);
+    const double cx = x + 0.5 + line.middleX;
+    const double cy = y + 0.5 + line.middleY;
+    const double hx = double(line.half) * line.directionX;
+    const double hy = double(line.half) * line.directionY;
+    return {cx - hx, cy - hy, cx + hx, cy + hy};
+}
+
+double distanceToSegment(const Segment &s, double px, double py) {
+    const double ux = s.bx - s.ax;
+    const double uy = s.by - s.ay;
+    const double length = ux * ux + uy * uy;
+    double t = length > 0 ? ((px - s.ax) * ux + (py - s.ay) * uy) / length : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    return std::hypot(px - s.ax - t * ux, py - s.ay - t * uy);
+}
+
+// The brute force: an edge pixel's signed distance from its centre to its piece's line; a full
+// pixel's the shortest to every piece and to every empty pixel's disc, an empty pixel's the same
+// to the full pixels, negated. Infinite where there is no candidate.
+std::vector<double> bruteForce(const Image &image, const EdgePiece *pieces) {
+    std::vector<Segment> segments;
+    std::vector<std::pair<int32_t, int32_t>> full;
+    std::vector<std::pair<int32_t, int32_t>> empty;
+    for (int32_t y = 0; y < image.height; ++y) {
+        for (int32_t x = 0; x < image.width; ++x) {
+            const size_t i = static_cast<size_t>(y) * image.width + x;
+            const uint8_t v = image.values[i];
+            if (isEdgeValue(v)) {
+                segments.push_back(segmentOf(pieces[i], x, y));
+            } else {
+                (v == 255 ? full : empty).emplace_back(x, y);
+            }
+        }
+    }
+    std::vector<double> distances(image.values.size());
+    for (int32_t y = 0; y < image.height; ++y) {
+        for (int32_t x = 0; x < image.width; ++x) {
+            const size_t i = static_cast<size_t>(y) * image.width + x;
+            const uint8_t v = image.values[i];
+            const double px = x + 0.5;
+            const double py = y + 0.5;
+            if (isEdgeValue(v)) {
+                const Segment s = segmentOf(pieces[i], x, y);
+                const double line =
+                    std::fabs((s.ax - px) * (s.by - py) - (s.ay - py) * (s.bx - px)) /
+                    std::hypot(s.bx - s.ax, s.by - s.ay);
+                distances[i] = v >= 128 ? line : -line;
+                continue;
+            }
+            double best = std::numeric_limits<double>::infinity();
+            for (const auto &[ox, oy] : v == 255 ? empty : full) {
+                best = std::min(best, std::hypot(double(ox - x), double(oy - y)) - 0.5);
+            }
+            for (const Segment &s : segments) {
+                best = std::min(best, distanceToSegment(s, px, py));
+            }
+            distances[i] = v == 255 ? best : -best;
+        }
+    }
+    return distances;
+}
+
+// Noise: each pixel full, empty or a random partial coverage, with the given percentages of
+// partial and of full pixels.
+Image noise(std::mt19937 &random, int32_t width, int32_t height, unsigned partial,
+            unsigned fullShare) {
+    Image image{"noise " + std::to_string(width) + "x" + std::to_string(height) + " " +
+                    std::to_string(partial) + "% partial",
+                width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height)};
+    for (uint8_t &v : image.values) {
+        const unsigned roll = random() % 100;
+        v = roll < partial               ? static_cast<uint8_t>(1 + random() % 254)
+            : roll < partial + fullShare ? 255
+                                         : 0;
+    }
+    return image;
+}
+
+// The coverage of the ring between two radii around (cx, cy), counted on 16 x 16 samples per
+// pixel; inner 0 makes a disc.
+Image ring(const char *name, int32_t width, int32_t height, double cx, double cy, double inner,
+           double outer) {
+    constexpr int kSamples = 16;
+    Image image{name, width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height)};
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            int count = 0;
+            for (int j = 0; j < kSamples; ++j) {
+                for (int i = 0; i < kSamples; ++i) {
+                    const double r =
+                        std::hypot(x + (i + 0.5) / kSamples - cx, y + (j + 0.5) / kSamples - cy);
+                    count += r >= inner && r <= outer ? 1 : 0;
+                }
+            }
+            image.values[static_cast<size_t>(y) * width + x] =
+                static_cast<uint8_t>(std::lround(255.0 * count / (kSamples * kSamples)));
+        }
+    }
+    return image;
+}
+
+std::vector<Image> antiAliasedImages() {
+    std::mt19937 random(2026);
+    std::vector<Image> images;
+    const struct {
+        int32_t width;
+        int32_t height;
+        unsigned partial;
+        unsigned full;
+    } noises[] = {
+        {16, 23, 30, 35}, {16, 23, 5, 50},  {9, 7, 60, 20},   {1, 29, 25, 40}, {31, 1, 25, 40},
+        {40, 33, 2, 49},  {40, 33, 12, 44}, {37, 41, 80, 10}, {96, 80, 3, 48}, {96, 80, 20, 10},
+    };
+    for (const auto &n : noises) {
+        images.push_back(noise(random, n.width, n.height, n.partial, n.full));
+    }
+    images.push_back(ring("disc of radius 6 in 33x17", 33, 17, 16.3, 8.6, 0, 6));
+    images.push_back(ring("disc of radius 3.3", 15, 14, 7.2, 6.9, 0, 3.3));
+    images.push_back(ring("disc cut by the border", 21, 18, 2.4, 15.1, 0, 9.5));
+    images.push_back(ring("ring 5 to 8", 23, 22, 11.6, 10.8, 5, 8));
+    images.push_back(ring("thin ring 9.2 to 10.1", 27, 25, 13.3, 12.4, 9.2, 10.1));
+    images.push_back(ring("large ring 21 to 34", 80, 75, 40.2, 37.7, 21, 34));
+    return images;
+}
+
+// Float arithmetic in the field against double in the brute force: a few float steps of the
+// largest distance. An edge pixel's own distance takes its piece's direction as a unit vector,
+// which its rounding to 8190 steps per component leaves within 2/8190 of one.
+double toleranceFor(const Image &image, size_t i, double truth) {
+    const double rounding = 2e-5 + 2e-6 * std::hypot(double(image.width), double(image.height));
+    return rounding + (isEdgeValue(image.values[i]) ? std::fabs(truth) * 2 / 8190 : 0);
+}
+
+TEST(CoverageCandidates, ExactFormIsTheNearestOfAllItsCandidatesAtEveryPixel) {
+    for (const Image &image : antiAliasedImages()) {
+        const CoverageField field = fieldOf(image, CoverageForm::exact);
+        const std::vector<float> distances = distancesOf(field);
+        const std::vector<double> truth = bruteForce(image, field.pieces.get());
+        int wrong = 0;
+        for (size_t i = 0; i < truth.size(); ++i) {
+            if (std::isinf(truth[i])) {
+                continue;
+            }
+            if (std::fabs(distances[i] - truth[i]) > toleranceFor(image, i, truth[i]) &&
+                ++wrong <= 5) {
+                ADD_FAILURE() << image.name << ", pixel (" << i % image.width << ", "
+                              << i / image.width << ") of coverage " << int(image.values[i]) << ": "
+                              << distances[i] << ", brute force " << truth[i];
+            }
+        }
+        EXPECT_EQ(wrong, 0) << image.name;
+    }
+}
+
+// The propagated form picks among the same candidates, so it is never nearer than the brute
+// force. Within 2.5 px of the outline it tries every piece and disc that can be nearest, so it is
+// the brute force there; farther out it takes the pieces around the edge pixel that propagation
+// by centres reached, which may miss the nearest by up to kFarWorst; on average over all pixels
+// by at most kMean.
+TEST(CoverageCandidates, PropagatedFormIsExactNearTheOutlineAndFartherOnlyByItsDocumentedError) {
+    constexpr double kNear = 2.5;
+    constexpr double kFarWorst = 0.4;
+    constexpr double kMean = 0.005;
+    for (const Image &image : antiAliasedImages()) {
+        const CoverageField field = fieldOf(image, CoverageForm::propagated);
+        const std::vector<float> distances = distancesOf(field);
+        const std::vector<double> truth = bruteForce(image, field.pieces.get());
+        double worst = 0;
+        double sum = 0;
+        int counted = 0;
+        for (size_t i = 0; i < truth.size(); ++i) {
+            if (std::isinf(truth[i])) {
+                continue;
+            }
+            const double tolerance = toleranceFor(image, i, truth[i]);
+            const double excess = std::fabs(distances[i]) - std::fabs(truth[i]);
+            ASSERT_EQ(distances[i] >= 0, truth[i] >= 0) << image.name << ", pixel " << i;
+            ++counted;
+            if (std::fabs(truth[i]) <= kNear) {
+                EXPECT_NEAR(distances[i], truth[i], tolerance)
+                    << image.name << ", pixel (" << i % image.width << ", " << i / image.width
+                    << ") of coverage " << int(image.values[i]);
+                continue;
+            }
+            EXPECT_GE(excess, -tolerance)
+                << image.name << ", pixel (" << i % image.width << ", " << i / image.width
+                << "): " << distances[i] << ", brute force " << truth[i];
+            worst = std::max(worst, excess);
+            sum += excess;
+        }
+        EXPECT_LE(worst, kFarWorst) << image.name;
+        EXPECT_LE(sum / counted, kMean) << image.name;
+    }
+}
+
+// Each piece crosses its pixel: both ends on the pixel's border (the square |x|, |y| <= 1/2
+// around its centre, one coordinate at 1/2 in magnitude), its direction a unit vector, and the
+// line at the distance from the centre that its coverage says for an upright or level edge.
+TEST(CoverageCandidates, EveryPieceRunsFromBorderToBorderOfItsPixel) {
+    // Rounding each field to its level moves an end by at most a step of each.
+    const double tolerance = 2.0 / 8190 + kPieceMaxHalf / 4095 + 1e-6;
+    for (const Image &image : antiAliasedImages()) {
+        const CoverageField field = fieldOf(image, CoverageForm::propagated);
+        for (int32_t y = 0; y < image.height; ++y) {
+            for (int32_t x = 0; x < image.width; ++x) {
+                const size_t i = static_cast<size_t>(y) * image.width + x;
+                if (!isEdgeValue(image.values[i])) {
+                    continue;
+                }
+                const PieceLine line = unpackPiece(field.pieces[i]);
+                EXPECT_NEAR(std::hypot(line.directionX, line.directionY), 1.0, 2.0 / 8190)
+                    << image.name << ", pixel (" << x << ", " << y << ")";
+                for (const double end : {-1.0, 1.0}) {
+                    const double ex = line.middleX + end * line.half * line.directionX;
+                    const double ey = line.middleY + end * line.half * line.directionY;
+                    EXPECT_NEAR(std::max(std::fabs(ex), std::fabs(ey)), 0.5, tolerance)
+                        << image.name << ", pixel (" << x << ", " << y << "), end " << end;
+                }
+            }
+        }
+    }
+}
+
+// Between pixel centres the field is bilinear in the four nearest centres' distances, each
+// weighted by its nearness along x and along y: at quarter-pixel positions of both forms, where
+// a weight swapped in either direction is off by half the difference of two neighbours.
+TEST(CoverageCandidates, BetweenCentresIsBilinearInTheFourNearestCentres) {
+    for (const CoverageForm form : {CoverageForm::propagated, CoverageForm::exact}) {
+        const Image image = ring("disc", 19, 17, 8.7, 9.4, 0, 5.6);
+        const CoverageField field = fieldOf(image, form);
+        const std::vector<float> at = distancesOf(field);
+        const CoveragePlanes planes = coveragePlanesOf(field);
+        const auto centre = [&](int32_t x, int32_t y) {
+            x = std::clamp(x, 0, image.width - 1);
+            y = std::clamp(y, 0, image.height - 1);
+            return double(at[static_cast<size_t>(y) * image.width + x]);
+        };
+        for (int32_t j = 0; j <= 4 * image.height; ++j) {
+            for (int32_t i = 0; i <= 4 * image.width; ++i) {
+                const double px = 0.25 * i;
+                const double py = 0.25 * j;
+                // The centres around (px, py), and its place between them.
+                const double u = std::clamp(px - 0.5, 0.0, image.width - 1.0);
+                const double v = std::clamp(py - 0.5, 0.0, image.height - 1.0);
+                const auto x0 = static_cast<int32_t>(std::floor(u));
+                const auto y0 = static_cast<int32_t>(std::floor(v));
+                const double fx = u - x0;
+                const double fy = v - y0;
+                const double want =
+                    (1 - fy) * ((1 - fx) * centre(x0, y0) + fx * centre(x0 + 1, y0)) +
+                    fy * ((1 - fx) * centre(x0, y0 + 1) + fx * centre(x0 + 1, y0 + 1));
+                EXPECT_NEAR(coverageDistanceBetween(planes, px, py), want, 1e-5)
+                    << "at (" << px << ", " << py << ")";
+            }
+        }
+    }
+}
+
+} // namespace
