@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace sdf {
@@ -56,7 +57,7 @@ inline uint64_t packPieceField(PieceField field, float value) {
     const auto steps = static_cast<float>(field.steps);
     const float level =
         std::clamp((value - field.low) * (steps / (field.high - field.low)), 0.0F, steps);
-    return static_cast<uint64_t>(level + 0.5F) << static_cast<unsigned>(field.shift);
+    return static_cast<uint64_t>(std::lround(level)) << static_cast<unsigned>(field.shift);
 }
 
 /// The value of field in piece.

@@ -220,7 +220,7 @@ TEST(CoverageCandidates, ExactFormIsTheNearestOfAllItsCandidatesAtEveryPixel) {
 // by centres reached, which may miss the nearest by up to kFarWorst; on average over all pixels
 // by at most kMean.
 TEST(CoverageCandidates, PropagatedFormIsExactNearTheOutlineAndFartherOnlyByItsDocumentedError) {
-    constexpr double kNear = 2.5;
+    constexpr double kNear = 2.5 - 1e-3; // a piece's rounded ends may stick out of its pixel
     constexpr double kFarWorst = 0.4;
     constexpr double kMean = 0.005;
     for (const Image &image : antiAliasedImages()) {
@@ -238,7 +238,7 @@ TEST(CoverageCandidates, PropagatedFormIsExactNearTheOutlineAndFartherOnlyByItsD
             const double excess = std::fabs(distances[i]) - std::fabs(truth[i]);
             ASSERT_EQ(distances[i] >= 0, truth[i] >= 0) << image.name << ", pixel " << i;
             ++counted;
-            if (std::fabs(truth[i]) <= kNear) {
+            if (std::fabs(truth[i]) < kNear) {
                 EXPECT_NEAR(distances[i], truth[i], tolerance)
                     << image.name << ", pixel (" << i % image.width << ", " << i / image.width
                     << ") of coverage " << int(image.values[i]);

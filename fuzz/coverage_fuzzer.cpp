@@ -1,0 +1,162 @@
+// libFuzzer target: an anti-aliased image through sdf-export's sub-pixel path, from the coverage
+// sink to every row of the grey and distance outputs, in both forms and at every block side of
+// --downsample. The first three bytes choose the width, the height and the run; the rest are the
+// pixels' values, repeated to fill the image. For small images every pixel's distance is checked
+// against a brute force over the form's own candidates (every edge pixel's piece, every disc of
+// the other class): the exact form equal to it everywhere, the propagated form never nearer and
+// equal to it up to 2.5 px from the outline.
+#include "coverage_sink.h"
+#include "edge_rows.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kMostSide = 96;
+constexpr int32_t kMostCheckedPixels = 32 * 32;
+// Every candidate this near lies within two pixels in both directions, where the propagated form
+// tries them all; a piece's rounded ends may stick out of its pixel by a little.
+constexpr double kNear = 2.5 - 1e-3;
+
+bool isEdgeValue(uint8_t value) {
+    return value != 0 && value != 255;
+}
+
+[[noreturn]] void mismatch(const char *form, int32_t x, int32_t y, double got, double want) {
+    std::fprintf(stderr, "coverage_fuzzer: %s form at (%d, %d): %.7f, brute force %.7f\n", form, x,
+                 y, got, want);
+    std::abort();
+}
+
+struct Segment {
+    double ax;
+    double ay;
+    double bx;
+    double by;
+};
+
+Segment segmentOf(sdf::EdgePiece piece, int32_t x, int32_t y) {
+    const sdf::PieceLine line = sdf::unpackPiece(piece);
+    const double cx = x + 0.5 + line.middleX;
+    const double cy = y + 0.5 + line.middleY;
+    const double hx = double(line.half) * line.directionX;
+    const double hy = double(line.half) * line.directionY;
+    return {cx - hx, cy - hy, cx + hx, cy + hy};
+}
+
+double distanceToSegment(const Segment &s, double px, double py) {
+    const double ux = s.bx - s.ax;
+    const double uy = s.by - s.ay;
+    const double length = ux * ux + uy * uy;
+    const double t =
+        length > 0 ? std::clamp(((px - s.ax) * ux + (py - s.ay) * uy) / length, 0.0, 1.0) : 0.0;
+    return std::hypot(px - s.ax - t * ux, py - s.ay - t * uy);
+}
+
+// Every full or empty pixel's distance against the brute force (edge pixels hold their own
+// piece's, which the unit tests check).
+void checkAgainstBruteForce(const sdf::CoverageField &field) {
+    const int32_t width = field.width;
+    const int32_t height = field.height;
+    const uint8_t *coverage = field.coverage.get();
+    const sdf::CoveragePlanes planes = sdf::coveragePlanesOf(field);
+    const bool exact = field.form == sdf::CoverageForm::exact;
+    const double rounding = 2e-5 + 2e-6 * std::hypot(double(width), double(height));
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            const uint8_t v = coverage[static_cast<size_t>(y) * width + x];
+            if (isEdgeValue(v)) {
+                continue;
+            }
+            double best = std::numeric_limits<double>::infinity();
+            for (int32_t oy = 0; oy < height; ++oy) {
+                for (int32_t ox = 0; ox < width; ++ox) {
+                    const size_t i = static_cast<size_t>(oy) * width + ox;
+                    if (isEdgeValue(coverage[i])) {
+                        best = std::min(best, distanceToSegment(segmentOf(field.pieces[i], ox, oy),
+                                                                x + 0.5, y + 0.5));
+                    } else if (coverage[i] != v) {
+                        best = std::min(best, std::hypot(double(ox - x), double(oy - y)) - 0.5);
+                    }
+                }
+            }
+            if (std::isinf(best)) {
+                continue;
+            }
+            const double want = v == 255 ? best : -best;
+            const double got = sdf::coverageDistanceAt(planes, x, y);
+            const bool equal = std::fabs(got - want) <= rounding;
+            const bool nearer = std::fabs(got) < best - rounding;
+            if ((got >= 0) != (want >= 0) || nearer || ((exact || best < kNear) && !equal)) {
+                mismatch(exact ? "exact" : "propagated", x, y, got, want);
+            }
+        }
+    }
+}
+
+// Makes every row of the produced image, as a writer would; a distance is never NaN.
+void produceAll(const ImageRows &rows, std::vector<uint8_t> &row, bool floats) {
+    for (int32_t y = 0; y < rows.height; ++y) {
+        rows.fill(rows.context, y, row.data());
+        if (!floats) {
+            continue;
+        }
+        const auto *values = reinterpret_cast<const float *>(row.data());
+        for (int32_t x = 0; x < rows.width; ++x) {
+            if (std::isnan(values[x])) {
+                std::fprintf(stderr, "coverage_fuzzer: NaN at output (%d, %d)\n", x, y);
+                std::abort();
+            }
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (size < 4) {
+        return -1;
+    }
+    const int32_t width = 1 + data[0] % kMostSide;
+    const int32_t height = 1 + data[1] % kMostSide;
+    const bool exact = (data[2] & 1U) != 0;
+    const int32_t downsample = 1 + ((data[2] >> 1U) & 7U);
+    const bool coverage = (data[2] & 0x10U) == 0; // else thresholded: only full and empty
+    const bool invert = (data[2] & 0x20U) != 0;
+    const uint8_t *values = data + 3;
+    const size_t count = size - 3;
+
+    CoverageSeeding seeding = {{Channel::alpha, 128, invert}, coverage, false, exact, 1 << 20, {}};
+    const RowSink sink = coverageSink(seeding);
+    Error error = {};
+    if (!sink.begin(sink.context, width, height, error)) {
+        return 0;
+    }
+    std::vector<uint8_t> rgba(4 * static_cast<size_t>(width));
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            const uint8_t v = values[(static_cast<size_t>(y) * width + x) % count];
+            std::fill_n(&rgba[4 * static_cast<size_t>(x)], 4, v);
+        }
+        sink.row(sink.context, y, rgba.data());
+    }
+    CoverageFields &fields = seeding.fields;
+    const ImageClasses classes = coverageClasses(fields);
+    if (classes == ImageClasses::both) {
+        prepareCoverageFields(fields, 1);
+        if (width * height <= kMostCheckedPixels) {
+            checkAgainstBruteForce(fields.field);
+        }
+    }
+    const EdgeOutput output = {sdf::coveragePlanesOf(fields.field), classes, downsample, {3, 4}};
+    std::vector<uint8_t> row(4 * static_cast<size_t>(width));
+    produceAll(edgeGreyRows(output), row, false);
+    produceAll(edgeDistanceRows(output), row, true);
+    return 0;
+}
