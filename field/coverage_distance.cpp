@@ -301,21 +301,39 @@ void nearPiecesOfRow(const Context &c, int32_t y, float *nearSquared) {
     }
 }
 
-// A pixel of the other class within kNearReach in both directions is a disc at this distance,
-// by the offset (dx + kNearReach, dy + kNearReach).
+// A pixel of the other class within kNearReach in both directions is a disc at one of five
+// distances from the centre, by the squared offset 1, 2, 4, 5 or 8: its rank.
+constexpr int32_t kDiscRanks = 5;
+constexpr uint8_t kNoDisc = 255;
+
 struct NearDiscs {
-    float at[2 * kNearReach + 1][2 * kNearReach + 1];
+    uint8_t rank[2 * kNearReach + 1][2 * kNearReach + 1]; // by (dy, dx) + kNearReach
+    float distance[kDiscRanks + 1];                       // by rank; kDiscRanks: none
 };
 
 NearDiscs nearDiscs() {
+    constexpr int32_t kSquared[kDiscRanks] = {1, 2, 4, 5, 8};
     NearDiscs discs = {};
     for (int32_t dy = -kNearReach; dy <= kNearReach; ++dy) {
         for (int32_t dx = -kNearReach; dx <= kNearReach; ++dx) {
-            discs.at[dy + kNearReach][dx + kNearReach] =
-                std::sqrt(static_cast<float>(dx * dx + dy * dy)) - kHalf;
+            const int32_t squared = dx * dx + dy * dy;
+            uint8_t rank = kNoDisc;
+            for (int32_t r = 0; r < kDiscRanks; ++r) {
+                rank = kSquared[r] == squared ? static_cast<uint8_t>(r) : rank;
+            }
+            discs.rank[dy + kNearReach][dx + kNearReach] = rank;
         }
     }
+    for (int32_t r = 0; r < kDiscRanks; ++r) {
+        discs.distance[r] = std::sqrt(static_cast<float>(kSquared[r])) - kHalf;
+    }
+    discs.distance[kDiscRanks] = std::numeric_limits<float>::infinity();
     return discs;
+}
+
+// The disc's distance for a rank, kNoDisc for none.
+inline float discOfRank(const NearDiscs &discs, uint8_t rank) {
+    return discs.distance[std::min<int32_t>(rank, kDiscRanks)];
 }
 
 // Whether a and b are one full and one empty pixel (with a not an edge pixel: b is then the
@@ -327,39 +345,112 @@ inline bool opposite(uint8_t a, uint8_t b) {
 // The distance from full or empty pixel (x, y) to the nearest disc of the other class within
 // kNearReach, or infinity.
 float nearDiscAt(const Context &c, const NearDiscs &discs, int32_t x, int32_t y) {
-    float best = std::numeric_limits<float>::infinity();
+    uint8_t best = kNoDisc;
     const uint8_t own = c.coverage[indexOf(c.width, x, y)];
     for (int32_t dy = -kNearReach; dy <= kNearReach; ++dy) {
         for (int32_t dx = -kNearReach; dx <= kNearReach; ++dx) {
             if (static_cast<uint32_t>(x + dx) < static_cast<uint32_t>(c.width) &&
                 static_cast<uint32_t>(y + dy) < static_cast<uint32_t>(c.height) &&
                 opposite(own, c.coverage[indexOf(c.width, x + dx, y + dy)])) {
-                best = std::min(best, discs.at[dy + kNearReach][dx + kNearReach]);
+                best = std::min(best, discs.rank[dy + kNearReach][dx + kNearReach]);
             }
         }
     }
-    return best;
+    return discOfRank(discs, best);
 }
 
-// nearDiscAt for pixels start..start + count - 1 of row y.
+// The ranks of nearDiscAt for pixels start..start + count - 1 of row y, a byte per pixel so that
+// the compiler takes many pixels in one vector operation.
 void nearDiscsOfChunk(const Context &c, const NearDiscs &discs, int32_t y, int32_t start,
-                      int32_t count, float *out) {
-    std::fill(out, out + count, std::numeric_limits<float>::infinity());
+                      int32_t count, uint8_t *ranks) {
+    std::fill(ranks, ranks + count, kNoDisc);
     const uint8_t *own = c.coverage + indexOf(c.width, start, y);
     for (int32_t dy = -kNearReach; dy <= kNearReach; ++dy) {
         if (static_cast<uint32_t>(y + dy) >= static_cast<uint32_t>(c.height)) {
             continue;
         }
-        const uint8_t *row = c.coverage + indexOf(c.width, 0, y + dy);
+        const uint8_t *row = c.coverage + indexOf(c.width, 0, y + dy) + start;
         for (int32_t dx = -kNearReach; dx <= kNearReach; ++dx) {
-            const float disc = discs.at[dy + kNearReach][dx + kNearReach];
+            const uint8_t rank = discs.rank[dy + kNearReach][dx + kNearReach];
             const int32_t first = std::max(0, -dx - start);
             const int32_t last = std::min(count, c.width - dx - start);
             for (int32_t k = first; k < last; ++k) {
-                out[k] = opposite(own[k], row[start + k + dx]) ? std::min(out[k], disc) : out[k];
+                const auto other = static_cast<uint8_t>(own[k] ^ row[k + dx]);
+                ranks[k] = std::min(ranks[k], other == 255 ? rank : kNoDisc);
             }
         }
     }
+}
+
+// The edge pixel that a run of pixels was propagated to, with its piece and those of the edge
+// pixels around it, unpacked once for the whole run: (dx, dy) from the seed, and the line.
+constexpr int32_t kAround = 9; // the seed and its eight neighbours
+
+struct SeedPieces {
+    std::size_t seed;
+    float dx[kAround];
+    float dy[kAround];
+    float middleX[kAround];
+    float middleY[kAround];
+    float directionX[kAround];
+    float directionY[kAround];
+    float half[kAround];
+};
+
+constexpr std::size_t kNoSeed = ~std::size_t{0};
+
+// Fills pieces for the edge pixel (sx, sy): its own piece first, then its edge neighbours',
+// the rest far away.
+void gatherSeedPieces(const Context &c, int32_t sx, int32_t sy, SeedPieces &pieces) {
+    pieces.seed = indexOf(c.width, sx, sy);
+    int32_t k = 0;
+    const auto add = [&](int32_t dx, int32_t dy, const PieceLine &line) {
+        pieces.dx[k] = static_cast<float>(dx);
+        pieces.dy[k] = static_cast<float>(dy);
+        pieces.middleX[k] = line.middleX;
+        pieces.middleY[k] = line.middleY;
+        pieces.directionX[k] = line.directionX;
+        pieces.directionY[k] = line.directionY;
+        pieces.half[k] = line.half;
+        ++k;
+    };
+    add(0, 0, unpackPiece(c.pieces[pieces.seed]));
+    for (int32_t dy = -1; dy <= 1; ++dy) {
+        for (int32_t dx = -1; dx <= 1; ++dx) {
+            const int32_t x = sx + dx;
+            const int32_t y = sy + dy;
+            if ((dx | dy) == 0 || static_cast<uint32_t>(x) >= static_cast<uint32_t>(c.width) ||
+                static_cast<uint32_t>(y) >= static_cast<uint32_t>(c.height)) {
+                continue;
+            }
+            const std::size_t at = indexOf(c.width, x, y);
+            if (isEdge(c.coverage[at])) {
+                add(dx, dy, unpackPiece(c.pieces[at]));
+            }
+        }
+    }
+    const float far = 2.0F * c.none;
+    while (k < kAround) {
+        add(0, 0, {far, far, 1.0F, 0.0F, 0.0F});
+    }
+}
+
+// The squared distance from the point (ox, oy), relative to the seed, to the nearest of the
+// pieces: every piece's at once (a loop the compiler vectorises), then their minimum.
+inline float nearestSeedPiece(const SeedPieces &pieces, float ox, float oy) {
+    float squared[kAround];
+    for (int32_t k = 0; k < kAround; ++k) {
+        const float wx = ox - pieces.dx[k] - pieces.middleX[k];
+        const float wy = oy - pieces.dy[k] - pieces.middleY[k];
+        float t = wx * pieces.directionX[k] + wy * pieces.directionY[k];
+        t = std::min(std::max(t, -pieces.half[k]), pieces.half[k]);
+        const float ex = wx - t * pieces.directionX[k];
+        const float ey = wy - t * pieces.directionY[k];
+        squared[k] = ex * ex + ey * ey;
+    }
+    const float a = std::min(std::min(squared[0], squared[1]), std::min(squared[2], squared[3]));
+    const float b = std::min(std::min(squared[4], squared[5]), std::min(squared[6], squared[7]));
+    return std::min(std::min(a, b), squared[8]);
 }
 
 // The propagated form's row is done in chunks in two steps: the lookups, one pixel at a time,
@@ -382,7 +473,7 @@ inline void setWithoutPiece(Pending &p, int32_t k, float disc, float sign) {
 // The lookups of pixel (x, y) in the propagated form: an edge pixel's own distance, or the
 // candidate of the seed that the propagation reached, a disc or a piece.
 inline void setPending(const Context &c, int32_t x, int32_t y, Pending &p, int32_t k,
-                       float &nearSquared, float &nearDisc) {
+                       float &nearSquared, float &nearDisc, SeedPieces &seedPieces) {
     const std::size_t i = indexOf(c.width, x, y);
     const uint8_t value = c.coverage[i];
     if (isEdge(value)) {
@@ -411,30 +502,15 @@ inline void setPending(const Context &c, int32_t x, int32_t y, Pending &p, int32
     // centre's piece is not always the nearest piece, but one of its neighbours' mostly is.
     const int32_t ox = x - ownX;
     const int32_t oy = y - ownY;
-    float best =
-        squaredDistanceToPiece(c.pieces[ownIndex], static_cast<float>(ox), static_cast<float>(oy));
+    float best = 0.0F;
     if (std::max(std::abs(ox), std::abs(oy)) > kNearReach - 1) {
-        const float limit = std::sqrt(best) + kPieceReach;
-        const float limitSquared = limit * limit;
-        for (int32_t dy = -1; dy <= 1; ++dy) {
-            for (int32_t dx = -1; dx <= 1; ++dx) {
-                const int32_t rx = ox - dx;
-                const int32_t ry = oy - dy;
-                const int32_t sx = ownX + dx;
-                const int32_t sy = ownY + dy;
-                if (static_cast<float>(rx * rx + ry * ry) >= limitSquared ||
-                    static_cast<uint32_t>(sx) >= static_cast<uint32_t>(c.width) ||
-                    static_cast<uint32_t>(sy) >= static_cast<uint32_t>(c.height)) {
-                    continue;
-                }
-                const std::size_t at = indexOf(c.width, sx, sy);
-                if (isEdge(c.coverage[at])) {
-                    best =
-                        std::min(best, squaredDistanceToPiece(c.pieces[at], static_cast<float>(rx),
-                                                              static_cast<float>(ry)));
-                }
-            }
+        if (seedPieces.seed != ownIndex) {
+            gatherSeedPieces(c, ownX, ownY, seedPieces);
         }
+        best = nearestSeedPiece(seedPieces, static_cast<float>(ox), static_cast<float>(oy));
+    } else {
+        best = squaredDistanceToPiece(c.pieces[ownIndex], static_cast<float>(ox),
+                                      static_cast<float>(oy));
     }
     nearSquared = std::min(nearSquared, best);
     p.disc[k] = c.none;
@@ -457,7 +533,9 @@ float propagatedDistanceAt(const Context &c, int32_t x, int32_t y) {
     Pending pending;
     float nearSquared = nearPiecesSquared(c, x, y);
     float nearDisc = nearDiscAt(c, nearDiscs(), x, y);
-    setPending(c, x, y, pending, 0, nearSquared, nearDisc);
+    SeedPieces seedPieces;
+    seedPieces.seed = kNoSeed;
+    setPending(c, x, y, pending, 0, nearSquared, nearDisc, seedPieces);
     return evaluateOne(pending, 0, nearSquared, nearDisc);
 }
 
@@ -604,12 +682,16 @@ void coverageDistanceRow(const CoveragePlanes &planes, int32_t y, float *row) {
     nearPiecesOfRow(c, y, row);
     const NearDiscs discs = nearDiscs();
     Pending pending;
+    SeedPieces seedPieces;
+    seedPieces.seed = kNoSeed;
+    uint8_t ranks[kChunk];
     float nearDisc[kChunk];
     for (int32_t start = 0; start < c.width; start += kChunk) {
         const int32_t count = std::min(kChunk, c.width - start);
-        nearDiscsOfChunk(c, discs, y, start, count, nearDisc);
+        nearDiscsOfChunk(c, discs, y, start, count, ranks);
         for (int32_t k = 0; k < count; ++k) {
-            setPending(c, start + k, y, pending, k, row[start + k], nearDisc[k]);
+            nearDisc[k] = discOfRank(discs, ranks[k]);
+            setPending(c, start + k, y, pending, k, row[start + k], nearDisc[k], seedPieces);
         }
         evaluatePending(pending, count, row + start, nearDisc, row + start);
     }

@@ -52,12 +52,12 @@ constexpr float kPieceReach = kHalfDiagonal + stepOf(kPieceMiddleX) + stepOf(kPi
                               stepOf(kPieceHalf) +
                               kPieceMaxHalf * (stepOf(kPieceDirectionX) + stepOf(kPieceDirectionY));
 
-/// value as the nearest level of field, in its bits.
+/// value as the nearest level of field (a tie to the even one), in its bits.
 inline uint64_t packPieceField(PieceField field, float value) {
     const auto steps = static_cast<float>(field.steps);
     const float level =
         std::clamp((value - field.low) * (steps / (field.high - field.low)), 0.0F, steps);
-    return static_cast<uint64_t>(std::lround(level)) << static_cast<unsigned>(field.shift);
+    return static_cast<uint64_t>(std::lrint(level)) << static_cast<unsigned>(field.shift);
 }
 
 /// The value of field in piece.
