@@ -126,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const int32_t width = 1 + data[0] % kMostSide;
     const int32_t height = 1 + data[1] % kMostSide;
     const bool exact = (data[2] & 1U) != 0;
-    const int32_t downsample = 1 + ((data[2] >> 1U) & 7U);
+    const auto downsample = static_cast<int32_t>(1 + ((data[2] >> 1U) & 7U));
     const bool coverage = (data[2] & 0x10U) == 0; // else thresholded: only full and empty
     const bool invert = (data[2] & 0x20U) != 0;
     const uint8_t *values = data + 3;
