@@ -278,27 +278,51 @@ float nearPiecesSquared(const Context &c, int32_t x, int32_t y) {
     return best;
 }
 
-// nearPiecesSquared for every pixel of row y: each edge pixel of the rows around it gives its
-// piece's squared distance to the pixels within kNearReach.
-void nearPiecesOfRow(const Context &c, int32_t y, float *nearSquared) {
-    std::fill(nearSquared, nearSquared + c.width, std::numeric_limits<float>::infinity());
+// nearPiecesSquared for pixels start..start + count - 1 of row y: each edge pixel of the rows
+// around them gives its piece's squared distance to the pixels within kNearReach.
+void nearPiecesOfChunk(const Context &c, int32_t y, int32_t start, int32_t count,
+                       float *nearSquared) {
+    std::fill(nearSquared, nearSquared + count, std::numeric_limits<float>::infinity());
+    const int32_t first = std::max(0, start - kNearReach);
+    const int32_t last = std::min(c.width - 1, start + count - 1 + kNearReach);
     for (int32_t r = std::max(0, y - kNearReach); r <= std::min(c.height - 1, y + kNearReach);
          ++r) {
-        const std::size_t start = indexOf(c.width, 0, r);
-        const uint8_t *row = c.coverage + start;
+        const std::size_t rowStart = indexOf(c.width, 0, r);
+        const uint8_t *row = c.coverage + rowStart;
         const auto ry = static_cast<float>(y - r);
-        for (int32_t cx = 0; cx < c.width; ++cx) {
+        for (int32_t cx = first; cx <= last; ++cx) {
             if (!isEdge(row[cx])) {
                 continue;
             }
-            const PieceLine line = unpackPiece(c.pieces[start + static_cast<std::size_t>(cx)]);
-            const int32_t last = std::min(c.width - 1, cx + kNearReach);
-            for (int32_t tx = std::max(0, cx - kNearReach); tx <= last; ++tx) {
-                nearSquared[tx] = std::min(
-                    nearSquared[tx], squaredDistanceToLine(line, static_cast<float>(tx - cx), ry));
+            const PieceLine line = unpackPiece(c.pieces[rowStart + static_cast<std::size_t>(cx)]);
+            const int32_t to = std::min(start + count - 1, cx + kNearReach);
+            for (int32_t tx = std::max(start, cx - kNearReach); tx <= to; ++tx) {
+                nearSquared[tx - start] =
+                    std::min(nearSquared[tx - start],
+                             squaredDistanceToLine(line, static_cast<float>(tx - cx), ry));
             }
         }
     }
+}
+
+// Whether the pixels within kNearReach of pixels start..start + count - 1 of row y are all full
+// or all empty: none of them is then near an edge pixel or a pixel of the other class.
+bool uniformAround(const Context &c, int32_t y, int32_t start, int32_t count) {
+    const int32_t first = std::max(0, start - kNearReach);
+    const int32_t end = std::min(c.width, start + count + kNearReach);
+    const uint8_t value = c.coverage[indexOf(c.width, start, y)];
+    if (isEdge(value)) {
+        return false;
+    }
+    uint8_t differs = 0;
+    for (int32_t r = std::max(0, y - kNearReach); r <= std::min(c.height - 1, y + kNearReach);
+         ++r) {
+        const uint8_t *row = c.coverage + indexOf(c.width, 0, r);
+        for (int32_t x = first; x < end; ++x) {
+            differs |= static_cast<uint8_t>(row[x] ^ value);
+        }
+    }
+    return differs == 0;
 }
 
 // A pixel of the other class within kNearReach in both directions is a disc at one of five
@@ -678,8 +702,6 @@ void coverageDistanceRow(const CoveragePlanes &planes, int32_t y, float *row) {
         }
         return;
     }
-    // The near pieces' squared distances go to the row itself before its distances replace them.
-    nearPiecesOfRow(c, y, row);
     const NearDiscs discs = nearDiscs();
     Pending pending;
     SeedPieces seedPieces;
@@ -688,7 +710,15 @@ void coverageDistanceRow(const CoveragePlanes &planes, int32_t y, float *row) {
     float nearDisc[kChunk];
     for (int32_t start = 0; start < c.width; start += kChunk) {
         const int32_t count = std::min(kChunk, c.width - start);
-        nearDiscsOfChunk(c, discs, y, start, count, ranks);
+        // The near pieces' squared distances go to the row itself before the distances replace
+        // them; a chunk far from the outline and from the other class has none.
+        if (uniformAround(c, y, start, count)) {
+            std::fill(row + start, row + start + count, std::numeric_limits<float>::infinity());
+            std::fill(ranks, ranks + count, kNoDisc);
+        } else {
+            nearPiecesOfChunk(c, y, start, count, row + start);
+            nearDiscsOfChunk(c, discs, y, start, count, ranks);
+        }
         for (int32_t k = 0; k < count; ++k) {
             nearDisc[k] = discOfRank(discs, ranks[k]);
             setPending(c, start + k, y, pending, k, row[start + k], nearDisc[k], seedPieces);
