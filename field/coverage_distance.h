@@ -22,9 +22,10 @@
 //    the distance is the exact form's. Farther out the propagation's seed is the nearest
 //    candidate by centres, not always by pieces: its piece and those of the edge pixels around it
 //    are tried. Against a brute force over all candidates (tests/coverage_candidates_test.cpp)
-//    that is at most 0.38 px too far (0.15 px on an anti-aliased disc of radius 6, 0.23 on
-//    rings, 0.37 on anti-aliased noise), 0.005 px on average. With only 0 and 255 it is the
-//    default mode's two fields shifted by 1/2.
+//    that is at most 0.35 px too far around smooth outlines (0.15 px on an anti-aliased disc of
+//    radius 6, 0.23 on a thin ring, 0.35 on a disc cut by the border), below 0.005 px on
+//    average; around scattered edge pixels, whose nearest piece may lie anywhere along them, up
+//    to 0.79 px. With only 0 and 255 it is the default mode's two fields shifted by 1/2.
 #pragma once
 
 #include "edge_piece.h"

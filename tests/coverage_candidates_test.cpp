@@ -25,6 +25,7 @@ struct Image {
     int32_t width;
     int32_t height;
     std::vector<uint8_t> values; // row by row
+    bool smooth = false;         // the coverage of a shape with a smooth outline, not noise
 };
 
 bool isEdgeValue(uint8_t value) {
@@ -143,7 +144,8 @@ Image noise(std::mt19937 &random, int32_t width, int32_t height, unsigned partia
 Image ring(const char *name, int32_t width, int32_t height, double cx, double cy, double inner,
            double outer) {
     constexpr int kSamples = 16;
-    Image image{name, width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height)};
+    Image image{name, width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height),
+                true};
     for (int32_t y = 0; y < height; ++y) {
         for (int32_t x = 0; x < width; ++x) {
             int count = 0;
@@ -175,6 +177,35 @@ std::vector<Image> antiAliasedImages() {
     };
     for (const auto &n : noises) {
         images.push_back(noise(random, n.width, n.height, n.partial, n.full));
+    }
+    // Wider than a chunk of a row, full but for scattered edge pixels along the first and last
+    // rows: the rows two away from them are the only ones that see them.
+    Image rows{"edge pixels along the first and last rows", 70, 9,
+               std::vector<uint8_t>(size_t{70} * 9, 255)};
+    for (int32_t x = 0; x < rows.width; ++x) {
+        for (const int32_t y : {0, rows.height - 1}) {
+            if (random() % 3 == 0) {
+                rows.values[static_cast<size_t>(y) * rows.width + x] =
+                    static_cast<uint8_t>(1 + random() % 254);
+            }
+        }
+    }
+    images.push_back(rows);
+    // Full but for scattered edge pixels in the two columns just before, or just after, the end
+    // of a row's first chunk of 64 pixels: only the other chunk's pixels near them see them.
+    for (const int32_t first : {62, 64}) {
+        Image columns{"edge pixels along columns " + std::to_string(first) + " and " +
+                          std::to_string(first + 1),
+                      70, 12, std::vector<uint8_t>(size_t{70} * 12, 255)};
+        for (int32_t y = 0; y < columns.height; ++y) {
+            for (int32_t x = first; x <= first + 1; ++x) {
+                if (random() % 5 < 3) {
+                    columns.values[static_cast<size_t>(y) * columns.width + x] =
+                        static_cast<uint8_t>(1 + random() % 254);
+                }
+            }
+        }
+        images.push_back(columns);
     }
     images.push_back(ring("disc of radius 6 in 33x17", 33, 17, 16.3, 8.6, 0, 6));
     images.push_back(ring("disc of radius 3.3", 15, 14, 7.2, 6.9, 0, 3.3));
@@ -217,12 +248,15 @@ TEST(CoverageCandidates, ExactFormIsTheNearestOfAllItsCandidatesAtEveryPixel) {
 // The propagated form picks among the same candidates, so it is never nearer than the brute
 // force. Within 2.5 px of the outline it tries every piece and disc that can be nearest, so it is
 // the brute force there; farther out it takes the pieces around the edge pixel that propagation
-// by centres reached, which may miss the nearest by up to kFarWorst; on average over all pixels
-// by at most kMean.
+// by centres reached, which may miss the nearest: around a smooth outline by at most 0.4 px and
+// 0.005 px on average over all pixels, around noise (whose nearest piece may lie anywhere along
+// the edge pixels) by at most 0.8 px and 0.06 px on average.
 TEST(CoverageCandidates, PropagatedFormIsExactNearTheOutlineAndFartherOnlyByItsDocumentedError) {
     constexpr double kNear = 2.5 - 1e-3; // a piece's rounded ends may stick out of its pixel
-    constexpr double kFarWorst = 0.4;
-    constexpr double kMean = 0.005;
+    constexpr double kSmoothWorst = 0.4;
+    constexpr double kSmoothMean = 0.005;
+    constexpr double kNoiseWorst = 0.8;
+    constexpr double kNoiseMean = 0.06;
     for (const Image &image : antiAliasedImages()) {
         const CoverageField field = fieldOf(image, CoverageForm::propagated);
         const std::vector<float> distances = distancesOf(field);
@@ -250,8 +284,8 @@ TEST(CoverageCandidates, PropagatedFormIsExactNearTheOutlineAndFartherOnlyByItsD
             worst = std::max(worst, excess);
             sum += excess;
         }
-        EXPECT_LE(worst, kFarWorst) << image.name;
-        EXPECT_LE(sum / counted, kMean) << image.name;
+        EXPECT_LE(worst, image.smooth ? kSmoothWorst : kNoiseWorst) << image.name;
+        EXPECT_LE(sum / counted, image.smooth ? kSmoothMean : kNoiseMean) << image.name;
     }
 }
 
