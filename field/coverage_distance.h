@@ -22,10 +22,12 @@
 //    the distance is the exact form's. Farther out the propagation's seed is the nearest
 //    candidate by centres, not always by pieces: its piece and those of the edge pixels around it
 //    are tried. Against a brute force over all candidates (tests/coverage_candidates_test.cpp)
-//    that is at most 0.35 px too far around smooth outlines (0.15 px on an anti-aliased disc of
-//    radius 6, 0.23 on a thin ring, 0.35 on a disc cut by the border), below 0.005 px on
-//    average; around scattered edge pixels, whose nearest piece may lie anywhere along them, up
-//    to 0.79 px. With only 0 and 255 it is the default mode's two fields shifted by 1/2.
+//    that is at most 0.35 px too far around one smooth outline (0.15 px on an anti-aliased disc
+//    of radius 6, 0.23 on a thin ring), below 0.005 px on average; where two parts of the
+//    outline are about as far (between a glyph's strokes), or around scattered edge pixels, the
+//    seed may lie on the wrong part, up to 0.95 px too far (DejaVu Sans "g" at 64x64 and "@" at
+//    256x256 against the exact form: 0.94 and 0.95 px, 0.011 px on average). With only 0 and 255
+//    it is the default mode's two fields shifted by 1/2.
 #pragma once
 
 #include "edge_piece.h"

@@ -248,7 +248,7 @@ TEST(CoverageCandidates, ExactFormIsTheNearestOfAllItsCandidatesAtEveryPixel) {
 // The propagated form picks among the same candidates, so it is never nearer than the brute
 // force. Within 2.5 px of the outline it tries every piece and disc that can be nearest, so it is
 // the brute force there; farther out it takes the pieces around the edge pixel that propagation
-// by centres reached, which may miss the nearest: around a smooth outline by at most 0.4 px and
+// by centres reached, which may miss the nearest: around one smooth outline by at most 0.4 px and
 // 0.005 px on average over all pixels, around noise (whose nearest piece may lie anywhere along
 // the edge pixels) by at most 0.8 px and 0.06 px on average.
 TEST(CoverageCandidates, PropagatedFormIsExactNearTheOutlineAndFartherOnlyByItsDocumentedError) {
