@@ -9,7 +9,6 @@
 
 #include <atomic>
 #include <exception>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -81,7 +80,6 @@ struct BatchWork {
     const std::vector<char> *refused;
     std::vector<KeptSummary> *summaries;
     int32_t threadsPerInput;
-    std::mutex bitmapLock;
     std::atomic<std::size_t> next;
     std::atomic<bool> anyFailed;
 };
@@ -95,7 +93,7 @@ void runBatchWorker(BatchWork &work) {
         if ((*work.refused)[k] != 0) {
             continue;
         }
-        const InputWork input = {work.threadsPerInput, &(*work.summaries)[k], &work.bitmapLock};
+        const InputWork input = {work.threadsPerInput, &(*work.summaries)[k]};
         if (exportImage(*work.options, work.options->inputs[k], (*work.all)[k], input) != 0) {
             work.anyFailed.store(true);
         }
@@ -156,7 +154,7 @@ int exportBatch(const ExportOptions &options, bool standardOutputOpen) {
         runnable < static_cast<std::size_t>(threads) ? static_cast<int32_t>(runnable) : threads;
     std::vector<KeptSummary> summaries(count, KeptSummary{false, {}});
     BatchWork work = {&options, &all, &refused, &summaries, workers > 0 ? threads / workers : 1,
-                      {},       {0},  {false}};
+                      {0},      {false}};
     if (workers > 0) {
         runBatch(work, workers);
     }

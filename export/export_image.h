@@ -3,12 +3,11 @@
 // rows and write the outputs.
 #pragma once
 
-#include "error_map.h"
+#include "error_summary.h"
 #include "export_options.h"
 #include "outputs.h"
 
 #include <cstdint>
-#include <mutex>
 
 // How one input is worked on: the threads its own work may use, and, in batch mode, where its
 // error summary is kept to be printed in the inputs' order once all are done (null: printed at
@@ -21,7 +20,6 @@ struct KeptSummary {
 struct InputWork {
     int32_t threads;
     KeptSummary *kept;
-    std::mutex *bitmapLock; // in a batch: held while a BMP is read
 };
 
 /// Exports input to outputs as the options say, the viewer's field or the sub-pixel one;

@@ -3,7 +3,7 @@
 // distance 0), and the two fields worked on at once giving the very fields of one thread.
 #include "export_fields.h"
 #include "export_fixtures.h"
-#include "output_rows.h"
+#include "centre_rows.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "output_rows.h"
+#include "centre_rows.h"
 
 #include <algorithm>
 #include <cmath>

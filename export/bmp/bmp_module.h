@@ -8,14 +8,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 /// The module's file name, the same in the build tree and where it is installed.
 constexpr const char *kBmpModuleName = "sdf-export-bmp.so";
 
-/// The module's entry, by this name: reads the BMP at path when bytes is null, else the size
-/// bytes at bytes (a stream already read into memory), with the viewer's loader (readBmp), and
-/// hands it to sink. Returns 1 when it was handed, 0 with error set otherwise.
-extern "C" int sdfReadBmp(const char *path, const uint8_t *bytes, std::size_t size, RowSink sink,
+/// The module's entry, by this name: reads the BMP from file (open at its first byte, left
+/// open) when it is not null, else the size bytes at bytes (a stream already read into memory),
+/// with the viewer's loader (readBmp), and hands it to sink. Returns 1 when it was handed, 0
+/// with error set otherwise.
+extern "C" int sdfReadBmp(std::FILE *file, const uint8_t *bytes, std::size_t size, RowSink sink,
                           Error *error);
 
 /// The type of sdfReadBmp, as found in the loaded module.

@@ -1,4 +1,4 @@
-#include "error_map.h"
+#include "error_summary.h"
 
 #include "signed_distance_grey.h"
 
