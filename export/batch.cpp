@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+namespace sdf {
+
 static_assert(kOutputCount * kMostThreads <= kMostTemporaryFiles,
               "every worker of a batch may have all its outputs under way at once");
 
@@ -153,7 +155,7 @@ int exportBatch(const ExportOptions &options, bool standardOutputOpen) {
     const int32_t workers =
         runnable < static_cast<std::size_t>(threads) ? static_cast<int32_t>(runnable) : threads;
     std::vector<KeptSummary> summaries(count, KeptSummary{false, {}});
-    BatchWork work = {&options, &all, &refused, &summaries, workers > 0 ? threads / workers : 1,
+    BatchWork work = {&options, &all,   &refused, &summaries, workers > 0 ? threads / workers : 1,
                       {0},      {false}};
     if (workers > 0) {
         runBatch(work, workers);
@@ -166,3 +168,5 @@ int exportBatch(const ExportOptions &options, bool standardOutputOpen) {
     const int printed = finishStandardOutput();
     return work.anyFailed.load() || runnable < count || printed != 0 ? 1 : 0;
 }
+
+} // namespace sdf

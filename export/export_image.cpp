@@ -1,16 +1,18 @@
 #include "export_image.h"
 
 #include "bmp_reader.h"
+#include "centre_rows.h"
 #include "coverage_sink.h"
 #include "edge_rows.h"
 #include "export_fields.h"
-#include "centre_rows.h"
 #include "read_image.h"
 #include "report.h"
 #include "seeding_sink.h"
 
 #include <cstdint>
 #include <cstdio>
+
+namespace sdf {
 
 namespace {
 
@@ -80,3 +82,5 @@ int exportImage(const ExportOptions &options, const char *input, Outputs &output
     return measuresToEdge(options) ? exportEdgeDistances(options, input, outputs, work)
                                    : exportCentreDistances(options, input, outputs, work);
 }
+
+} // namespace sdf

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+namespace sdf {
+
 // How one input is worked on: the threads its own work may use, and, in batch mode, where its
 // error summary is kept to be printed in the inputs' order once all are done (null: printed at
 // once).
@@ -25,3 +27,5 @@ struct InputWork {
 /// Exports input to outputs as the options say, the viewer's field or the sub-pixel one;
 /// reports a failure on its own line and returns 1, else 0.
 int exportImage(const ExportOptions &options, const char *input, Outputs &outputs, InputWork work);
+
+} // namespace sdf

@@ -12,6 +12,8 @@
 
 #include <cstdio>
 
+using namespace sdf;
+
 namespace {
 
 int usageError(const Error &problem) {

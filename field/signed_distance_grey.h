@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
+namespace sdf {
+
 /// Grey levels per pixel of distance: the viewer's, and the exporter's default.
 constexpr int32_t kViewerGreyScale = 3;
 
@@ -20,3 +22,5 @@ inline uint8_t signedDistanceGrey(int32_t darkDistance, int32_t brightDistance, 
         static_cast<int64_t>(scale) * (static_cast<int64_t>(darkDistance) - brightDistance) + 128;
     return static_cast<uint8_t>(grey < 0 ? 0 : grey > 255 ? 255 : grey);
 }
+
+} // namespace sdf

@@ -12,6 +12,8 @@
 #include <memory>
 #include <new>
 
+namespace sdf {
+
 namespace {
 
 // Enough for the PNG signature and more than the "BM" of a bitmap.
@@ -32,8 +34,8 @@ std::size_t readFully(std::FILE *file, uint8_t *into, std::size_t size) {
 
 // The bitmap of a stream that cannot be read twice: the BMP loader seeks, so the whole stream
 // is read into memory after the head already read, within the bound.
-bool bmpFromStream(ReadBmp readBmp, std::FILE *stream, const uint8_t *head,
-                   std::size_t headSize, RowSink sink, Error &error) {
+bool bmpFromStream(ReadBmp readBmp, std::FILE *stream, const uint8_t *head, std::size_t headSize,
+                   RowSink sink, Error &error) {
     std::size_t capacity = std::size_t{1} << 16U;
     std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[capacity]);
     std::size_t size = headSize;
@@ -104,3 +106,5 @@ bool readImage(const char *input, RowSink sink, ReadBmp readBmp, Error &error) {
     std::fclose(file);
     return read;
 }
+
+} // namespace sdf

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 
+namespace sdf {
+
 /// How the program reads a BMP, which this layer only recognises: file is the input, open and
 /// at its first byte, when it is a regular file; otherwise file is null and bytes holds the
 /// whole stream (size bytes), read into memory because a BMP loader seeks. Null: BMPs are
@@ -21,3 +23,5 @@ using ReadBmp = bool (*)(std::FILE *file, const uint8_t *bytes, std::size_t size
 /// input or a pipe, read into memory first, at most kStreamedBmpLimit bytes). Anything else is
 /// refused at its first bytes.
 bool readImage(const char *input, RowSink sink, ReadBmp readBmp, Error &error);
+
+} // namespace sdf

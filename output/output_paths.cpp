@@ -9,6 +9,8 @@
 #include <iterator>
 #include <strings.h>
 
+namespace sdf {
+
 namespace {
 
 bool sameIdentity(const struct stat &a, const struct stat &b) {
@@ -126,3 +128,5 @@ bool findOutputConflict(const char *input, const char *const paths[], const Outp
     }
     return false;
 }
+
+} // namespace sdf

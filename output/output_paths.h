@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace sdf {
+
 /// What an output name stands for, taken before anything is written.
 struct OutputName {
     bool standardOutput; // "-", or a name of what standard output is
@@ -49,3 +51,5 @@ bool replacesInput(const char *input, const OutputName &output);
 /// as an earlier output; false when there is none.
 bool findOutputConflict(const char *input, const char *const paths[], const OutputName names[],
                         int count, OutputConflict &conflict);
+
+} // namespace sdf

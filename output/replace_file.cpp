@@ -13,6 +13,8 @@
 #include <mutex>
 #include <string>
 
+namespace sdf {
+
 namespace {
 
 // The temporary files in existence, for the signal handler to remove: fixed storage, since a
@@ -280,3 +282,5 @@ void abandonReplacement(Replacement &replacement) {
         replacement.temporary = -1;
     }
 }
+
+} // namespace sdf

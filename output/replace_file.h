@@ -12,6 +12,8 @@
 
 #include <cstdio>
 
+namespace sdf {
+
 /// The most temporary files that can exist at once: three outputs for each of the most workers
 /// (kMostThreads) a batch runs.
 constexpr int kMostTemporaryFiles = 3 * 1024;
@@ -43,3 +45,5 @@ bool renameIntoPlace(Replacement &replacement, Error &error);
 
 /// Closes the stream if still open and removes the temporary file; path is untouched.
 void abandonReplacement(Replacement &replacement);
+
+} // namespace sdf

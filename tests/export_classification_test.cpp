@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+namespace sdf {
+
 namespace {
 
 struct Classified {
@@ -39,7 +41,10 @@ Classified classify(const std::string &path, PixelRule rule, bool corner = false
     Seeding seeding = {rule, corner, false, kMaximumPixels, {}};
     Error error = {};
     Classified c = {readImage(path.c_str(), seedingSink(seeding), readBmpWithModule, error),
-                    error.text, 0, 0, {}};
+                    error.text,
+                    0,
+                    0,
+                    {}};
     if (!c.read) {
         return c;
     }
@@ -430,3 +435,5 @@ TEST(ExportClassification, BmpGreenIsWhatTheViewerSeesInEveryLayout) {
 }
 
 } // namespace
+
+} // namespace sdf

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstdio>
 
+namespace sdf {
+
 /// The module's file name, the same in the build tree and where it is installed.
 constexpr const char *kBmpModuleName = "sdf-export-bmp.so";
 
@@ -22,3 +24,5 @@ extern "C" int sdfReadBmp(std::FILE *file, const uint8_t *bytes, std::size_t siz
 
 /// The type of sdfReadBmp, as found in the loaded module.
 using ReadBmpEntry = decltype(&sdfReadBmp);
+
+} // namespace sdf

@@ -4,6 +4,8 @@
 
 #include <mutex>
 
+namespace sdf {
+
 bool readBmpWithModule(std::FILE *file, const uint8_t *bytes, std::size_t size, RowSink sink,
                        Error &error) {
     // Only now that a BMP has arrived is the module with SDL loaded.
@@ -15,3 +17,5 @@ bool readBmpWithModule(std::FILE *file, const uint8_t *bytes, std::size_t size, 
     const std::lock_guard<std::mutex> held(sdlInUse);
     return entry(file, bytes, size, sink, &error) != 0;
 }
+
+} // namespace sdf

@@ -9,9 +9,13 @@
 #include <cstdint>
 #include <cstdio>
 
+namespace sdf {
+
 /// Reads a BMP as readImage hands it (a regular file open at its first byte, or the bytes of a
 /// stream) with the BMP module (findBmpModule). SDL keeps state of its own that two threads
 /// must not use at once (ThreadSanitizer saw two workers' surface conversions free and clear
 /// the same memory), so a batch's workers read their BMPs one at a time.
 bool readBmpWithModule(std::FILE *file, const uint8_t *bytes, std::size_t size, RowSink sink,
                        Error &error);
+
+} // namespace sdf

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+namespace sdf {
+
 #ifndef SDF_EXPORT_BMP_INSTALL_DIR
 #error "SDF_EXPORT_BMP_INSTALL_DIR: the module's installed directory relative to sdf-export's"
 #endif
@@ -69,3 +71,5 @@ ReadBmpEntry findBmpModule(Error &error) {
     }
     return found.entry;
 }
+
+} // namespace sdf

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+namespace sdf {
+
 void fillGreyLevels(int32_t scale, GreyLevels &levels) {
     const int32_t first = (128 + scale - 1) / scale; // the first distance limited on both sides
     for (int32_t distance = 0; distance < first; ++distance) {
@@ -95,3 +97,5 @@ ImageRows distanceRows(const DistanceSource &source) {
 ImageRows errorMapRows(const ErrorMapOutput &map) {
     return {map.propagated->width, map.propagated->height, PixelFormat::rgb8, fillErrorMap, &map};
 }
+
+} // namespace sdf

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+namespace sdf {
+
 /// The largest table of grey levels any scale needs: at scale 1 every distance from 128 on is
 /// limited to 0 (toward bright) or 255, so squared lengths from 128² on need one entry.
 constexpr int64_t kMostGreyLevelEntries = 128 * 128 + 1;
@@ -64,3 +66,5 @@ struct ErrorMapOutput {
 
 /// The error map's rows (rgb8); they read map, which must outlive them.
 ImageRows errorMapRows(const ErrorMapOutput &map);
+
+} // namespace sdf

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace sdf {
+
 /// The squared distances of the output: from the exact planes when exact is set, from the
 /// propagated vectors of pair otherwise.
 struct DistanceSource {
@@ -29,3 +31,5 @@ inline void squaredDistances(const DistanceSource &source, std::size_t i, int64_
     dark = squaredLength64(source.pair->dark[i]);
     bright = squaredLength64(source.pair->bright[i]);
 }
+
+} // namespace sdf

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 
+namespace sdf {
+
 namespace {
 
 double excessOf(int64_t propagated, int32_t exact) {
@@ -57,3 +59,5 @@ void printErrorSummary(std::FILE *to, const ErrorSummary &summary) {
                  summary.inexactDark, summary.inexactBright, summary.marked, summary.largestExcess,
                  summary.differingPixels, summary.largestGreyDifference);
 }
+
+} // namespace sdf

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstdio>
 
+namespace sdf {
+
 /// What the summary line reports.
 struct ErrorSummary {
     int64_t inexactDark;     // cells farther than the nearest dark pixel by their propagated vector
@@ -29,3 +31,5 @@ ErrorSummary summariseErrors(const FieldPair &propagated, const ExactPlanes &exa
 /// toward dark, 14 toward bright (46 marked); largest excess 0.0343 px; 0 output pixels differ
 /// from the exact output, by at most 0 grey levels".
 void printErrorSummary(std::FILE *to, const ErrorSummary &summary);
+
+} // namespace sdf

@@ -1,5 +1,7 @@
 #include "exact_planes.h"
 
+namespace sdf {
+
 bool allocateExactPlanes(std::size_t cells, ExactPlanes &planes) {
     planes.dark = allocateLarge<int32_t>(cells);
     planes.bright = allocateLarge<int32_t>(cells);
@@ -9,3 +11,5 @@ bool allocateExactPlanes(std::size_t cells, ExactPlanes &planes) {
     }
     return true;
 }
+
+} // namespace sdf

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <memory>
 
+namespace sdf {
+
 /// For every cell, row by row, the squared distance to the truly nearest dark pixel (dark) and
 /// bright pixel (bright); kNoSeedSquaredDistance throughout a plane whose class is absent.
 struct ExactPlanes {
@@ -18,3 +20,5 @@ struct ExactPlanes {
 /// Allocates both planes of cells values (8 bytes per cell, as allocateLarge); false, with nothing
 /// kept, when there is not enough memory.
 bool allocateExactPlanes(std::size_t cells, ExactPlanes &planes);
+
+} // namespace sdf

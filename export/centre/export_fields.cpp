@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <new>
 
+namespace sdf {
+
 namespace {
 
 std::size_t workRowsSize(int32_t width, int32_t height) {
@@ -58,3 +60,5 @@ void computeExportExactPlanes(ExportFields &fields, int32_t threads) {
     };
     runTwo(threads, dark, bright);
 }
+
+} // namespace sdf

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <memory>
 
+namespace sdf {
+
 /// The seeded (later propagated) pair, how many of its pixels are bright (counted while
 /// seeding, so that an image of one class is known), the exact planes (empty unless asked for)
 /// and the working rows of the propagation and of the exact transform: one set for the dark
@@ -49,3 +51,5 @@ void propagateExportFields(ExportFields &fields, int32_t threads);
 /// propagated (propagation leaves {0, 0} exactly at the seeds), but not being propagated at the
 /// same time. Only for an image with both classes.
 void computeExportExactPlanes(ExportFields &fields, int32_t threads);
+
+} // namespace sdf

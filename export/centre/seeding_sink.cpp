@@ -2,6 +2,8 @@
 
 #include "image_limits.h"
 
+namespace sdf {
+
 namespace {
 
 bool beginSeeding(void *context, int32_t width, int32_t height, Error &error) {
@@ -36,3 +38,5 @@ void seedRow(void *context, int32_t y, const uint8_t *rgba) {
 RowSink seedingSink(Seeding &seeding) {
     return {beginSeeding, seedRow, &seeding};
 }
+
+} // namespace sdf

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+namespace sdf {
+
 /// What the sink is told and what it fills: the rule, whether only the viewer's 256x256 corner
 /// is wanted, whether the exact planes are, the most pixels an image may have, and the fields.
 struct Seeding {
@@ -24,3 +26,5 @@ struct Seeding {
 /// memory, before any row is decoded; its rows seed the fields (rows and columns beyond the
 /// corner are ignored).
 RowSink seedingSink(Seeding &seeding);
+
+} // namespace sdf

@@ -2,6 +2,8 @@
 
 #include "vector_field.h"
 
+namespace sdf {
+
 bool checkImageSize(int32_t width, int32_t height, bool corner, int64_t maxPixels, Error &error) {
     if (width > kMaximumSide || height > kMaximumSide) {
         return fail(error, "%dx%d pixels, at most %dx%d are accepted", width, height, kMaximumSide,
@@ -17,3 +19,5 @@ bool checkImageSize(int32_t width, int32_t height, bool corner, int64_t maxPixel
     }
     return true;
 }
+
+} // namespace sdf

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace sdf {
+
 /// The pixel value that the threshold applies to.
 enum class Channel { green, alpha, luma };
 
@@ -42,3 +44,5 @@ inline uint8_t coverageOf(const uint8_t *rgba, PixelRule rule, bool channelIsCov
     const int32_t value = channelValue(rgba, rule.channel);
     return static_cast<uint8_t>(rule.invert ? 255 - value : value);
 }
+
+} // namespace sdf

@@ -8,6 +8,8 @@
 #include <functional>
 #include <thread>
 
+namespace sdf {
+
 /// Runs first and second, at the same time when threads is 2 or more; on the calling thread one
 /// after the other when threads is 1 or when no thread can be started (std::thread throws:
 /// caught here, so that nothing escapes). Returns once both are done.
@@ -29,3 +31,5 @@ void runTwo(int32_t threads, First &first, Second &second) {
         other.join();
     }
 }
+
+} // namespace sdf

@@ -5,6 +5,8 @@
 
 #include <new>
 
+namespace sdf {
+
 namespace {
 
 // The bytes allocateCoverageFields takes: 25 per pixel either way, and two sets of rows.
@@ -78,3 +80,5 @@ void prepareCoverageFields(CoverageFields &fields, int32_t threads) {
     };
     runTwo(threads, dark, bright);
 }
+
+} // namespace sdf

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <memory>
 
+namespace sdf {
+
 /// The planes of coverageDistanceAt and how many pixels are fully covered or empty (counted
 /// while filling the coverage, so that an image of one class is known). The propagated form
 /// holds both vector fields; the exact form one field and the two planes of exact squared
@@ -47,3 +49,5 @@ CoveragePlanes coveragePlanesOf(const CoverageFields &fields);
 /// the propagated form's two fields on two threads when threads is 2 or more. Only for an image
 /// with an outline.
 void prepareCoverageFields(CoverageFields &fields, int32_t threads);
+
+} // namespace sdf

@@ -2,6 +2,8 @@
 
 #include "image_limits.h"
 
+namespace sdf {
+
 namespace {
 
 bool beginCoverage(void *context, int32_t width, int32_t height, Error &error) {
@@ -40,3 +42,5 @@ void coverageRow(void *context, int32_t y, const uint8_t *rgba) {
 RowSink coverageSink(CoverageSeeding &seeding) {
     return {beginCoverage, coverageRow, &seeding};
 }
+
+} // namespace sdf

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+namespace sdf {
+
 /// What the sink is told and what it fills: the rule, whether the channel carries coverage
 /// (otherwise each pixel is full or empty by the threshold), whether only the viewer's 256x256
 /// corner is wanted, whether the exact form is, the most pixels an image may have, the fields.
@@ -24,3 +26,5 @@ struct CoverageSeeding {
 /// does not fit in memory, before any row is decoded; its rows fill the coverage (rows and
 /// columns beyond the corner are ignored).
 RowSink coverageSink(CoverageSeeding &seeding);
+
+} // namespace sdf

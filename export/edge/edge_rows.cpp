@@ -2,6 +2,8 @@
 
 #include <limits>
 
+namespace sdf {
+
 namespace {
 
 void fillGrey(const void *context, int32_t y, void *row) {
@@ -50,3 +52,5 @@ ImageRows edgeDistanceRows(const EdgeOutput &output) {
             downsampledSide(output.fields->height, output.downsample), PixelFormat::float32,
             fillDistances, &output};
 }
+
+} // namespace sdf

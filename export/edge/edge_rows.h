@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdint>
 
+namespace sdf {
+
 /// How a signed distance d in output pixels becomes a grey level: 127.5 + 127.5 x d / spread
 /// when spread is above 0, else 128 + scale x d; rounded half up and limited to 0..255.
 struct GreyMapping {
@@ -52,3 +54,5 @@ ImageRows edgeGreyRows(const EdgeOutput &output);
 
 /// The signed distances' rows (float32), in output pixels; they read output.
 ImageRows edgeDistanceRows(const EdgeOutput &output);
+
+} // namespace sdf
