@@ -245,7 +245,7 @@ bool skipStoredData(BitReader &reader) {
         return false;
     }
     reader.position += std::size_t{length} * 8;
-    return !pastEnd(reader);
+    return true;
 }
 
 } // namespace
