@@ -86,20 +86,24 @@ struct BatchWork {
     std::atomic<bool> anyFailed;
 };
 
+// Each worker keeps one PNG workspace for all its inputs (none, and each input its own, when
+// there is no memory for it).
 void runBatchWorker(BatchWork &work) {
+    PngWorkspace *png = newPngWorkspace();
     for (;;) {
         const std::size_t k = work.next.fetch_add(1);
         if (k >= work.all->size()) {
-            return;
+            break;
         }
         if ((*work.refused)[k] != 0) {
             continue;
         }
-        const InputWork input = {work.threadsPerInput, &(*work.summaries)[k]};
+        const InputWork input = {work.threadsPerInput, &(*work.summaries)[k], png};
         if (exportImage(*work.options, work.options->inputs[k], (*work.all)[k], input) != 0) {
             work.anyFailed.store(true);
         }
     }
+    freePngWorkspace(png);
 }
 
 // Runs the batch on workers threads, the calling thread one of them; a thread that cannot be

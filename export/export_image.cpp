@@ -39,7 +39,8 @@ int exportCentreDistances(const ExportOptions &options, const char *input, Outpu
     const GreyOutput grey = {source, &levels};
     const ErrorMapOutput map = {&fields.pair, &fields.exact, classes, &levels};
     const ProducedOutputs produced = {{greyRows(grey), distanceRows(source), errorMapRows(map)}};
-    const int written = writeOutputs(outputs, produced, {options.compression, work.threads});
+    const int written =
+        writeOutputs(outputs, produced, {options.compression, work.threads}, work.png);
     if (written != 0 || options.errors == nullptr) {
         return written;
     }
@@ -73,7 +74,7 @@ int exportEdgeDistances(const ExportOptions &options, const char *input, Outputs
                              options.downsample,
                              {static_cast<double>(options.scale), options.spread}};
     const ProducedOutputs produced = {{edgeGreyRows(edge), edgeDistanceRows(edge), {}}};
-    return writeOutputs(outputs, produced, {options.compression, work.threads});
+    return writeOutputs(outputs, produced, {options.compression, work.threads}, work.png);
 }
 
 } // namespace

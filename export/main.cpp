@@ -34,7 +34,7 @@ int exportOne(const ExportOptions &options, bool standardOutputOpen) {
     if (!checkNames(options.input, outputs)) {
         return 1;
     }
-    return exportImage(options, options.input, outputs, {threadsToUse(options), nullptr});
+    return exportImage(options, options.input, outputs, {threadsToUse(options), nullptr, nullptr});
 }
 
 } // namespace

@@ -48,7 +48,8 @@ bool writesStandardOutput(const Outputs &outputs) {
     return false;
 }
 
-int writeOutputs(Outputs &outputs, const ProducedOutputs &produced, const PngEncoding &encoding) {
+int writeOutputs(Outputs &outputs, const ProducedOutputs &produced, const PngEncoding &encoding,
+                 PngWorkspace *png) {
     Error error = {};
     for (int i = 0; i < kOutputCount; ++i) {
         // Standard output by any name is written as "-", never replaced through a link.
@@ -63,8 +64,9 @@ int writeOutputs(Outputs &outputs, const ProducedOutputs &produced, const PngEnc
             continue;
         }
         std::FILE *file = outputs.replacements[i].file;
-        const bool written = i == kDistances ? writePfm(file, produced.rows[i], error)
-                                             : writePng(file, produced.rows[i], encoding, error);
+        const bool written = i == kDistances
+                                 ? writePfm(file, produced.rows[i], error)
+                                 : writePng(file, produced.rows[i], encoding, png, error);
         if (!written) {
             return abandonAll(outputs, outputs.paths[i], error);
         }

@@ -6,6 +6,7 @@
 #include "output_paths.h"
 #include "png_encoding.h"
 #include "replace_file.h"
+#include "write_png.h"
 
 namespace sdf {
 
@@ -36,8 +37,10 @@ bool checkNames(const char *input, const Outputs &outputs);
 bool writesStandardOutput(const Outputs &outputs);
 
 /// Writes every output asked for to a replacement (the distances as PFM, the others as PNG by
-/// encoding), each complete and synced before any is renamed into place, the image last; on a
-/// failure reports it, leaves every existing output as it was and returns 1.
-int writeOutputs(Outputs &outputs, const ProducedOutputs &produced, const PngEncoding &encoding);
+/// encoding, with the compressors and buffers of png when not null), each complete and synced
+/// before any is renamed into place, the image last; on a failure reports it, leaves every
+/// existing output as it was and returns 1.
+int writeOutputs(Outputs &outputs, const ProducedOutputs &produced, const PngEncoding &encoding,
+                 PngWorkspace *png);
 
 } // namespace sdf
