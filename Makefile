@@ -66,7 +66,8 @@ valgrind: build
 
 # The benchmark tables and ratio lines (Google Benchmark, with OpenCV for comparison), then
 # sdf-export as a whole process against Python + OpenCV (BENCH_SIDES=1024 4096 8192 by
-# default), and sdf-export's start-up and 200-glyph figures; not a test.
+# default), PNG decoding against libspng and encoding at every compression, and sdf-export's
+# start-up and 200-glyph figures; not a test.
 bench:
 	scripts/install-deps test bench
 	cmake -S . -B build-bench -DBUILD_BENCHMARKS=ON -DCMAKE_BUILD_TYPE=Release
@@ -74,6 +75,7 @@ bench:
 	build-bench/bench/pipeline_bench $(BENCH_ARGS)
 	build-bench/bench/whole_image_bench $(BENCH_ARGS)
 	scripts/bench-whole-process build-bench $(BENCH_SIDES)
+	scripts/bench-png build-bench
 	scripts/bench-startup build-bench
 
 # Peak memory of sdf-export on a generated 8192x8192 PNG, plain, interlaced, --exact and
