@@ -7,16 +7,19 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace sdf {
 
-static_assert(kOutputCount * kMostThreads <= kMostTemporaryFiles,
-              "every worker of a batch may have all its outputs under way at once");
+static_assert(kOutputCount * (kMostThreads + kMostPendingInputs) <= kMostTemporaryFiles,
+              "every worker of a batch may have all its outputs under way at once, while the "
+              "most pending inputs wait to be renamed");
 
 namespace {
 
@@ -75,6 +78,17 @@ std::vector<char> refuseCollisions(const ExportOptions &options, const std::vect
     return refused;
 }
 
+// The inputs whose outputs are written and closed but neither synced nor renamed: all are
+// synced in one step, then renamed, once there are kMostPendingInputs of them or their
+// temporary files hold kMostPendingBytes, and once the batch is done.
+constexpr off_t kMostPendingBytes = off_t{256} << 20U;
+
+struct PendingInputs {
+    std::mutex lock;
+    std::vector<std::size_t> inputs; // in the order they finished
+    off_t bytes;
+};
+
 // The inputs of a batch shared by its workers: each takes the next input not yet taken.
 struct BatchWork {
     const ExportOptions *options;
@@ -82,9 +96,47 @@ struct BatchWork {
     const std::vector<char> *refused;
     std::vector<KeptSummary> *summaries;
     int32_t threadsPerInput;
+    const std::vector<std::string> *directories; // each output directory once
     std::atomic<std::size_t> next;
     std::atomic<bool> anyFailed;
+    PendingInputs pending;
 };
+
+// Syncs every file system the outputs go to, so that every pending output is on the disk before
+// any replaces an existing file, and then renames each input's outputs, in the inputs' order;
+// when a file system cannot be synced, no pending output replaces anything. Under the lock.
+void renamePending(BatchWork &work) {
+    std::vector<std::size_t> &inputs = work.pending.inputs;
+    std::sort(inputs.begin(), inputs.end());
+    Error error = {};
+    bool synced = true;
+    for (const std::string &directory : *work.directories) {
+        synced = synced && syncFileSystemOf(directory.c_str(), error);
+    }
+    for (const std::size_t k : inputs) {
+        Outputs &outputs = (*work.all)[k];
+        if (synced ? renameOutputs(outputs) != 0 : abandonOutputs(outputs, error) != 0) {
+            (*work.summaries)[k].kept = false;
+            work.anyFailed.store(true);
+        }
+    }
+    inputs.clear();
+    work.pending.bytes = 0;
+}
+
+void addPending(BatchWork &work, std::size_t k) {
+    off_t bytes = 0;
+    for (const Replacement &r : (*work.all)[k].replacements) {
+        bytes += r.temporary >= 0 ? r.bytes : 0;
+    }
+    const std::lock_guard<std::mutex> lock(work.pending.lock);
+    work.pending.inputs.push_back(k);
+    work.pending.bytes += bytes;
+    if (work.pending.inputs.size() >= static_cast<std::size_t>(kMostPendingInputs) ||
+        work.pending.bytes >= kMostPendingBytes) {
+        renamePending(work);
+    }
+}
 
 // Each worker keeps one PNG workspace for all its inputs (none, and each input its own, when
 // there is no memory for it).
@@ -98,9 +150,12 @@ void runBatchWorker(BatchWork &work) {
         if ((*work.refused)[k] != 0) {
             continue;
         }
-        const InputWork input = {work.threadsPerInput, &(*work.summaries)[k], png};
+        const InputWork input = {work.threadsPerInput, &(*work.summaries)[k], png,
+                                 OutputSync::deferred};
         if (exportImage(*work.options, work.options->inputs[k], (*work.all)[k], input) != 0) {
             work.anyFailed.store(true);
+        } else {
+            addPending(work, k);
         }
     }
     freePngWorkspace(png);
@@ -159,10 +214,20 @@ int exportBatch(const ExportOptions &options, bool standardOutputOpen) {
     const int32_t workers =
         runnable < static_cast<std::size_t>(threads) ? static_cast<int32_t>(runnable) : threads;
     std::vector<KeptSummary> summaries(count, KeptSummary{false, {}});
-    BatchWork work = {&options, &all,   &refused, &summaries, workers > 0 ? threads / workers : 1,
-                      {0},      {false}};
+    std::vector<std::string> synced;
+    for (int i = 0; i < kOutputCount; ++i) {
+        if (asked[i] && std::find(synced.begin(), synced.end(), directories[i]) == synced.end()) {
+            synced.push_back(directories[i]);
+        }
+    }
+    BatchWork work = {&options, &all, &refused, &summaries, workers > 0 ? threads / workers : 1,
+                      &synced,  {0},  {false},  {}};
     if (workers > 0) {
         runBatch(work, workers);
+    }
+    {
+        const std::lock_guard<std::mutex> lock(work.pending.lock);
+        renamePending(work);
     }
     for (const KeptSummary &s : summaries) {
         if (s.kept) {

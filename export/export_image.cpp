@@ -40,7 +40,7 @@ int exportCentreDistances(const ExportOptions &options, const char *input, Outpu
     const ErrorMapOutput map = {&fields.pair, &fields.exact, classes, &levels};
     const ProducedOutputs produced = {{greyRows(grey), distanceRows(source), errorMapRows(map)}};
     const int written =
-        writeOutputs(outputs, produced, {options.compression, work.threads}, work.png);
+        writeOutputs(outputs, produced, {options.compression, work.threads}, work.png, work.sync);
     if (written != 0 || options.errors == nullptr) {
         return written;
     }
@@ -74,7 +74,8 @@ int exportEdgeDistances(const ExportOptions &options, const char *input, Outputs
                              options.downsample,
                              {static_cast<double>(options.scale), options.spread}};
     const ProducedOutputs produced = {{edgeGreyRows(edge), edgeDistanceRows(edge), {}}};
-    return writeOutputs(outputs, produced, {options.compression, work.threads}, work.png);
+    return writeOutputs(outputs, produced, {options.compression, work.threads}, work.png,
+                        work.sync);
 }
 
 } // namespace

@@ -14,8 +14,8 @@ namespace sdf {
 
 // How one input is worked on: the threads its own work may use; in batch mode, where its
 // error summary is kept to be printed in the inputs' order once all are done (null: printed at
-// once); and the PNG compressors and buffers its worker keeps from input to input (null: the
-// input's own).
+// once); the PNG compressors and buffers its worker keeps from input to input (null: the
+// input's own); and whether its outputs are synced and renamed at once or left to the batch.
 struct KeptSummary {
     bool kept;
     ErrorSummary summary;
@@ -25,6 +25,7 @@ struct InputWork {
     int32_t threads;
     KeptSummary *kept;
     PngWorkspace *png;
+    OutputSync sync;
 };
 
 /// Exports input to outputs as the options say, the viewer's field or the sub-pixel one;

@@ -34,7 +34,8 @@ int exportOne(const ExportOptions &options, bool standardOutputOpen) {
     if (!checkNames(options.input, outputs)) {
         return 1;
     }
-    return exportImage(options, options.input, outputs, {threadsToUse(options), nullptr, nullptr});
+    return exportImage(options, options.input, outputs,
+                       {threadsToUse(options), nullptr, nullptr, OutputSync::each});
 }
 
 } // namespace

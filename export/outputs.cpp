@@ -49,7 +49,7 @@ bool writesStandardOutput(const Outputs &outputs) {
 }
 
 int writeOutputs(Outputs &outputs, const ProducedOutputs &produced, const PngEncoding &encoding,
-                 PngWorkspace *png) {
+                 PngWorkspace *png, OutputSync sync) {
     Error error = {};
     for (int i = 0; i < kOutputCount; ++i) {
         // Standard output by any name is written as "-", never replaced through a link.
@@ -72,16 +72,28 @@ int writeOutputs(Outputs &outputs, const ProducedOutputs &produced, const PngEnc
         }
     }
     for (int i = 0; i < kOutputCount; ++i) {
-        if (outputs.paths[i] != nullptr && !finishReplacement(outputs.replacements[i], error)) {
+        Replacement &replacement = outputs.replacements[i];
+        if (outputs.paths[i] != nullptr &&
+            !(sync == OutputSync::each ? finishReplacement(replacement, error)
+                                       : closeReplacement(replacement, error))) {
             return abandonAll(outputs, outputs.paths[i], error);
         }
     }
+    return sync == OutputSync::each ? renameOutputs(outputs) : 0;
+}
+
+int renameOutputs(Outputs &outputs) {
+    Error error = {};
     for (int i = kOutputCount - 1; i >= kImage; --i) {
         if (outputs.paths[i] != nullptr && !renameIntoPlace(outputs.replacements[i], error)) {
             return abandonAll(outputs, outputs.paths[i], error);
         }
     }
     return 0;
+}
+
+int abandonOutputs(Outputs &outputs, const Error &error) {
+    return abandonAll(outputs, outputs.paths[kImage], error);
 }
 
 } // namespace sdf

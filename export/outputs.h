@@ -36,11 +36,23 @@ bool checkNames(const char *input, const Outputs &outputs);
 /// Whether any output is standard output.
 bool writesStandardOutput(const Outputs &outputs);
 
+/// How the outputs are made durable before they replace anything: each file synced and
+/// renamed into place at once, or, for a batch, closed unsynced and left to be renamed by
+/// renameOutputs once their file systems are synced in one step (syncFileSystemOf).
+enum class OutputSync { each, deferred };
+
 /// Writes every output asked for to a replacement (the distances as PFM, the others as PNG by
-/// encoding, with the compressors and buffers of png when not null), each complete and synced
-/// before any is renamed into place, the image last; on a failure reports it, leaves every
-/// existing output as it was and returns 1.
+/// encoding, with the compressors and buffers of png when not null), each complete (and, by
+/// sync, synced) before any is renamed into place, the image last; on a failure reports it,
+/// leaves every existing output as it was and returns 1.
 int writeOutputs(Outputs &outputs, const ProducedOutputs &produced, const PngEncoding &encoding,
-                 PngWorkspace *png);
+                 PngWorkspace *png, OutputSync sync);
+
+/// Renames the finished outputs into place, the image last; on a failure reports it and
+/// returns 1, the outputs not yet renamed left as they were.
+int renameOutputs(Outputs &outputs);
+
+/// Removes the finished outputs' temporary files, reporting error against the first output.
+int abandonOutputs(Outputs &outputs, const Error &error);
 
 } // namespace sdf
