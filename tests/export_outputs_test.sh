@@ -224,6 +224,27 @@ EOF
             /rename/ { if (match($0, /"[^"]*"/)) { p = substr($0, RSTART + 1, RLENGTH - 2); sub(/.*\//, "", p); renames++; if (!(p in synced)) bad = bad " " p } }
             END { print renames "" bad }' trace.txt)
         [ "$verdict" = 3 ] || fail "renamed without an fsync before (renames, unsynced): $verdict"
+        # A batch syncs its outputs' file systems in one step: each rename's source must have
+        # been fsynced, or a syncfs must have come, after its last write; the outputs existing
+        # before (a second run) are replaced only so.
+        mkdir -p batch-in batch-out batch-pfm batch-map
+        for i in 1 2 3 4 5 6 7; do cp picture.png "batch-in/p$i.png"; done
+        for run in 1 2; do
+            ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+                strace -f -y -o trace.txt \
+                -e trace=write,writev,pwrite64,fsync,fdatasync,syncfs,sync,rename,renameat,renameat2 \
+                "$export_bin" --threads 3 --output-dir batch-out --distances batch-pfm \
+                --errors batch-map batch-in/*.png >/dev/null || fail "the traced batch failed"
+            verdict=$(awk '
+                function path() { if (match($0, /<[^>]*>/)) { p = substr($0, RSTART + 1, RLENGTH - 2); sub(/.*\//, "", p); return p } return "" }
+                /write\(|writev\(|pwrite64\(/ { p = path(); if (p != "") written[p] = NR }
+                /fsync\(|fdatasync\(/ { p = path(); if (p != "") synced[p] = NR }
+                / syncfs\(| sync\(/ { everything = NR }
+                /rename/ { if (match($0, /"[^"]*"/)) { p = substr($0, RSTART + 1, RLENGTH - 2); sub(/.*\//, "", p); renames++; if (!(p in written) || (synced[p] < written[p] && everything < written[p])) bad = bad " " p } }
+                END { print renames "" bad }' trace.txt)
+            [ "$verdict" = 21 ] || fail "batch run $run: renamed unsynced (renames, unsynced): $verdict"
+        done
+        cmp -s batch-out/p7.png reference.png || fail "the traced batch: p7.png is not the PNG"
     else
         echo "SKIP: fsync before rename (no strace, or it cannot trace here)"
     fi
