@@ -252,7 +252,7 @@ bool skipStoredData(BitReader &reader) {
 
 bool findDeflateEnd(const uint8_t *data, std::size_t size, DeflateEnd &end) {
     BitReader reader = {data, size, 0};
-    BlockCodes codes; // NOLINT(cppcoreguidelines-pro-type-member-init): filled before use
+    BlockCodes codes;
     for (;;) {
         const std::size_t start = reader.position;
         const bool final = takeBits(reader, 1) != 0;

@@ -36,7 +36,7 @@ std::vector<std::vector<uint8_t>> sampleInputs() {
     }
     inputs.push_back(random);
     inputs.push_back({'a', 'b', 'c'});
-    inputs.push_back({});
+    inputs.emplace_back();
     std::vector<uint8_t> skewed(300000);
     for (uint8_t &b : skewed) {
         // Geometric byte frequencies: codes from 1 bit to the longest deflate allows.
@@ -44,9 +44,9 @@ std::vector<std::vector<uint8_t>> sampleInputs() {
         b = static_cast<uint8_t>(r == 0 ? 0 : __builtin_ctz(r) * 7 % 251);
     }
     inputs.push_back(skewed);
-    std::vector<uint8_t> runs;
-    for (int i = 0; i < 200000; ++i) {
-        runs.push_back(static_cast<uint8_t>((i / 1000) % 7 == 0 ? nextRandom(state) % 4 : i % 97));
+    std::vector<uint8_t> runs(200000);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        runs[i] = static_cast<uint8_t>((i / 1000) % 7 == 0 ? nextRandom(state) % 4 : i % 97);
     }
     inputs.push_back(runs);
     return inputs;
