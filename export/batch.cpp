@@ -85,7 +85,7 @@ constexpr off_t kMostPendingBytes = off_t{256} << 20U;
 
 struct PendingInputs {
     std::mutex lock;
-    std::vector<std::size_t> inputs; // in the order they finished
+    std::vector<std::size_t> inputs; // in the order they finished, renamed in the inputs' order
     off_t bytes;
 };
 
@@ -107,6 +107,9 @@ struct BatchWork {
 // when a file system cannot be synced, no pending output replaces anything. Under the lock.
 void renamePending(BatchWork &work) {
     std::vector<std::size_t> &inputs = work.pending.inputs;
+    if (inputs.empty()) {
+        return;
+    }
     std::sort(inputs.begin(), inputs.end());
     Error error = {};
     bool synced = true;
