@@ -21,6 +21,7 @@ timeout 60 sh -c 'cat picture.png >once' &
 feeder=$!
 # /dev/stdin is a pipe, as in `cat a.png | sdf-export ...`, not the file itself. A process
 # substitution is bash's; it names the pipe /dev/fd/N, so its output is N.png.
+# shellcheck disable=SC2002,SC2016 # the pipe is the point; bash expands the arguments
 cat disk60.png | timeout 60 bash -c \
     '"$1" --threads 3 --output-dir streams once /dev/stdin <(cat "$2") "$3"' \
     streams "$export_bin" odd-257x131.png odd-999x1.png >out.txt 2>err.txt
@@ -34,7 +35,7 @@ cmp -s single/disk60.png streams/stdin.png || fail "/dev/stdin's output is not t
 cmp -s single/odd-999x1.png streams/odd-999x1.png || fail "the file beside the streams differs"
 substituted=$(find streams -type f ! -name once.png ! -name stdin.png ! -name odd-999x1.png)
 [ "$(echo "$substituted" | wc -w)" -eq 1 ] ||
-    fail "not one output for the process substitution: $(ls streams | tr '\n' ' ')"
+    fail "not one output for the process substitution: $(find streams -type f | tr '\n' ' ')"
 cmp -s single/odd-257x131.png "$substituted" ||
     fail "the process substitution's output ($substituted) is not its picture's"
 [ -z "$(hidden streams)" ] || fail "a batch of streams left: $(hidden streams)"
