@@ -8,11 +8,13 @@ namespace sdf {
 
 namespace {
 
-int abandonAll(Outputs &outputs, const char *name, const Error &error) {
+// Leaves every existing output as it was; failure.error already says why name failed.
+bool abandonAll(Outputs &outputs, const char *name, Failure &failure) {
     for (Replacement &r : outputs.replacements) {
         abandonReplacement(r);
     }
-    return report(name, error);
+    failure.name = name;
+    return false;
 }
 
 } // namespace
@@ -25,18 +27,16 @@ void identifyOutputs(Outputs &outputs, bool standardOutputOpen) {
     }
 }
 
-bool checkNames(const char *input, const Outputs &outputs) {
+bool checkNames(const char *input, const Outputs &outputs, Failure &failure) {
     OutputConflict conflict = {};
     if (!findOutputConflict(input, outputs.paths, outputs.names, kOutputCount, conflict)) {
         return true;
     }
-    Error error = {};
-    fail(error, "%s",
-         conflict.other < 0         ? "is the input file; refusing to replace it"
-         : conflict.other == kImage ? "is the same file as the output"
-                                    : "is the same file as the distances");
-    report(outputs.paths[conflict.output], error);
-    return false;
+    failure.name = outputs.paths[conflict.output];
+    return fail(failure.error, "%s",
+                conflict.other < 0         ? "is the input file; refusing to replace it"
+                : conflict.other == kImage ? "is the same file as the output"
+                                           : "is the same file as the distances");
 }
 
 bool writesStandardOutput(const Outputs &outputs) {
@@ -48,15 +48,15 @@ bool writesStandardOutput(const Outputs &outputs) {
     return false;
 }
 
-int writeOutputs(Outputs &outputs, const ProducedOutputs &produced, const PngEncoding &encoding,
-                 PngWorkspace *png, OutputSync sync) {
-    Error error = {};
+bool writeOutputs(Outputs &outputs, const ProducedOutputs &produced, const PngEncoding &encoding,
+                  PngWorkspace *png, OutputSync sync, Failure &failure) {
+    Error &error = failure.error;
     for (int i = 0; i < kOutputCount; ++i) {
         // Standard output by any name is written as "-", never replaced through a link.
         if (outputs.paths[i] != nullptr &&
             !beginReplacement(outputs.names[i].standardOutput ? "-" : outputs.paths[i],
                               outputs.replacements[i], error)) {
-            return abandonAll(outputs, outputs.paths[i], error);
+            return abandonAll(outputs, outputs.paths[i], failure);
         }
     }
     for (int i = 0; i < kOutputCount; ++i) {
@@ -68,7 +68,7 @@ int writeOutputs(Outputs &outputs, const ProducedOutputs &produced, const PngEnc
                                  ? writePfm(file, produced.rows[i], error)
                                  : writePng(file, produced.rows[i], encoding, png, error);
         if (!written) {
-            return abandonAll(outputs, outputs.paths[i], error);
+            return abandonAll(outputs, outputs.paths[i], failure);
         }
     }
     for (int i = 0; i < kOutputCount; ++i) {
@@ -76,24 +76,25 @@ int writeOutputs(Outputs &outputs, const ProducedOutputs &produced, const PngEnc
         if (outputs.paths[i] != nullptr &&
             !(sync == OutputSync::each ? finishReplacement(replacement, error)
                                        : closeReplacement(replacement, error))) {
-            return abandonAll(outputs, outputs.paths[i], error);
+            return abandonAll(outputs, outputs.paths[i], failure);
         }
     }
-    return sync == OutputSync::each ? renameOutputs(outputs) : 0;
+    return sync == OutputSync::deferred || renameOutputs(outputs, failure);
 }
 
-int renameOutputs(Outputs &outputs) {
-    Error error = {};
+bool renameOutputs(Outputs &outputs, Failure &failure) {
+    Error &error = failure.error;
     for (int i = kOutputCount - 1; i >= kImage; --i) {
         if (outputs.paths[i] != nullptr && !renameIntoPlace(outputs.replacements[i], error)) {
-            return abandonAll(outputs, outputs.paths[i], error);
+            return abandonAll(outputs, outputs.paths[i], failure);
         }
     }
-    return 0;
+    return true;
 }
 
-int abandonOutputs(Outputs &outputs, const Error &error) {
-    return abandonAll(outputs, outputs.paths[kImage], error);
+bool abandonOutputs(Outputs &outputs, const Error &error, Failure &failure) {
+    failure.error = error;
+    return abandonAll(outputs, outputs.paths[kImage], failure);
 }
 
 } // namespace sdf

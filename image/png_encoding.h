@@ -1,4 +1,4 @@
-// How sdf-export's PNG writer trades time for bytes, and how many threads it may use.
+// How the PNG writer trades time for bytes, and how many threads it may use.
 #pragma once
 
 #include <cstdint>

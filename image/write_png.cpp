@@ -1,10 +1,10 @@
-// Deflate is most of sdf-export's time, and one deflate stream is compressed on one thread. So
-// the image is cut into strips of kStripRows rows, each deflated as its own raw deflate stream
-// on whichever thread is free, by zlib or by libdeflate, whichever gives the smaller file in
-// less time for the compression asked (measured below). zlib ends a strip with Z_SYNC_FLUSH,
-// which leaves the stream on a byte boundary with every match inside the strip; libdeflate
-// compresses a strip whole into a complete stream, whose final block is made not final and
-// followed by an empty stored block (makeJoinable), which is what a sync flush ends with. So
+// Deflate is most of the time of writing a field as PNG, and one deflate stream is compressed
+// on one thread. So the image is cut into strips of kStripRows rows, each deflated as its own raw
+// deflate stream on whichever thread is free, by zlib or by libdeflate, whichever gives the smaller
+// file in less time for the compression asked (measured below). zlib ends a strip with
+// Z_SYNC_FLUSH, which leaves the stream on a byte boundary with every match inside the strip;
+// libdeflate compresses a strip whole into a complete stream, whose final block is made not final
+// and followed by an empty stored block (makeJoinable), which is what a sync flush ends with. So
 // the strips concatenate into one valid stream; the last is left final. The zlib header goes
 // in front of the first strip and the Adler-32 of all filtered bytes, combined strip by strip
 // with adler32_combine, after the last. The first row of a strip is filtered against the last
@@ -77,7 +77,7 @@ bool operator==(const Settings &a, const Settings &b) {
            a.candidates[0] == b.candidates[0] && a.candidates[1] == b.candidates[1];
 }
 
-// Measured on sdf-export's grey output of strokes, noise and a line of text at 4096², bytes and
+// Measured on grey distance fields of strokes, noise and a line of text at 4096², bytes and
 // seconds of deflating the strips on one core (libdeflate 1.14, zlib 1.2.13):
 //   zlib 1, Up, RLE:            2313326 0.14, 3878497 0.18, 89416 0.020
 //   libdeflate 3, Up:           2254603 0.11, 4109733 0.19, 86436 0.029
