@@ -3,12 +3,9 @@
 #include "bmp_limits.h"
 #include "command_line.h"
 #include "image_limits.h"
+#include "processors.h"
 #include "signed_distance_grey.h"
 
-#include <sched.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -208,13 +205,7 @@ int32_t threadsToUse(const ExportOptions &options) {
     if (options.threads > 0) {
         return options.threads;
     }
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    // A machine of more processors than a cpu_set_t holds refuses the mask: all of them then.
-    const long processors = sched_getaffinity(0, sizeof(allowed), &allowed) == 0
-                                ? CPU_COUNT(&allowed)
-                                : sysconf(_SC_NPROCESSORS_ONLN);
-    return static_cast<int32_t>(std::clamp<long>(processors, 1, kMostThreads));
+    return sdf::availableProcessors(kMostThreads);
 }
 
 void printUsage(std::FILE *to) {
