@@ -8,9 +8,9 @@
 import { createRequire } from 'node:module';
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { join, resolve } from 'node:path';
 
-const require = createRequire(join(process.env.NPM_DIR, 'package.json'));
+const require = createRequire(resolve(process.env.NPM_DIR, 'package.json'));
 const parseAscii = require('parse-bmfont-ascii');
 const parseXml = require('parse-bmfont-xml');
 const parseBinary = require('parse-bmfont-binary');
@@ -41,7 +41,8 @@ const whole = (x) => (Math.abs(x - Math.round(x)) < 1e-6 ? Math.round(x) : NaN);
 
 const description = JSON.parse(readFileSync(join(dir, `${stem}.json`), 'utf8'));
 const size = description.atlas.size;
-const pageNames = description.atlas.pages ?? [`${stem}.png`];
+// atlas.pages: [{file, width, height}] where there are pages.
+const pageNames = description.atlas.pages?.map((page) => page.file) ?? [`${stem}.png`];
 // A page's sides from its PNG header, not from the description.
 const pageSizes = pageNames.map((name) => {
     const png = readFileSync(join(dir, name));

@@ -66,7 +66,8 @@ void writeJson(std::FILE *file, const AtlasDescription &atlas) {
                  2 * atlas.spread, atlas.size, atlas.pages[0].width, atlas.pages[0].height,
                  atlas.yOrigin == YOrigin::top ? "top" : "bottom");
     for (size_t i = 0; i < atlas.pages.size(); ++i) {
-        std::fprintf(file, "%s\"%s\"", i == 0 ? "" : ",", atlas.pages[i].fileName.c_str());
+        std::fprintf(file, "%s{\"file\":\"%s\",\"width\":%d,\"height\":%d}", i == 0 ? "" : ",",
+                     atlas.pages[i].fileName.c_str(), atlas.pages[i].width, atlas.pages[i].height);
     }
     const AtlasMetrics &m = atlas.metrics;
     std::fprintf(file,

@@ -9,7 +9,7 @@
 namespace sdf {
 
 const char *const kDefaultPreviewText =
-    "AVATAR Wave: The quick brown fox jumps over the lazy dog. To Yo, LT 1/4 \"fly\" & (go)!";
+    "AVATAR Wave: The quick brown fox jumps over the lazy dog. To Yo";
 
 namespace {
 

@@ -1,0 +1,45 @@
+#!/bin/sh
+# sdf-atlas's files on real fonts: the BMFont text, XML and binary files and the CSV read back by
+# the npm parsers against the JSON, a kerned line laid out by layout-bmfont-text against
+# hb-shape, and pages, bounds and bleeding from the JSON alone; on one page and on several.
+# Usage: atlas_outputs_test.sh SDF_ATLAS TESTS_DIR NPM_DIR
+atlas_bin=$1
+tests=$2
+NPM_DIR=$3
+export NPM_DIR
+sans=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+serif=/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf
+work=$(mktemp -d) || exit 1
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# outputs DIR STEM ARGS...: runs sdf-atlas with every description output into DIR/STEM.*
+outputs() {
+    dir=$1
+    stem=$2
+    shift 2
+    mkdir -p "$dir"
+    "$atlas_bin" "$@" --fnt "$dir/$stem.fnt" --fnt-xml "$dir/$stem.xml" \
+        --fnt-binary "$dir/$stem.bin" --csv "$dir/$stem.csv" --preview "$dir/$stem.preview.png" \
+        "$dir/$stem.json" || fail "sdf-atlas $* ended with $?"
+}
+
+# One page, the default y origin, a kerned line.
+outputs "$work/one" sans "$sans"
+node "$tests/atlas_bmfont_check.mjs" "$work/one" sans --layout "$sans" "AVATAR To Wave, Yo LT" ||
+    fail "DejaVu Sans on one page"
+node "$tests/atlas_pages_check.mjs" "$work/one/sans.json" 2048 || fail "DejaVu Sans's page"
+[ -f "$work/one/sans.png" ] || fail "no page sans.png beside sans.json"
+
+# Several pages of at most 256, rows counted from the top.
+outputs "$work/several" serif --charset latin1 --max-page 256 --y-origin top "$serif"
+node "$tests/atlas_bmfont_check.mjs" "$work/several" serif --layout "$serif" "AVATAR To Wave" ||
+    fail "DejaVu Serif on several pages"
+node "$tests/atlas_pages_check.mjs" "$work/several/serif.json" 256 || fail "DejaVu Serif's pages"
+[ -f "$work/several/serif-1.png" ] || fail "latin1 at 32 px on 256-pixel pages has no serif-1.png"
+
+[ "$failures" -eq 0 ]
