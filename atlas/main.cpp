@@ -73,7 +73,7 @@ int gatherCharset(const AtlasOptions &options, const FontFile &mainFont,
     return 0;
 }
 
-void warnMissing(const FontFile &font, const std::vector<uint32_t> &missing) {
+void warnMissing(const AtlasOptions &options, const std::vector<uint32_t> &missing) {
     if (missing.empty()) {
         return;
     }
@@ -83,9 +83,10 @@ void warnMissing(const FontFile &font, const std::vector<uint32_t> &missing) {
         std::snprintf(one, sizeof one, "%sU+%04X", i == 0 ? "" : " ", missing[i]);
         first += one;
     }
-    std::fprintf(stderr, "sdf-atlas: warning: %s%s lacks %zu code point%s (%s%s): left out\n",
-                 font.path.c_str(), "", missing.size(), missing.size() == 1 ? "" : "s",
-                 first.c_str(), missing.size() > 8 ? " ..." : "");
+    const bool fallbacks = !options.fallbacks.empty();
+    std::fprintf(stderr, "sdf-atlas: warning: %s%s %zu code point%s (%s%s): left out\n",
+                 options.font, fallbacks ? " and its fallbacks lack" : " lacks", missing.size(),
+                 missing.size() == 1 ? "" : "s", first.c_str(), missing.size() > 8 ? " ..." : "");
 }
 
 int run(const AtlasOptions &options, bool standardOutputOpen) {
@@ -123,7 +124,7 @@ int run(const AtlasOptions &options, bool standardOutputOpen) {
     if (!buildAtlas(request, atlas, failure)) {
         return reportFailure(failure.name, failure.why);
     }
-    warnMissing(fonts.size() > 1 ? fonts.back() : fonts[0], atlas.missing);
+    warnMissing(options, atlas.missing);
     if (atlas.kerningClipped) {
         std::fprintf(stderr,
                      "sdf-atlas: warning: %s: kerning limited to the first pairs of "

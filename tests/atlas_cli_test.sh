@@ -1,0 +1,180 @@
+#!/bin/sh
+# sdf-atlas's command line from the outside: usage errors (status 2, one line and the usage),
+# fonts, charsets and glyphs it refuses (status 1, one line "sdf-atlas: NAME: WHY", nothing
+# written and nothing replaced), output names that are one file, code points no font has, the
+# fallback fonts, and the same bytes for any number of threads.
+# Usage: atlas_cli_test.sh SDF_ATLAS
+atlas_bin=$1
+sans=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+cjk=/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf
+work=$(mktemp -d) || exit 1
+trap 'chmod -R u+rwx "$work"; rm -rf "$work"' EXIT
+cd "$work" || exit 1
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# expect STATUS LINE ARGS...: sdf-atlas ARGS ends with STATUS and its standard error starts
+# with the line LINE (a grep pattern, whole line).
+expect() {
+    want=$1
+    line=$2
+    shift 2
+    "$atlas_bin" "$@" >out.txt 2>err.txt
+    status=$?
+    [ "$status" -eq "$want" ] || fail "$*: status $status, not $want: $(cat err.txt)"
+    head -n 1 err.txt | grep -qx -- "$line" || fail "$*: said '$(head -n 1 err.txt)', not '$line'"
+    if [ "$want" -eq 2 ]; then
+        [ "$(wc -l <err.txt)" -eq 2 ] && sed -n 2p err.txt | grep -q '^usage: sdf-atlas' ||
+            fail "$*: no usage line after the problem"
+    elif [ "$want" -eq 1 ]; then
+        [ "$(wc -l <err.txt)" -eq 1 ] || fail "$*: more than one line: $(cat err.txt)"
+    fi
+}
+
+# Usage errors.
+while IFS='|' read -r line args; do
+    # shellcheck disable=SC2086 # the arguments are words
+    expect 2 "sdf-atlas: $line" $args
+done <<'TABLE'
+missing FONT and OUTPUT.json|
+missing OUTPUT.json|font.ttf
+unexpected argument 'c.json'|font.ttf b.json c.json
+OUTPUT out.png: not a .json name; the pages are named after it|font.ttf out.png
+OUTPUT json: not a .json name; the pages are named after it|font.ttf json
+unknown option '--sizes'|--sizes 3 font.ttf a.json
+--size needs a value|font.ttf a.json --size
+--size: '0' is not an integer from 1 to 2048|--size 0 font.ttf a.json
+--size: '12px' is not an integer from 1 to 2048|--size=12px font.ttf a.json
+--spread: '-1' is not a number above 0, at most 256|--spread -1 font.ttf a.json
+--spread: 'nan' is not a number above 0, at most 256|--spread nan font.ttf a.json
+--max-page: '1000' is not a power of two|--max-page 1000 font.ttf a.json
+--max-page: '8' is not an integer from 16 to 16384|--max-page 8 font.ttf a.json
+--oversample: '17' is not an integer from 1 to 16|--oversample 17 font.ttf a.json
+--threads: '0' is not an integer from 1 to 1024|--threads 0 font.ttf a.json
+--y-origin: 'up' is not bottom or top|--y-origin up font.ttf a.json
+--face: '-1' is not an integer from 0 to 65535|--face -1 font.ttf a.json
+--size is given twice|--size 20 --size=20 font.ttf a.json
+--no-kerning is given twice|--no-kerning --no-kerning font.ttf a.json
+--no-kerning takes no value|--no-kerning=1 font.ttf a.json
+--preview-text goes with --preview FILE.png|--preview-text hi font.ttf a.json
+TABLE
+expect 2 "sdf-atlas: --fallback: at most 16 fallback fonts" \
+    $(i=0; while [ $i -lt 17 ]; do printf -- '--fallback f '; i=$((i + 1)); done) font.ttf a.json
+# "--" ends the options: a font named like an option is read as a font.
+expect 1 "sdf-atlas: --size: No such file or directory" -- --size a.json
+for spelling in -h --help; do
+    "$atlas_bin" "$spelling" --size 0 >help.txt 2>&1 || fail "$spelling: status $?"
+    grep -q '^usage: sdf-atlas' help.txt && grep -q -- '--fallback FONT2' help.txt ||
+        fail "$spelling: not the help text"
+done
+"$atlas_bin" --version >version.txt || fail "--version: status $?"
+grep -qx 'sdf-atlas [0-9.]*' version.txt || fail "--version said $(cat version.txt)"
+
+# Fonts FreeType refuses, and names that are no font: one line, status 1, nothing written.
+: >empty.ttf
+head -c 3000 "$sans" >truncated.ttf
+head -c 20000 /dev/urandom >random.ttf
+# The table directory of a TrueType font with nothing behind it.
+printf '\000\001\000\000\000\001\000\000\000\000\000\000glyf\000\000\000\000\000\000\377\377\000\001\000\000' >tables.ttf
+mkdir dir.ttf
+while IFS='|' read -r font why; do
+    expect 1 "sdf-atlas: $font: $why" "$font" out.json
+    [ ! -e out.json ] && [ ! -e out.png ] || fail "$font: wrote an output"
+done <<'TABLE'
+empty.ttf|is empty, not a font
+random.ttf|not a font FreeType reads (TrueType, OpenType, a collection)
+dir.ttf|is a directory
+absent.ttf|No such file or directory
+TABLE
+for font in truncated.ttf tables.ttf; do
+    expect 1 "sdf-atlas: $font: .*" "$font" out.json
+    [ ! -e out.json ] && [ ! -e out.png ] || fail "$font: wrote an output"
+done
+expect 1 "sdf-atlas: $sans: has 1 face: no face 2" --face 2 "$sans" out.json
+
+# Charsets: a file's mistake by line and column, an empty one, one no font has anything of.
+printf '0x41, 0x42\n  [0x43 0x44]\n' >bad.txt
+expect 1 "sdf-atlas: bad.txt: line 2, column 9: expected , between the range's ends: \[A, B\]" \
+    --charset bad.txt "$sans" out.json
+printf '\n, \n' >empty.txt
+expect 1 "sdf-atlas: empty.txt: empty: no code point asked for" --charset empty.txt "$sans" out.json
+expect 1 "sdf-atlas: nofile.txt: No such file or directory" --charset nofile.txt "$sans" out.json
+expect 1 "sdf-atlas: --chars: not UTF-8 at byte 2" --chars "$(printf 'a\377')" "$sans" out.json
+printf '[0xE000, 0xE0FF]' >private.txt
+expect 1 "sdf-atlas: $sans: has none of the charset's 256 code points: nothing to build" \
+    --charset private.txt "$sans" out.json
+[ ! -e out.json ] && [ ! -e out.png ] || fail "failed charsets wrote an output"
+
+# A glyph larger than the page.
+expect 1 "sdf-atlas: $sans: U+0057 (glyph 58) is [0-9]* x [0-9]* pixels with the spread, larger than the page (--max-page 64)" \
+    --chars W --size 80 --max-page 64 "$sans" out.json
+[ ! -e out.json ] && [ ! -e out.png ] || fail "a glyph too large wrote an output"
+
+# Code points no font has: one warning, the rest built.
+"$atlas_bin" --chars "AB$(printf '\356\200\200\356\200\201')" "$sans" warn.json 2>err.txt ||
+    fail "a missing code point failed the run: $(cat err.txt)"
+grep -qx "sdf-atlas: warning: $sans lacks 2 code points (U+E000 U+E001): left out" err.txt ||
+    fail "missing code points: $(cat err.txt)"
+grep -q '"unicode":65' warn.json && grep -q '"unicode":66' warn.json ||
+    fail "the code points it has were not built"
+
+# Outputs that are one file, or a font, are refused before anything is written.
+expect 1 "sdf-atlas: a.png: is the same file as a.png" --preview a.png "$sans" a.json
+expect 1 "sdf-atlas: ./x.fnt: is the same file as x.fnt" --fnt x.fnt --csv ./x.fnt "$sans" a.json
+cp "$sans" copy.ttf
+expect 1 "sdf-atlas: copy.ttf: is the font copy.ttf; refusing to replace it" --fnt copy.ttf \
+    copy.ttf a.json
+cmp -s "$sans" copy.ttf || fail "the font was replaced"
+[ ! -e a.json ] && [ ! -e a.png ] && [ ! -e x.fnt ] || fail "a refused run wrote an output"
+
+# A failure on the way leaves the existing outputs as they were: the preview's directory is
+# not there, so nothing is renamed into place.
+echo old >keep.json
+echo old >keep.png
+expect 1 "sdf-atlas: nodir/p.png: cannot create a temporary file next to it: No such file or directory" --preview nodir/p.png "$sans" keep.json
+[ "$(cat keep.json)" = old ] && [ "$(cat keep.png)" = old ] || fail "a failed run replaced outputs"
+ls -A | grep -q '^\.sdf-' && fail "temporary files left: $(ls -A | grep '^\.sdf-')"
+
+# Fallbacks: code points the main font lacks come from them, in order, at the main font's em.
+"$atlas_bin" --chars "A$(printf '\344\270\200')" --fallback "$cjk" "$sans" fb.json 2>err.txt ||
+    fail "--fallback: $(cat err.txt)"
+[ -s err.txt ] && fail "--fallback warned: $(cat err.txt)"
+/usr/bin/python3 - fb.json <<'PY' || fail "--fallback: the fallback's glyph is not at its em"
+import json, sys
+d = json.load(open(sys.argv[1]))
+g = {x["unicode"]: x for x in d["glyphs"]}
+# U+4E00 from Droid Sans Fallback: a wide stroke about an em across, advance 1 em.
+one = g[0x4E00]
+assert abs(one["advance"] - 1.0) < 1e-9, one
+assert 0.8 < one["planeBounds"]["right"] - one["planeBounds"]["left"] < 1.1, one
+assert abs(g[65]["advance"] - 1401 / 2048) < 1e-9, g[65]
+PY
+
+"$atlas_bin" --chars "A$(printf '\356\200\200')" --fallback "$cjk" "$sans" fb2.json 2>err.txt ||
+    fail "--fallback with a code point none has: $(cat err.txt)"
+grep -qx "sdf-atlas: warning: $sans and its fallbacks lack 1 code point (U+E000): left out" err.txt ||
+    fail "missing from every font: $(cat err.txt)"
+
+# The same bytes for any number of threads, every output, on several pages.
+for t in 1 3 default; do
+    mkdir "t$t"
+    threads=""
+    [ "$t" = default ] || threads="--threads $t"
+    # shellcheck disable=SC2086 # threads is two words or none
+    "$atlas_bin" $threads --charset latin1 --max-page 256 --fnt "t$t/a.fnt" --fnt-xml "t$t/a.xml" \
+        --fnt-binary "t$t/a.bin" --csv "t$t/a.csv" --preview "t$t/p.png" "$sans" "t$t/a.json" ||
+        fail "--threads $t: status $?"
+done
+ls t1/a-1.png >/dev/null || fail "latin1 on 256 pages is not several pages"
+for t in 3 default; do
+    for f in t1/*; do
+        cmp -s "$f" "t$t/${f#t1/}" || fail "--threads $t: ${f#t1/} differs from --threads 1"
+    done
+    [ "$(ls "t$t" | wc -l)" -eq "$(ls t1 | wc -l)" ] || fail "--threads $t: other files"
+done
+
+[ "$failures" -eq 0 ] || exit 1
+echo "all sdf-atlas command-line checks passed"
