@@ -204,7 +204,7 @@ int main(int argc, char **argv) {
         for (int y = 0; y < fineHeight; ++y) {
             for (int x = 0; x < fineWidth; ++x) {
                 on.at<uint8_t>(y, x) =
-                    (bits[static_cast<size_t>(y) * bitmap.pitch + x / 8] >> (7 - x % 8)) & 1u;
+                    (bits[static_cast<size_t>(y) * bitmap.pitch + x / 8] >> (7 - x % 8)) & 1U;
             }
         }
         cv::Mat off = 1 - on;

@@ -183,7 +183,7 @@ DiskAtlas diskAtlas() {
     o.atlasBoundsFromTop = {0.5, kSide - 0.5, kSide - 0.5, 0.5};
     atlas.glyphs = {o};
     atlas.kerning = {{'O', 'O', -0.25}};
-    PagePixels page{kSide, kSide, std::vector<uint8_t>(kSide * kSide)};
+    PagePixels page{kSide, kSide, std::vector<uint8_t>(static_cast<size_t>(kSide) * kSide)};
     for (int32_t y = 0; y < kSide; ++y) {
         for (int32_t x = 0; x < kSide; ++x) {
             const double d = kRadius - std::hypot(x + 0.5 - 12, y + 0.5 - 12);
@@ -245,7 +245,7 @@ TEST(AtlasPreview, DrawsEachGlyphWhereTheLayoutPutsItAsAShaderWould) {
 TEST(AtlasPreview, RefusesPagesThatDoNotMatchTheDescription) {
     DiskAtlas disk = diskAtlas();
     disk.pages[0].height = 12;
-    disk.pages[0].grey.resize(kSide * 12);
+    disk.pages[0].grey.resize(static_cast<size_t>(kSide) * 12);
     PreviewImage image{};
     Error error{};
     EXPECT_FALSE(renderPreview(disk.atlas, disk.pages, "O", image, error));

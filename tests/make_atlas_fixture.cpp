@@ -66,7 +66,7 @@ void writeJson(std::FILE *file, const AtlasDescription &atlas) {
                  2 * atlas.spread, atlas.size, atlas.pages[0].width, atlas.pages[0].height,
                  atlas.yOrigin == YOrigin::top ? "top" : "bottom");
     for (size_t i = 0; i < atlas.pages.size(); ++i) {
-        std::fprintf(file, "%s{\"file\":\"%s\",\"width\":%d,\"height\":%d}", i == 0 ? "" : ",",
+        std::fprintf(file, R"(%s{"file":"%s","width":%d,"height":%d})", i == 0 ? "" : ",",
                      atlas.pages[i].fileName.c_str(), atlas.pages[i].width, atlas.pages[i].height);
     }
     const AtlasMetrics &m = atlas.metrics;
@@ -77,7 +77,7 @@ void writeJson(std::FILE *file, const AtlasDescription &atlas) {
                  m.lineHeight, m.ascender, m.descender, m.underlineY, m.underlineThickness);
     for (size_t i = 0; i < atlas.glyphs.size(); ++i) {
         const AtlasGlyph &g = atlas.glyphs[i];
-        std::fprintf(file, "%s{\"unicode\":%u,\"advance\":%.17g", i == 0 ? "" : ",", g.codepoint,
+        std::fprintf(file, R"(%s{"unicode":%u,"advance":%.17g)", i == 0 ? "" : ",", g.codepoint,
                      g.advance);
         if (g.hasInk) {
             const Bounds &p = g.planeBounds;
@@ -99,8 +99,8 @@ void writeJson(std::FILE *file, const AtlasDescription &atlas) {
     std::fprintf(file, "],\"kerning\":[");
     for (size_t i = 0; i < atlas.kerning.size(); ++i) {
         const AtlasKerning &k = atlas.kerning[i];
-        std::fprintf(file, "%s{\"unicode1\":%u,\"unicode2\":%u,\"advance\":%.17g}",
-                     i == 0 ? "" : ",", k.first, k.second, k.advance);
+        std::fprintf(file, R"(%s{"unicode1":%u,"unicode2":%u,"advance":%.17g})", i == 0 ? "" : ",",
+                     k.first, k.second, k.advance);
     }
     std::fprintf(file, "]}\n");
 }

@@ -34,18 +34,18 @@ std::vector<uint32_t> decodeUtf8(const std::string &text) {
             codepoint = lead;
         } else if (lead >= 0xC2 && lead <= 0xDF) {
             length = 2;
-            codepoint = lead & 0x1Fu;
+            codepoint = lead & 0x1FU;
         } else if (lead >= 0xE0 && lead <= 0xEF) {
             length = 3;
-            codepoint = lead & 0x0Fu;
+            codepoint = lead & 0x0FU;
         } else if (lead >= 0xF0 && lead <= 0xF4) {
             length = 4;
-            codepoint = lead & 0x07u;
+            codepoint = lead & 0x07U;
         }
         bool valid = length != 0 && at + length <= text.size();
         for (size_t i = 1; valid && i < length; ++i) {
-            valid = (byte(at + i) & 0xC0u) == 0x80u;
-            codepoint = (codepoint << 6u) | (byte(at + i) & 0x3Fu);
+            valid = (byte(at + i) & 0xC0U) == 0x80U;
+            codepoint = (codepoint << 6U) | (byte(at + i) & 0x3FU);
         }
         valid = valid && !(length == 3 && codepoint < 0x800) &&
                 !(length == 4 && codepoint < 0x10000) &&

@@ -20,13 +20,13 @@ void put8(Bytes &bytes, uint32_t value) {
 }
 
 void put16(Bytes &bytes, uint32_t value) {
-    put8(bytes, value & 0xFFu);
-    put8(bytes, (value >> 8u) & 0xFFu);
+    put8(bytes, value & 0xFFU);
+    put8(bytes, (value >> 8U) & 0xFFU);
 }
 
 void put32(Bytes &bytes, uint32_t value) {
-    put16(bytes, value & 0xFFFFu);
-    put16(bytes, value >> 16u);
+    put16(bytes, value & 0xFFFFU);
+    put16(bytes, value >> 16U);
 }
 
 void putString(Bytes &bytes, const std::string &text) {
@@ -100,7 +100,7 @@ bool writeBmfontBinary(std::FILE *file, const AtlasDescription &atlas, Error &er
     Bytes info;
     put16(info, signed16(font.size));
     // Bits counted from the most significant: smooth (0x80) and unicode (0x40).
-    put8(info, 0x80u | 0x40u);
+    put8(info, 0x80U | 0x40U);
     put8(info, 0);    // charSet, unused with unicode
     put16(info, 100); // stretchH
     put8(info, 1);    // aa

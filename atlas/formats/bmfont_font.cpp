@@ -25,13 +25,13 @@ size_t utf8Length(const std::string &text, size_t at) {
     }
     if (lead >= 0xC2 && lead <= 0xDF) {
         length = 2;
-        codepoint = lead & 0x1Fu;
+        codepoint = lead & 0x1FU;
     } else if (lead >= 0xE0 && lead <= 0xEF) {
         length = 3;
-        codepoint = lead & 0x0Fu;
+        codepoint = lead & 0x0FU;
     } else if (lead >= 0xF0 && lead <= 0xF4) {
         length = 4;
-        codepoint = lead & 0x07u;
+        codepoint = lead & 0x07U;
     } else {
         return 0;
     }
@@ -39,10 +39,10 @@ size_t utf8Length(const std::string &text, size_t at) {
         return 0;
     }
     for (size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xC0u) != 0x80u) {
+        if ((byte(at + i) & 0xC0U) != 0x80U) {
             return 0;
         }
-        codepoint = (codepoint << 6u) | (byte(at + i) & 0x3Fu);
+        codepoint = (codepoint << 6U) | (byte(at + i) & 0x3FU);
     }
     const bool overlong =
         (length == 3 && codepoint < 0x800) || (length == 4 && codepoint < 0x10000);
@@ -105,11 +105,10 @@ std::string plainName(const std::string &name, const char *forbidden) {
     for (size_t at = 0; at < name.size();) {
         const size_t length = utf8Length(name, at);
         const auto first = static_cast<unsigned char>(name[at]);
-        if (length == 0) {
-            plain += '_';
-            ++at;
-        } else if (length == 1 &&
-                   (isControl(first) || std::strchr(forbidden, name[at]) != nullptr)) {
+        const bool unwritable =
+            length == 0 ||
+            (length == 1 && (isControl(first) || std::strchr(forbidden, name[at]) != nullptr));
+        if (unwritable) {
             plain += '_';
             ++at;
         } else {
