@@ -15,7 +15,7 @@ namespace sdf {
 
 /// How many raster pixels per atlas pixel (each way) the field is computed from, unless the
 /// glyph is too large for it (kMostRasterPixels).
-constexpr int32_t kDefaultOversample = 8;
+constexpr int32_t kDefaultOversample = 5;
 
 /// The most pixels of one glyph's raster: a larger glyph is rasterised with fewer pixels per
 /// atlas pixel (down to 1), so that one glyph's working memory stays within 25 bytes each.
