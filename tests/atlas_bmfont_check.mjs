@@ -172,7 +172,7 @@ if (layoutFont !== null) {
     const shape = (features) => JSON.parse(execFileSync('hb-shape', [
         '--output-format=json', '--no-glyph-names', `--features=${features}`, layoutFont,
         layoutText]).toString());
-    const plain = '-liga,-clig,-dlig,-calt';
+    const plain = '-liga,-clig,-dlig,-calt,-rlig';
     const kerned = shape(plain);
     const unkerned = shape(`${plain},-kern`);
     expectEqual('hb-shape glyphs', kerned.length, [...layoutText].length);

@@ -1,7 +1,9 @@
 // sdf-atlas's kerning against HarfBuzz's own hb-shape, run as a separate process: every pair of
 // the ASCII charset that hb-shape adjusts (the two glyphs shaped together advance differently
-// from each shaped alone, and stay those two glyphs) must be in the JSON's kerning to 1/64 px at
-// the atlas size, and no other pair may be there.
+// from each shaped alone) must be in the JSON's kerning to 1/64 px at the atlas size, and no
+// other pair may be there. An atlas holds one glyph a code point, so the pairs are shaped as
+// those glyphs: without ligatures and contextual alternates (Inter's calt turns "-" before a
+// capital into another glyph, which would hide 85 of its 810 ASCII pairs).
 // Usage: node atlas_kerning_test.mjs SDF_ATLAS FONT
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
@@ -27,7 +29,7 @@ try {
 
     // hb-shape shapes each line of its input on its own.
     const shapeLines = (lines) => execFileSync('hb-shape', ['--output-format=json',
-        '--no-glyph-names', font], { input: lines.join('\n') + '\n', maxBuffer: 1 << 28 })
+        '--no-glyph-names', '--features=-liga,-clig,-dlig,-calt,-rlig', font], { input: lines.join('\n') + '\n', maxBuffer: 1 << 28 })
         .toString().trim().split('\n').map((line) => JSON.parse(line));
     const ascii = [];
     for (let c = 0x20; c < 0x7f; ++c) ascii.push(String.fromCharCode(c));
@@ -41,7 +43,10 @@ try {
     pairs.forEach((pair, i) => {
         const [a, b] = [single.get(pair[0]), single.get(pair[1])];
         const glyphs = shaped[i];
-        if (glyphs.length !== 2 || glyphs[0].g !== a.g || glyphs[1].g !== b.g) return;
+        if (glyphs.length !== 2 || glyphs[0].g !== a.g || glyphs[1].g !== b.g) {
+            fail(`hb-shape turns ${JSON.stringify(pair)} into other glyphs`);
+            return;
+        }
         const change = glyphs[0].ax + glyphs[1].ax - a.ax - b.ax;
         if (change !== 0) expected.set(`${pair.codePointAt(0)},${pair.codePointAt(1)}`, (change * size) / upem);
     });
