@@ -165,20 +165,28 @@ Accuracy measure(const char *path, uint32_t codePoint, int32_t size, double spre
 
 } // namespace
 
-// Round, straight, thin and crossing strokes, in a sans and a serif face. The 8-bit levels
-// alone are off by up to 1/255 of the range (0.016 px at spread 4) and 0.008 px on average;
-// the truth's own raster is off by up to 1/66 px.
+// Round, straight, thin and crossing strokes, in a sans and a serif face, at the default
+// oversampling and at 8. The 8-bit levels alone are off by up to 1/255 of the range (0.016 px
+// at spread 4) and 0.008 px on average; the truth's own raster is off by up to 1/66 px. The
+// largest errors are near corners, where the raster's pixels (1/N of a texel) round them.
 TEST(AtlasField, StoredDistancesAreTheOutlinesAtTheTexelCentres) {
     const struct {
         const char *font;
         uint32_t codePoint;
     } cases[] = {{kDejaVu, 'O'}, {kDejaVu, 'a'},      {kDejaVu, 'W'},      {kDejaVu, '&'},
                  {kDejaVu, 'i'}, {kDejaVuSerif, 'g'}, {kDejaVuSerif, 'S'}, {kDejaVuSerif, 'x'}};
-    for (const auto &c : cases) {
-        const Accuracy a = measure(c.font, c.codePoint, 32, 4, kDefaultOversample);
-        EXPECT_GT(a.texels, 100) << c.font << " " << char(c.codePoint);
-        EXPECT_LT(a.meanError, 0.03) << c.font << " " << char(c.codePoint);
-        EXPECT_LT(a.largestError, 0.15) << c.font << " " << char(c.codePoint);
+    const struct {
+        int32_t oversample;
+        double largest;
+    } samplings[] = {{kDefaultOversample, 0.2}, {8, 0.15}};
+    for (const auto &s : samplings) {
+        for (const auto &c : cases) {
+            const Accuracy a = measure(c.font, c.codePoint, 32, 4, s.oversample);
+            const char glyph = static_cast<char>(c.codePoint);
+            EXPECT_GT(a.texels, 100) << c.font << " " << glyph;
+            EXPECT_LT(a.meanError, 0.03) << c.font << " " << glyph << " x" << s.oversample;
+            EXPECT_LT(a.largestError, s.largest) << c.font << " " << glyph << " x" << s.oversample;
+        }
     }
 }
 
@@ -231,42 +239,50 @@ TEST(AtlasField, OverlappingContoursAreFilled) {
 
     const int32_t size = 40;
     const double spread = 4;
-    const FieldOf f = atlasField(font.c_str(), 'A', size, spread, kDefaultOversample);
-    // The squares in atlas pixels (y up): [4, 24] and [12, 32]. Their union's outline, an
-    // octagon: the overlap is inside and no edge runs through it.
-    const double outline[][2] = {{4, 4},   {24, 4},  {24, 12}, {32, 12},
-                                 {32, 32}, {12, 32}, {12, 24}, {4, 24}};
-    const auto truth = [&outline](double x, double y) {
-        double best = 1e30;
-        for (int k = 0; k < 8; ++k) {
-            const double *a = outline[k];
-            const double *b = outline[(k + 1) % 8];
-            const double cx = std::clamp(x, std::min(a[0], b[0]), std::max(a[0], b[0]));
-            const double cy = std::clamp(y, std::min(a[1], b[1]), std::max(a[1], b[1]));
-            best = std::min(best, std::hypot(x - cx, y - cy));
-        }
-        const bool inside =
-            (x > 4 && x < 24 && y > 4 && y < 24) || (x > 12 && x < 32 && y > 12 && y < 32);
-        return inside ? best : -best;
-    };
-    int32_t compared = 0;
-    int32_t deepInOverlap = 0;
-    for (int32_t j = 0; j < f.box.height; ++j) {
-        for (int32_t i = 0; i < f.box.width; ++i) {
-            const double x = f.box.left + i + 0.5;
-            const double y = f.box.bottom + f.box.height - j - 0.5;
-            const double stored =
-                (f.grey[static_cast<size_t>(j) * f.box.width + i] - 127.5) / 127.5 * spread;
-            const double expected = truth(x, y);
-            if (std::abs(expected) < spread - 0.25) {
-                EXPECT_NEAR(stored, expected, 0.05) << x << " " << y;
-                ++compared;
-            } else if (expected > 0) {
-                EXPECT_GT(stored, spread - 0.25) << x << " " << y;
-                deepInOverlap += x > 12 && x < 24 && y > 12 && y < 24;
+    // Near the union's corners the raster's pixels (1/N of a texel) round them a little.
+    const struct {
+        int32_t oversample;
+        double tolerance;
+    } samplings[] = {{kDefaultOversample, 0.07}, {8, 0.05}};
+    for (const auto &s : samplings) {
+        const FieldOf f = atlasField(font.c_str(), 'A', size, spread, s.oversample);
+        // The squares in atlas pixels (y up): [4, 24] and [12, 32]. Their union's outline, an
+        // octagon: the overlap is inside and no edge runs through it.
+        const double outline[][2] = {{4, 4},   {24, 4},  {24, 12}, {32, 12},
+                                     {32, 32}, {12, 32}, {12, 24}, {4, 24}};
+        const auto truth = [&outline](double x, double y) {
+            double best = 1e30;
+            for (int k = 0; k < 8; ++k) {
+                const double *a = outline[k];
+                const double *b = outline[(k + 1) % 8];
+                const double cx = std::clamp(x, std::min(a[0], b[0]), std::max(a[0], b[0]));
+                const double cy = std::clamp(y, std::min(a[1], b[1]), std::max(a[1], b[1]));
+                best = std::min(best, std::hypot(x - cx, y - cy));
+            }
+            const bool inside =
+                (x > 4 && x < 24 && y > 4 && y < 24) || (x > 12 && x < 32 && y > 12 && y < 32);
+            return inside ? best : -best;
+        };
+        int32_t compared = 0;
+        int32_t deepInOverlap = 0;
+        for (int32_t j = 0; j < f.box.height; ++j) {
+            for (int32_t i = 0; i < f.box.width; ++i) {
+                const double x = f.box.left + i + 0.5;
+                const double y = f.box.bottom + f.box.height - j - 0.5;
+                const double stored =
+                    (f.grey[static_cast<size_t>(j) * f.box.width + i] - 127.5) / 127.5 * spread;
+                const double expected = truth(x, y);
+                if (std::abs(expected) < spread - 0.25) {
+                    EXPECT_NEAR(stored, expected, s.tolerance)
+                        << x << " " << y << " x" << s.oversample;
+                    ++compared;
+                } else if (expected > 0) {
+                    EXPECT_GT(stored, spread - 0.25) << x << " " << y;
+                    deepInOverlap += x > 12 && x < 24 && y > 12 && y < 24;
+                }
             }
         }
+        EXPECT_GT(compared, 300);
+        EXPECT_GT(deepInOverlap, 40);
     }
-    EXPECT_GT(compared, 300);
-    EXPECT_GT(deepInOverlap, 40);
 }
