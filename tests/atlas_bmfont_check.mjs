@@ -28,7 +28,7 @@ for (let i = 0; i < rest.length; ++i) {
 
 let failures = 0;
 const fail = (message) => {
-    if (failures < 40) console.log(`FAIL: ${message}`);
+    if (failures < 400) console.log(`FAIL: ${message}`);
     ++failures;
 };
 const expectEqual = (what, actual, expected) => {
