@@ -92,9 +92,16 @@ const char *freetypeErrorText(FT_Error error) {
 }
 
 bool readFontFile(const char *path, int32_t faceIndex, FontFile &font, Error &problem) {
-    font = {path, {}, faceIndex};
-    if (!readAll(path, font.bytes, problem)) {
-        return false;
+    std::vector<uint8_t> bytes;
+    return readAll(path, bytes, problem) &&
+           fontFromBytes(path, std::move(bytes), faceIndex, font, problem);
+}
+
+bool fontFromBytes(const char *path, std::vector<uint8_t> bytes, int32_t faceIndex, FontFile &font,
+                   Error &problem) {
+    font = {path, std::move(bytes), faceIndex};
+    if (font.bytes.empty()) {
+        return fail(problem, "is empty, not a font");
     }
     FontFace face = {};
     FT_Error error = openWithLibrary(font, face);

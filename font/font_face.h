@@ -36,6 +36,10 @@ struct FontFace {
 /// knows, has fewer faces, or has no outlines.
 bool readFontFile(const char *path, int32_t faceIndex, FontFile &font, Error &problem);
 
+/// Takes bytes as the font named path and checks them as readFontFile does.
+bool fontFromBytes(const char *path, std::vector<uint8_t> bytes, int32_t faceIndex, FontFile &font,
+                   Error &problem);
+
 /// Opens the face of font (read by readFontFile) for one thread.
 bool openFace(const FontFile &font, FontFace &face, Error &problem);
 
