@@ -242,6 +242,40 @@ TEST(AtlasPreview, DrawsEachGlyphWhereTheLayoutPutsItAsAShaderWould) {
     EXPECT_NEAR(edge, kRadius * 3, 1.0);
 }
 
+// How many rows of the picture hold some fill.
+int32_t filledRows(const PreviewImage &image) {
+    int32_t rows = 0;
+    for (int32_t y = 0; y < image.height; ++y) {
+        bool filled = false;
+        for (int32_t x = 0; x < image.width && !filled; ++x) {
+            filled = red(image, x, y) > 240;
+        }
+        rows += filled ? 1 : 0;
+    }
+    return rows;
+}
+
+TEST(AtlasPreview, BreaksAWordLongerThanALineBetweenItsGlyphs) {
+    const DiskAtlas disk = diskAtlas();
+    // 150 disks without a space, 0.75 em = 15 px apart: 2250 px at the size, 6750 at 3x.
+    const std::string text(150, 'O');
+    PreviewImage image{};
+    Error error{};
+    ASSERT_TRUE(renderPreview(disk.atlas, disk.pages, text, image, error)) << error.text;
+    EXPECT_LE(image.width, 1200 + 2 * 16 + kSize);
+    // Lines of at most 1200 px: 2 lines at the size and 6 at 3x, each disk 12 px (36) tall.
+    EXPECT_NEAR(filledRows(image), 2 * 12 + 6 * 36, 8);
+}
+
+TEST(AtlasPreview, DrawsTheAtlasOwnGlyphsWhenItHoldsNoneOfTheText) {
+    const DiskAtlas disk = diskAtlas();
+    PreviewImage image{};
+    Error error{};
+    ASSERT_TRUE(renderPreview(disk.atlas, disk.pages, "xyz", image, error)) << error.text;
+    // One disk at each size.
+    EXPECT_NEAR(filledRows(image), 12 + 36, 4);
+}
+
 TEST(AtlasPreview, RefusesPagesThatDoNotMatchTheDescription) {
     DiskAtlas disk = diskAtlas();
     disk.pages[0].height = 12;

@@ -16,6 +16,7 @@ namespace {
 constexpr double kMostLineWidth = 1200;
 constexpr int32_t kMargin = 16;
 constexpr int32_t kMostSide = 8192;
+constexpr size_t kMostOwnGlyphs = 100;
 constexpr int kScales[] = {1, 3};
 constexpr uint8_t kGround[3] = {46, 52, 64};
 constexpr uint8_t kOutline[3] = {16, 18, 24};
@@ -75,8 +76,8 @@ struct Placed {
     double pen;
 };
 
-// The text's glyphs laid out in lines of at most mostWidth em, broken at spaces (a word longer
-// than a line stays whole).
+// The text's glyphs laid out in lines of at most mostWidth em, broken at spaces; a word longer
+// than a line (as a text without spaces is) is broken between its glyphs.
 std::vector<std::vector<Placed>> layOut(const AtlasDescription &atlas, const KerningTable &kerning,
                                         const std::vector<uint32_t> &text, double mostWidth) {
     std::vector<std::vector<Placed>> lines(1);
@@ -101,11 +102,14 @@ std::vector<std::vector<Placed>> layOut(const AtlasDescription &atlas, const Ker
                 continue;
             }
             const auto kern = kerning.find({wordPrevious, text[i]});
-            if (kern != kerning.end()) {
-                wordPen += kern->second;
+            const double glyphPen = wordPen + (kern != kerning.end() ? kern->second : 0.0);
+            if (glyphPen + glyph->advance > mostWidth && lines.back().empty() && !word.empty()) {
+                // A word that does not fit a line of its own: the rest goes on the next line.
+                end = i;
+                break;
             }
-            word.push_back({glyph, wordPen});
-            wordPen += glyph->advance;
+            word.push_back({glyph, glyphPen});
+            wordPen = glyphPen + glyph->advance;
             wordPrevious = text[i];
         }
         if (wordPen > mostWidth && !lines.back().empty()) {
@@ -122,6 +126,11 @@ std::vector<std::vector<Placed>> layOut(const AtlasDescription &atlas, const Ker
         pen = wordPen;
         previous = wordPrevious;
         at = end;
+        if (at < text.size() && text[at] != ' ') {
+            lines.emplace_back();
+            pen = 0;
+            previous = 0;
+        }
     }
     return lines;
 }
@@ -236,7 +245,21 @@ bool renderPreview(const AtlasDescription &atlas, const std::vector<PagePixels> 
     for (const AtlasKerning &pair : atlas.kerning) {
         kerning[{pair.first, pair.second}] = pair.advance;
     }
-    const std::vector<uint32_t> text = decodeUtf8(textUtf8);
+    std::vector<uint32_t> text = decodeUtf8(textUtf8);
+    // An atlas that holds none of the text (a CJK atlas and the default text) shows its own
+    // first glyphs instead of an empty picture.
+    const bool drawsSomething = std::any_of(text.begin(), text.end(), [&](uint32_t codepoint) {
+        const AtlasGlyph *glyph = findGlyph(atlas, codepoint);
+        return glyph != nullptr && glyph->hasInk;
+    });
+    if (!drawsSomething) {
+        text.clear();
+        for (const AtlasGlyph &glyph : atlas.glyphs) {
+            if (glyph.hasInk && text.size() < kMostOwnGlyphs) {
+                text.push_back(glyph.codepoint);
+            }
+        }
+    }
 
     // Each size's lines, and the picture's extent.
     struct Block {

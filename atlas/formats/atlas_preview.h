@@ -28,9 +28,10 @@ struct PreviewImage {
 /// edge with one screen pixel of smoothing (the smoothing's width in grey levels follows the
 /// spread and the drawing scale), and the outline with a second cut half the spread outside.
 /// Pens move by the advances and the kerning, glyphs sit at their plane bounds from the pen on
-/// the baseline, lines are the font's line height apart. Code points the atlas lacks, and bytes
-/// that are not UTF-8, are skipped. Fails for pages that do not match the description, or a
-/// picture past 8192 pixels a side.
+/// the baseline, lines are the font's line height apart; a word longer than a line is broken
+/// between glyphs. Code points the atlas lacks, and bytes that are not UTF-8, are skipped; when
+/// nothing of the text is left, the atlas's first 100 glyphs with ink are drawn instead. Fails
+/// for pages that do not match the description, or a picture past 8192 pixels a side.
 bool renderPreview(const AtlasDescription &atlas, const std::vector<PagePixels> &pages,
                    const std::string &textUtf8, PreviewImage &out, Error &error);
 
