@@ -139,12 +139,16 @@ void placeGlyphs(const AtlasRequest &request, std::vector<Planned> &planned,
     }
 }
 
+// Raster pixels above which a glyph is rendered by one thread at a time.
+constexpr int64_t kLargeRaster = int64_t{1} << 20;
+
 // Every glyph's field, on up to request.threads threads, each with faces of its own. The
 // first failure by glyph order is kept, so it is the same for any number of threads.
 bool renderFields(const AtlasRequest &request, const std::vector<Planned> &planned,
                   std::vector<PagePixels> &pages, BuildFailure &failure) {
     std::atomic<size_t> next{0};
     std::mutex lock;
+    std::mutex largeGlyph;
     size_t failedAt = planned.size();
     const FieldSettings settings = {request.size, request.spread, request.oversample};
     const auto work = [&]() {
@@ -166,9 +170,21 @@ bool renderFields(const AtlasRequest &request, const std::vector<Planned> &plann
             }
             PagePixels &page = pages[static_cast<size_t>(g.page)];
             Error why = {};
-            if (!renderGlyphField(faces.faces[static_cast<size_t>(g.font)], g.glyphIndex,
-                                  planned[i].box, settings, scratch,
-                                  {page.grey.data(), page.width, g.box.x, g.box.y}, why)) {
+            // A large glyph's working memory (25 bytes a raster pixel) is held by one thread at
+            // a time and given back after it, so that many of them cannot add up.
+            const bool large = rasterPixelsOf(planned[i].box, settings.oversample) > kLargeRaster;
+            std::unique_lock<std::mutex> alone(largeGlyph, std::defer_lock);
+            if (large) {
+                alone.lock();
+            }
+            const bool rendered = renderGlyphField(
+                faces.faces[static_cast<size_t>(g.font)], g.glyphIndex, planned[i].box, settings,
+                scratch, {page.grey.data(), page.width, g.box.x, g.box.y}, why);
+            if (large) {
+                scratch = FieldScratch{};
+                alone.unlock();
+            }
+            if (!rendered) {
                 const std::lock_guard<std::mutex> hold(lock);
                 if (i < failedAt) {
                     failedAt = i;

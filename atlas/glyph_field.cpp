@@ -24,6 +24,11 @@ int32_t oversampleFor(const GlyphBox &box, int32_t asked) {
 
 } // namespace
 
+int64_t rasterPixelsOf(const GlyphBox &box, int32_t oversample) {
+    const int64_t n = oversampleFor(box, oversample);
+    return int64_t{box.width} * box.height * n * n;
+}
+
 bool glyphBoxOf(const GlyphShape &shape, int32_t size, double spread, int32_t mostSide,
                 GlyphBox &box) {
     const double left = std::floor(shape.xMin * size - spread);

@@ -36,6 +36,10 @@ struct GlyphBox {
 bool glyphBoxOf(const GlyphShape &shape, int32_t size, double spread, int32_t mostSide,
                 GlyphBox &box);
 
+/// The pixels of the raster a box's field is computed from at the oversampling asked for: at
+/// most kMostRasterPixels, unless the box itself has more texels.
+int64_t rasterPixelsOf(const GlyphBox &box, int32_t oversample);
+
 /// Working memory of one thread, reused from glyph to glyph.
 struct FieldScratch {
     std::vector<uint8_t> coverage;
