@@ -142,7 +142,7 @@ candidatePairs(hb_face_t *face, const std::vector<uint32_t> &glyphOf, bool &clip
 }
 
 // The change of advance HarfBuzz gives the pair, in font units; 0 when the two do not stay two
-// glyphs of their own (a ligature, a contextual form).
+// glyphs of their own (a form a script's shaping requires).
 int32_t shapedKerning(hb_font_t *font, hb_buffer_t *buffer, uint32_t first, uint32_t second,
                       uint32_t firstGlyph, uint32_t secondGlyph) {
     const uint32_t text[] = {first, second};
@@ -150,7 +150,15 @@ int32_t shapedKerning(hb_font_t *font, hb_buffer_t *buffer, uint32_t first, uint
     hb_buffer_add_utf32(buffer, text, 2, 0, 2);
     hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
     hb_buffer_guess_segment_properties(buffer);
-    hb_shape(font, buffer, nullptr, 0);
+    // The atlas holds each code point's own glyph: the features that would put other glyphs
+    // in their place (ligatures, contextual forms) are off, as a renderer of the atlas has them.
+    static const hb_feature_t kOwnGlyphs[] = {
+        {HB_TAG('l', 'i', 'g', 'a'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
+        {HB_TAG('c', 'l', 'i', 'g'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
+        {HB_TAG('d', 'l', 'i', 'g'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
+        {HB_TAG('c', 'a', 'l', 't'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
+        {HB_TAG('r', 'l', 'i', 'g'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END}};
+    hb_shape(font, buffer, kOwnGlyphs, 5);
     unsigned count = 0;
     const hb_glyph_info_t *info = hb_buffer_get_glyph_infos(buffer, &count);
     const hb_glyph_position_t *position = hb_buffer_get_glyph_positions(buffer, &count);
