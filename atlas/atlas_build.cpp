@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 
@@ -128,11 +129,15 @@ void placeGlyphs(const AtlasRequest &request, std::vector<Planned> &planned,
         g.xOffset = b.left;
         g.yOffset = base - top;
     }
+    // Several pages are numbered with as many digits as the last one needs, so that all
+    // names have one length (BMFont's binary form needs that): -0 to -9, or -00 to -10 ...
     const bool several = packed.pages.size() > 1;
+    const int digits = static_cast<int>(std::to_string(packed.pages.size() - 1).size());
     for (size_t p = 0; p < packed.pages.size(); ++p) {
         const PageSize s = packed.pages[p];
-        const std::string name =
-            request.pageStem + (several ? "-" + std::to_string(p) : std::string()) + ".png";
+        char number[24];
+        std::snprintf(number, sizeof number, "-%0*zu", digits, p);
+        const std::string name = request.pageStem + (several ? number : "") + ".png";
         description.pages.push_back({name, s.width, s.height});
         pages.push_back(
             {s.width, s.height, std::vector<uint8_t>(static_cast<size_t>(s.width) * s.height, 0)});

@@ -176,5 +176,11 @@ for t in 3 default; do
     [ "$(ls "t$t" | wc -l)" -eq "$(ls t1 | wc -l)" ] || fail "--threads $t: other files"
 done
 
+# Eleven pages or more are numbered with two digits from -00, so that the names have one length.
+"$atlas_bin" --charset latin1 --max-page 64 "$sans" many.json --fnt-binary many.bin 2>err.txt ||
+    fail "eleven pages: $(cat err.txt)"
+[ -e many-00.png ] && [ -e many-10.png ] && [ ! -e many-0.png ] && [ ! -e many-1.png ] ||
+    fail "eleven pages or more: $(ls many*)"
+
 [ "$failures" -eq 0 ] || exit 1
 echo "all sdf-atlas command-line checks passed"
