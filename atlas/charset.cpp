@@ -99,7 +99,7 @@ bool quotedCharacter(Cursor &c, uint32_t &codePoint, Error &problem) {
         ++c.at;
         const char escaped = peek(c);
         if (escaped != '\\' && escaped != '\'' && escaped != '"' && escaped != 'n') {
-            return refuse(c, problem, "unknown escape: only \\\\, \\', \\\" and \\n");
+            return refuse(c, problem, R"(unknown escape: only \\, \', \" and \n)");
         }
         codePoint = escaped == 'n' ? '\n' : static_cast<uint32_t>(escaped);
         ++c.at;

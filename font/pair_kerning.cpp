@@ -35,7 +35,9 @@ std::vector<std::pair<uint32_t, uint32_t>> kernTablePairs(hb_face_t *face) {
         for (; tables > 0 && at + (apple ? 8 : 6) <= length; --tables) {
             const uint8_t *sub = data + at;
             const size_t subHeader = apple ? 8 : 6;
-            const uint32_t coverage = apple ? readU16(sub + 4) : readU16(sub + 4);
+            // Both forms keep the coverage 4 bytes in: after a 32-bit length, or a version and
+            // a 16-bit length.
+            const uint32_t coverage = readU16(sub + 4);
             const uint32_t format = apple ? (coverage & 0xFF) : (coverage >> 8);
             const bool horizontal = apple ? (coverage & 0x8000) == 0 : (coverage & 1) != 0;
             const bool crossStream = apple ? (coverage & 0x4000) != 0 : (coverage & 4) != 0;
@@ -70,13 +72,13 @@ std::vector<std::vector<uint32_t>> gposKernGlyphs(hb_face_t *face) {
     const hb_tag_t features[] = {HB_TAG('k', 'e', 'r', 'n'), HB_TAG_NONE};
     hb_ot_layout_collect_lookups(face, HB_OT_TAG_GPOS, nullptr, nullptr, features, lookups);
     hb_codepoint_t lookup = HB_SET_VALUE_INVALID;
-    while (hb_set_next(lookups, &lookup)) {
+    while (hb_set_next(lookups, &lookup) != 0) {
         hb_set_t *glyphs = hb_set_create();
         hb_ot_layout_lookup_collect_glyphs(face, HB_OT_TAG_GPOS, lookup, nullptr, glyphs, nullptr,
                                            nullptr);
         std::vector<uint32_t> set;
         hb_codepoint_t glyph = HB_SET_VALUE_INVALID;
-        while (hb_set_next(glyphs, &glyph)) {
+        while (hb_set_next(glyphs, &glyph) != 0) {
             set.push_back(glyph);
         }
         hb_set_destroy(glyphs);

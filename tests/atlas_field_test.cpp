@@ -42,8 +42,8 @@ Truth truthRaster(const char *path, uint32_t codePoint, int32_t size, const Glyp
     EXPECT_EQ(FT_New_Face(library, path, 0, &face), 0);
     EXPECT_EQ(FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size * kTruthScale)), 0);
     EXPECT_EQ(FT_Load_Char(face, codePoint, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP), 0);
-    FT_Outline_Translate(&face->glyph->outline, -box.left * kTruthScale * 64,
-                         -box.bottom * kTruthScale * 64);
+    FT_Outline_Translate(&face->glyph->outline, FT_Pos{-box.left} * kTruthScale * 64,
+                         FT_Pos{-box.bottom} * kTruthScale * 64);
     Truth t = {box.width * kTruthScale, box.height * kTruthScale, {}};
     const int32_t pitch = (t.width + 7) / 8;
     std::vector<uint8_t> bits(static_cast<size_t>(pitch) * t.height, 0);
@@ -278,7 +278,7 @@ TEST(AtlasField, OverlappingContoursAreFilled) {
                     ++compared;
                 } else if (expected > 0) {
                     EXPECT_GT(stored, spread - 0.25) << x << " " << y;
-                    deepInOverlap += x > 12 && x < 24 && y > 12 && y < 24;
+                    deepInOverlap += (x > 12 && x < 24 && y > 12 && y < 24) ? 1 : 0;
                 }
             }
         }

@@ -52,6 +52,7 @@ std::vector<BoxToPack> randomBoxes(uint32_t seed, int count, int32_t least, int3
     std::mt19937 random(seed);
     std::uniform_int_distribution<int32_t> side(least, most);
     std::vector<BoxToPack> boxes;
+    boxes.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         boxes.push_back({side(random), side(random), static_cast<uint32_t>(i * 7 + 3)});
     }
@@ -143,6 +144,7 @@ TEST(AtlasPacking, TheSameBoxesInAnyOrderLandInTheSamePlaces) {
     }
     std::shuffle(order.begin(), order.end(), std::mt19937(12));
     std::vector<BoxToPack> shuffled;
+    shuffled.reserve(order.size());
     for (const size_t i : order) {
         shuffled.push_back(boxes[i]);
     }
