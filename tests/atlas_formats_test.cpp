@@ -110,6 +110,12 @@ TEST(BmfontForms, RefuseWhatTheyCannotHoldBeforeWriting) {
          [](AtlasDescription &a) { a.pages[0].fileName = "p\n.png"; }},
         {"a line break in an XML page name", writeBmfontXml,
          [](AtlasDescription &a) { a.pages[0].fileName = "p\n.png"; }},
+        {"bytes that are not UTF-8 in an XML page name", writeBmfontXml,
+         [](AtlasDescription &a) { a.pages[0].fileName = "p\xe9.png"; }},
+        {"bytes that are not UTF-8 in a text page name", writeBmfontText,
+         [](AtlasDescription &a) { a.pages[0].fileName = "p\xe9.png"; }},
+        {"a NUL in a binary page name", writeBmfontBinary,
+         [](AtlasDescription &a) { a.pages[0].fileName = std::string("p\0.png", 6); }},
         {"binary page names of two lengths", writeBmfontBinary,
          [](AtlasDescription &a) {
              a.pages = {{"a-9.png", 16, 8}, {"a-10.png", 16, 8}};

@@ -119,14 +119,17 @@ std::string plainName(const std::string &name, const char *forbidden) {
     return plain;
 }
 
-bool checkPageNames(const BmfontFont &font, const char *forbidden, const char *format,
-                    Error &error) {
+bool checkPageNames(const BmfontFont &font, const char *forbidden, bool utf8Only,
+                    const char *format, Error &error) {
     for (const std::string &name : font.pages) {
+        bool writable = !utf8Only || plainName(name, forbidden) == name;
         for (const char c : name) {
-            if (isControl(static_cast<unsigned char>(c)) || std::strchr(forbidden, c) != nullptr) {
-                return fail(error, "the page file name \"%s\" cannot be written in BMFont %s",
-                            plainName(name, forbidden).c_str(), format);
-            }
+            writable = writable && !isControl(static_cast<unsigned char>(c)) &&
+                       std::strchr(forbidden, c) == nullptr;
+        }
+        if (!writable) {
+            return fail(error, "the page file name \"%s\" cannot be written in BMFont %s",
+                        plainName(name, forbidden).c_str(), format);
         }
     }
     return true;

@@ -51,10 +51,12 @@ BmfontFont bmfontFont(const AtlasDescription &atlas);
 /// character of forbidden replaced by '_': what a file format that cannot escape them can hold.
 std::string plainName(const std::string &name, const char *forbidden);
 
-/// Fails when a page file name holds a control character or one of forbidden: a file name
-/// cannot be changed the way a face name can, and written as it is it would break the file.
-bool checkPageNames(const BmfontFont &font, const char *forbidden, const char *format,
-                    Error &error);
+/// Fails when a page file name holds a control character or one of forbidden, or, with
+/// utf8Only, bytes that are not UTF-8 (text readers decode the file as UTF-8): a file name
+/// cannot be changed the way a face name can, and written as it is it would break the file or
+/// name another.
+bool checkPageNames(const BmfontFont &font, const char *forbidden, bool utf8Only,
+                    const char *format, Error &error);
 
 /// The distance range as BMFont readers parse it: an integer where it is one.
 std::string distanceRangeText(double distanceRange);

@@ -17,7 +17,7 @@ constexpr const char *kUnquotable = "\"=";
 
 bool writeBmfontText(std::FILE *file, const AtlasDescription &atlas, Error &error) {
     const BmfontFont font = bmfontFont(atlas);
-    if (!checkPageNames(font, kUnquotable, "text", error)) {
+    if (!checkPageNames(font, kUnquotable, true, "text", error)) {
         return false;
     }
     std::fprintf(file,
