@@ -113,6 +113,53 @@ expect 1 "sdf-atlas: $sans: U+0057 (glyph 58) is [0-9]* x [0-9]* pixels with the
     --chars W --size 80 --max-page 64 "$sans" out.json
 [ ! -e out.json ] && [ ! -e out.png ] || fail "a glyph too large wrote an output"
 
+# A hostile font made here with fontTools: B's box is 32 em a side, C and D are composites
+# that use each other. C is refused with FreeType's reason; B is refused where it exceeds the
+# page and built, with fewer raster pixels per texel, where it fits.
+/usr/bin/python3 - hostile.ttf <<'PY' || fail "fontTools could not write the hostile font"
+import sys
+from fontTools.fontBuilder import FontBuilder
+from fontTools.pens.ttGlyphPen import TTGlyphPen
+from fontTools.ttLib.tables._g_l_y_f import Glyph, GlyphComponent
+names = [".notdef", "A", "B", "C", "D"]
+fb = FontBuilder(1000, isTTF=True)
+fb.setupGlyphOrder(names)
+fb.setupCharacterMap({0x41: "A", 0x42: "B", 0x43: "C", 0x44: "D"})
+def box(x0, y0, x1, y1):
+    p = TTGlyphPen(None)
+    p.moveTo((x0, y0)); p.lineTo((x0, y1)); p.lineTo((x1, y1)); p.lineTo((x1, y0))
+    p.closePath()
+    return p.glyph()
+square = box(100, 0, 600, 700)
+fb.setupGlyf({".notdef": TTGlyphPen(None).glyph(), "A": square,
+              "B": box(-16000, -16000, 16000, 16000), "C": square, "D": square})
+fb.setupHorizontalMetrics({g: (700, 100) for g in names})
+fb.setupHorizontalHeader(ascent=800, descent=-200)
+fb.setupNameTable({"familyName": "Hostile", "styleName": "Regular"})
+fb.setupOS2()
+fb.setupPost()
+for name, other in (("C", "D"), ("D", "C")):
+    g = Glyph()
+    g.numberOfContours = -1
+    c = GlyphComponent()
+    c.glyphName, c.x, c.y, c.flags = other, 10, 0, 0x0003
+    g.components = [c]
+    g.xMin = g.yMin = 0
+    g.xMax = g.yMax = 500
+    fb.font["glyf"].glyphs[name] = g
+fb.font.recalcBBoxes = False
+fb.font.save(sys.argv[1])
+PY
+expect 1 "sdf-atlas: hostile.ttf: U+0043: glyph 3: a broken composite glyph" --chars AC \
+    hostile.ttf out.json
+expect 1 "sdf-atlas: hostile.ttf: U+0042 (glyph 2) is 2568 x 2568 pixels with the spread, larger than the page (--max-page 2048)" \
+    --chars AB --size 80 hostile.ttf out.json
+[ ! -e out.json ] && [ ! -e out.png ] || fail "the hostile font wrote an output"
+"$atlas_bin" --chars AB hostile.ttf big.json 2>err.txt || fail "B at 32 px: $(cat err.txt)"
+# Its box from y = -16 em to 16 em, out to the spread: -516 to 516 texels, bounds inset by 1/2.
+grep -q '"unicode":66,"advance":0.7,"planeBounds":{"left":[-0-9.]*,"bottom":-16.109375,"right":[0-9.]*,"top":16.109375}' big.json ||
+    fail "B at 32 px: $(grep -o '"unicode":66[^}]*' big.json)"
+
 # Code points no font has: one warning, the rest built.
 "$atlas_bin" --chars "AB$(printf '\356\200\200\356\200\201')" "$sans" warn.json 2>err.txt ||
     fail "a missing code point failed the run: $(cat err.txt)"
