@@ -42,4 +42,29 @@ node "$tests/atlas_bmfont_check.mjs" "$work/several" serif --layout "$serif" "AV
 node "$tests/atlas_pages_check.mjs" "$work/several/serif.json" 256 || fail "DejaVu Serif's pages"
 [ -f "$work/several/serif-1.png" ] || fail "latin1 at 32 px on 256-pixel pages has no serif-1.png"
 
+# A font whose family name BMFont text cannot quote and XML must escape: a subset of DejaVu Sans
+# renamed by fontTools.
+quoted_name="Quote \"Q\" & <Amp> = 'eq'"
+/usr/bin/python3 - "$sans" "$work/quoted.ttf" "$quoted_name" <<'PY' || fail "fontTools could not write the renamed font"
+import logging
+import sys
+from fontTools import subset
+from fontTools.ttLib import TTFont
+logging.getLogger('fontTools').setLevel(logging.ERROR)
+font = TTFont(sys.argv[1])
+options = subset.Options()
+options.layout_features = ['*']
+options.name_IDs = ['*']
+subsetter = subset.Subsetter(options)
+subsetter.populate(text='AVTo Wea')
+subsetter.subset(font)
+for record in font['name'].names:
+    if record.nameID in (1, 4, 16):
+        record.string = sys.argv[3]
+font.save(sys.argv[2])
+PY
+outputs "$work/quoted" quoted --chars 'AVTo Wea' "$work/quoted.ttf" 2>"$work/quoted.err"
+node "$tests/atlas_bmfont_check.mjs" "$work/quoted" quoted --face "$quoted_name" \
+    --layout "$work/quoted.ttf" "AVTo WeaT" || fail "the font with a quoted name"
+
 [ "$failures" -eq 0 ]
