@@ -15,7 +15,8 @@
 // atlas pixels. The same for the best an 8-bit field can do: the true distance at the texel
 // centres stored as round(127.5 + 127.5 d / spread), clamped.
 //
-// Usage: atlas_accuracy FONT ATLAS.json FACTOR   prints one line of means over the glyphs
+// Usage: atlas_accuracy FONT ATLAS.json FACTOR   prints one line of means over the glyphs, and
+//                                               the glyph whose edge is furthest over its best
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
@@ -158,6 +159,8 @@ int main(int argc, char **argv) {
 
     double edgeStored = 0;
     double edgeBest = 0;
+    double worstOver = -1;
+    uint32_t worstGlyph = 0;
     double valueError = 0;
     double bestValueError = 0;
     int64_t values = 0;
@@ -240,11 +243,17 @@ int main(int argc, char **argv) {
             }
         }
         const cv::Mat truthEdge = boundary(on);
-        edgeStored +=
+        const double glyphStored =
             boundaryDistance(boundary(cutAtHalf(stored, width, height, factor)), truthEdge) /
             factor;
-        edgeBest +=
+        const double glyphBest =
             boundaryDistance(boundary(cutAtHalf(best, width, height, factor)), truthEdge) / factor;
+        edgeStored += glyphStored;
+        edgeBest += glyphBest;
+        if (glyphStored - glyphBest > worstOver) {
+            worstOver = glyphStored - glyphBest;
+            worstGlyph = glyph["unicode"].get<uint32_t>();
+        }
         ++glyphs;
     }
     if (glyphs == 0 || values == 0) {
@@ -252,11 +261,12 @@ int main(int argc, char **argv) {
         return 1;
     }
     std::printf("%-22s %3d glyphs  edge %.4f px (best 8-bit %.4f, over it %+.4f; goal <= 0.005)  "
-                "stored value %.4f px (8-bit rounding alone %.4f; goal <= 0.02)\n",
+                "stored value %.4f px (8-bit rounding alone %.4f; goal <= 0.02)  "
+                "worst glyph U+%04X %+.4f\n",
                 std::strrchr(argv[1], '/') != nullptr ? std::strrchr(argv[1], '/') + 1 : argv[1],
                 glyphs, edgeStored / glyphs, edgeBest / glyphs, (edgeStored - edgeBest) / glyphs,
                 valueError / static_cast<double>(values),
-                bestValueError / static_cast<double>(values));
+                bestValueError / static_cast<double>(values), worstGlyph, worstOver);
     FT_Done_Face(face);
     FT_Done_FreeType(library);
     return 0;
