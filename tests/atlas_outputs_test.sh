@@ -42,6 +42,11 @@ node "$tests/atlas_bmfont_check.mjs" "$work/several" serif --layout "$serif" "AV
 node "$tests/atlas_pages_check.mjs" "$work/several/serif.json" 256 || fail "DejaVu Serif's pages"
 [ -f "$work/several/serif-1.png" ] || fail "latin1 at 32 px on 256-pixel pages has no serif-1.png"
 
+# Dozens of pages of 64: their names one length, as BMFont binary holds them.
+outputs "$work/many" sans --charset latin1 --max-page 64 "$sans"
+node "$tests/atlas_bmfont_check.mjs" "$work/many" sans || fail "DejaVu Sans on pages of 64"
+node "$tests/atlas_pages_check.mjs" "$work/many/sans.json" 64 || fail "DejaVu Sans's pages of 64"
+
 # A font whose family name BMFont text cannot quote and XML must escape: a subset of DejaVu Sans
 # renamed by fontTools.
 quoted_name="Quote \"Q\" & <Amp> = 'eq'"
