@@ -160,6 +160,44 @@ expect 1 "sdf-atlas: hostile.ttf: U+0042 (glyph 2) is 2568 x 2568 pixels with th
 grep -q '"unicode":66,"advance":0.7,"planeBounds":{"left":[-0-9.]*,"bottom":-16.109375,"right":[0-9.]*,"top":16.109375}' big.json ||
     fail "B at 32 px: $(grep -o '"unicode":66[^}]*' big.json)"
 
+# Kerning from a `kern` table alone (no GPOS), in a font made here: exactly its pairs among the
+# charset, in em, and none of a pair whose glyph is not asked for.
+/usr/bin/python3 - kerned.ttf <<'PY' || fail "fontTools could not write the kerned font"
+import sys
+from fontTools.fontBuilder import FontBuilder
+from fontTools.pens.ttGlyphPen import TTGlyphPen
+from fontTools.ttLib import newTable
+from fontTools.ttLib.tables._k_e_r_n import KernTable_format_0
+names = [".notdef", "A", "V", "T", "o", "x"]
+fb = FontBuilder(1000, isTTF=True)
+fb.setupGlyphOrder(names)
+fb.setupCharacterMap({ord(n): n for n in names[1:]})
+def square():
+    p = TTGlyphPen(None)
+    p.moveTo((100, 0)); p.lineTo((100, 700)); p.lineTo((600, 700)); p.lineTo((600, 0))
+    p.closePath()
+    return p.glyph()
+fb.setupGlyf({n: square() if n != ".notdef" else TTGlyphPen(None).glyph() for n in names})
+fb.setupHorizontalMetrics({n: (700, 100) for n in names})
+fb.setupHorizontalHeader(ascent=800, descent=-200)
+fb.setupNameTable({"familyName": "Kerned", "styleName": "Regular"})
+fb.setupOS2()
+fb.setupPost()
+kern = newTable("kern")
+kern.version = 0
+table = KernTable_format_0()
+table.version, table.format, table.coverage, table.tupleIndex = 0, 0, 1, 0
+table.kernTable = {("A", "V"): -80, ("V", "A"): -60, ("T", "o"): -120, ("o", "x"): 24}
+kern.kernTables = [table]
+fb.font["kern"] = kern
+fb.font.save(sys.argv[1])
+PY
+"$atlas_bin" --chars AVTo kerned.ttf kerned.json 2>err.txt || fail "kern table: $(cat err.txt)"
+grep -q '"kerning":\[{"unicode1":65,"unicode2":86,"advance":-0.08},{"unicode1":84,"unicode2":111,"advance":-0.12},{"unicode1":86,"unicode2":65,"advance":-0.06}\]}$' kerned.json ||
+    fail "kern table pairs: $(grep -o '"kerning".*' kerned.json)"
+"$atlas_bin" --no-kerning --chars AVTo kerned.ttf kerned.json 2>err.txt || fail "--no-kerning"
+grep -q '"kerning":\[\]}$' kerned.json || fail "--no-kerning: $(grep -o '"kerning".*' kerned.json)"
+
 # Code points no font has: one warning, the rest built.
 "$atlas_bin" --chars "AB$(printf '\356\200\200\356\200\201')" "$sans" warn.json 2>err.txt ||
     fail "a missing code point failed the run: $(cat err.txt)"
