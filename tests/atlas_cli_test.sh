@@ -198,6 +198,20 @@ grep -q '"kerning":\[{"unicode1":65,"unicode2":86,"advance":-0.08},{"unicode1":8
 "$atlas_bin" --no-kerning --chars AVTo kerned.ttf kerned.json 2>err.txt || fail "--no-kerning"
 grep -q '"kerning":\[\]}$' kerned.json || fail "--no-kerning: $(grep -o '"kerning".*' kerned.json)"
 
+# A collection of the two fonts above: --face picks one, a face beyond them is refused.
+/usr/bin/python3 - <<'PY' || fail "fontTools could not write the collection"
+from fontTools.ttLib import TTCollection, TTFont
+collection = TTCollection()
+collection.fonts = [TTFont("kerned.ttf"), TTFont("hostile.ttf")]
+collection.save("both.ttc")
+PY
+"$atlas_bin" --face 1 --chars B both.ttc face.json 2>err.txt || fail "--face 1: $(cat err.txt)"
+grep -q '"unicode":66,"advance":0.7,"planeBounds":{"left":[-0-9.]*,"bottom":-16.109375' face.json ||
+    fail "--face 1 is not the second: $(cat face.json)"
+"$atlas_bin" --chars AV both.ttc face.json 2>err.txt || fail "--face 0: $(cat err.txt)"
+grep -q '"unicode1":65,"unicode2":86,"advance":-0.08' face.json || fail "--face 0 is not the first"
+expect 1 "sdf-atlas: both.ttc: has 2 faces: no face 2" --face 2 both.ttc out.json
+
 # Code points no font has: one warning, the rest built.
 "$atlas_bin" --chars "AB$(printf '\356\200\200\356\200\201')" "$sans" warn.json 2>err.txt ||
     fail "a missing code point failed the run: $(cat err.txt)"
