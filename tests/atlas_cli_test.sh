@@ -275,6 +275,33 @@ for t in 3 default; do
     [ "$(ls "t$t" | wc -l)" -eq "$(ls t1 | wc -l)" ] || fail "--threads $t: other files"
 done
 
+# --y-origin: the same boxes, rows counted from the top or from the bottom of each glyph's page;
+# the pen position a texel corner: plane bounds at the size are whole plus 1/2.
+"$atlas_bin" --charset latin1 --max-page 128 "$sans" bottom.json || fail "--y-origin bottom"
+"$atlas_bin" --charset latin1 --max-page 128 --y-origin top "$sans" top.json || fail "--y-origin top"
+/usr/bin/python3 - bottom.json top.json <<'PY' || fail "--y-origin: bounds do not agree"
+import json, sys
+bottom, top = (json.load(open(name)) for name in sys.argv[1:3])
+assert bottom["atlas"]["yOrigin"] == "bottom" and top["atlas"]["yOrigin"] == "top"
+pages = bottom["atlas"]["pages"]
+assert len(pages) > 1 and pages[-1]["height"] < pages[0]["height"], pages
+size = bottom["atlas"]["size"]
+checked = 0
+for b, t in zip(bottom["glyphs"], top["glyphs"]):
+    assert b["unicode"] == t["unicode"] and ("atlasBounds" in b) == ("atlasBounds" in t)
+    if "atlasBounds" not in b:
+        continue
+    height = pages[b["page"]]["height"]
+    ab, at = b["atlasBounds"], t["atlasBounds"]
+    assert ab["left"] == at["left"] and ab["right"] == at["right"], (ab, at)
+    assert ab["bottom"] == height - at["bottom"] and ab["top"] == height - at["top"], (ab, at)
+    assert at["top"] < at["bottom"] and ab["bottom"] < ab["top"], (ab, at)
+    for edge in b["planeBounds"].values():
+        assert (edge * size - 0.5) == round(edge * size - 0.5), b
+    checked += 1
+assert checked > 150, checked
+PY
+
 # Eleven pages or more are numbered with two digits from -00, so that the names have one length.
 "$atlas_bin" --charset latin1 --max-page 64 "$sans" many.json --fnt-binary many.bin 2>err.txt ||
     fail "eleven pages: $(cat err.txt)"
