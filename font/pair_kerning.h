@@ -20,7 +20,7 @@ struct KernedPair {
 
 /// The most pairs shaped for one font: a font whose pair lookups cover more of the charset is
 /// kerned among its first glyphs only (by code point), so that the cost stays bounded.
-constexpr int64_t kMostShapedPairs = int64_t{1} << 24;
+constexpr int64_t kMostShapedPairs = int64_t{1} << 22;
 
 /// What kerning found: the pairs, ascending by first then second, and whether the candidates
 /// had to be cut to kMostShapedPairs.
