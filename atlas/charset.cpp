@@ -26,7 +26,7 @@ bool refuse(const Cursor &c, Error &problem, const char *why) {
     return fail(problem, "line %d, column %zu: %s", c.line, c.at - c.lineStart + 1, why);
 }
 
-// Skips white space and, when allowed, one comma among it.
+// Skips the separators between items: white space and commas.
 void skipSeparators(Cursor &c) {
     while (!atEnd(c)) {
         const char ch = peek(c);

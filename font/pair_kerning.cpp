@@ -20,8 +20,9 @@ uint32_t readU32(const uint8_t *p) {
     return readU16(p) << 16 | readU16(p + 2);
 }
 
-// The glyph pairs of the horizontal format-0 subtables of a `kern` table, in its OpenType
-// (16-bit header) or Apple (32-bit header) form; a subtable that runs past the table ends it.
+// The glyph pairs of the format-0 subtables of a `kern` table, in its OpenType (16-bit header)
+// or Apple (32-bit header) form; a subtable that runs past the table ends it. They are only
+// candidates: HarfBuzz says which of them it applies, and by how much.
 std::vector<std::pair<uint32_t, uint32_t>> kernTablePairs(hb_face_t *face) {
     std::vector<std::pair<uint32_t, uint32_t>> pairs;
     hb_blob_t *blob = hb_face_reference_table(face, HB_TAG('k', 'e', 'r', 'n'));
@@ -39,15 +40,13 @@ std::vector<std::pair<uint32_t, uint32_t>> kernTablePairs(hb_face_t *face) {
             // a 16-bit length.
             const uint32_t coverage = readU16(sub + 4);
             const uint32_t format = apple ? (coverage & 0xFF) : (coverage >> 8);
-            const bool horizontal = apple ? (coverage & 0x8000) == 0 : (coverage & 1) != 0;
-            const bool crossStream = apple ? (coverage & 0x4000) != 0 : (coverage & 4) != 0;
             size_t count = 0;
             if (at + subHeader + 8 <= length) {
                 count = readU16(sub + subHeader);
             }
             const size_t first = at + subHeader + 8;
             count = std::min(count, (length - std::min<size_t>(first, length)) / 6);
-            if (format == 0 && horizontal && !crossStream) {
+            if (format == 0) {
                 for (size_t i = 0; i < count; ++i) {
                     const uint8_t *pair = data + first + 6 * i;
                     pairs.emplace_back(readU16(pair), readU16(pair + 2));
