@@ -94,6 +94,9 @@ for font in truncated.ttf tables.ttf; do
     [ ! -e out.json ] && [ ! -e out.png ] || fail "$font: wrote an output"
 done
 expect 1 "sdf-atlas: $sans: has 1 face: no face 2" --face 2 "$sans" out.json
+expect 1 "sdf-atlas: random.ttf: not a font FreeType reads (TrueType, OpenType, a collection)" \
+    --fallback "$cjk" --fallback random.ttf "$sans" out.json
+[ ! -e out.json ] && [ ! -e out.png ] || fail "a refused fallback wrote an output"
 
 # Charsets: a file's mistake by line and column, an empty one, one no font has anything of.
 printf '0x41, 0x42\n  [0x43 0x44]\n' >bad.txt
