@@ -144,9 +144,9 @@ int run(const AtlasOptions &options, bool standardOutputOpen) {
 
 int main(int argc, char *argv[]) {
     // Before anything is opened: a closed standard descriptor must not be taken by a file.
-    const bool standardOutputOpen = occupyClosedStandardDescriptors();
+    const bool standardOutputOpen = sdf::occupyClosedStandardDescriptors();
     sdf::AtlasOptions options = {};
-    Error problem = {};
+    sdf::Error problem = {};
     switch (sdf::parseAtlasOptions(argc, argv, options, problem)) {
     case sdf::AtlasParse::help:
         sdf::printAtlasHelp(stdout);

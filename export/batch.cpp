@@ -9,10 +9,11 @@
 
 #include <atomic>
 #include <exception>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+namespace sdf {
 
 static_assert(kOutputCount * kMostThreads <= kMostTemporaryFiles,
               "every worker of a batch may have all its outputs under way at once");
@@ -81,7 +82,6 @@ struct BatchWork {
     const std::vector<char> *refused;
     std::vector<KeptSummary> *summaries;
     int32_t threadsPerInput;
-    std::mutex bitmapLock;
     std::atomic<std::size_t> next;
     std::atomic<bool> anyFailed;
 };
@@ -95,7 +95,7 @@ void runBatchWorker(BatchWork &work) {
         if ((*work.refused)[k] != 0) {
             continue;
         }
-        const InputWork input = {work.threadsPerInput, &(*work.summaries)[k], &work.bitmapLock};
+        const InputWork input = {work.threadsPerInput, &(*work.summaries)[k]};
         if (exportImage(*work.options, work.options->inputs[k], (*work.all)[k], input) != 0) {
             work.anyFailed.store(true);
         }
@@ -155,8 +155,8 @@ int exportBatch(const ExportOptions &options, bool standardOutputOpen) {
     const int32_t workers =
         runnable < static_cast<std::size_t>(threads) ? static_cast<int32_t>(runnable) : threads;
     std::vector<KeptSummary> summaries(count, KeptSummary{false, {}});
-    BatchWork work = {&options, &all, &refused, &summaries, workers > 0 ? threads / workers : 1,
-                      {},       {0},  {false}};
+    BatchWork work = {&options, &all,   &refused, &summaries, workers > 0 ? threads / workers : 1,
+                      {0},      {false}};
     if (workers > 0) {
         runBatch(work, workers);
     }
@@ -168,3 +168,5 @@ int exportBatch(const ExportOptions &options, bool standardOutputOpen) {
     const int printed = finishStandardOutput();
     return work.anyFailed.load() || runnable < count || printed != 0 ? 1 : 0;
 }
+
+} // namespace sdf

@@ -1,41 +1,20 @@
 #include "export_image.h"
 
+#include "bmp_reader.h"
+#include "centre_rows.h"
 #include "coverage_sink.h"
 #include "edge_rows.h"
 #include "export_fields.h"
-#include "output_rows.h"
 #include "read_image.h"
-#include "read_png.h"
 #include "report.h"
 #include "seeding_sink.h"
 
 #include <cstdint>
 #include <cstdio>
 
+namespace sdf {
+
 namespace {
-
-// Whether the file starts with the PNG signature.
-bool startsAsPng(const char *path) {
-    uint8_t head[8] = {};
-    std::FILE *file = std::fopen(path, "rb");
-    if (file == nullptr) {
-        return false;
-    }
-    const std::size_t got = std::fread(head, 1, sizeof head, file);
-    std::fclose(file);
-    return hasPngSignature(head, got);
-}
-
-// SDL, which loads BMPs, keeps state of its own that two threads must not use at once
-// (ThreadSanitizer sees two workers' surface conversions free and clear the same memory): in
-// a batch, an input that does not start as a PNG is read by one worker at a time.
-bool readInput(const char *input, RowSink sink, InputWork work, Error &error) {
-    if (work.bitmapLock == nullptr || startsAsPng(input)) {
-        return readImage(input, sink, error);
-    }
-    const std::lock_guard<std::mutex> held(*work.bitmapLock);
-    return readImage(input, sink, error);
-}
 
 // The viewer's field for any image: whole distances between pixel centres, truncated.
 int exportCentreDistances(const ExportOptions &options, const char *input, Outputs &outputs,
@@ -43,7 +22,7 @@ int exportCentreDistances(const ExportOptions &options, const char *input, Outpu
     const bool needsExact = options.exact || options.errors != nullptr;
     Seeding seeding = {options.rule, options.corner, needsExact, options.maxPixels, {}};
     Error error = {};
-    if (!readInput(input, seedingSink(seeding), work, error)) {
+    if (!readImage(input, seedingSink(seeding), readBmpWithModule, error)) {
         return report(input, error);
     }
     ExportFields &fields = seeding.fields;
@@ -80,7 +59,7 @@ int exportEdgeDistances(const ExportOptions &options, const char *input, Outputs
     CoverageSeeding seeding = {options.rule,  options.coverage,  options.corner,
                                options.exact, options.maxPixels, {}};
     Error error = {};
-    if (!readInput(input, coverageSink(seeding), work, error)) {
+    if (!readImage(input, coverageSink(seeding), readBmpWithModule, error)) {
         return report(input, error);
     }
     CoverageFields &fields = seeding.fields;
@@ -103,3 +82,5 @@ int exportImage(const ExportOptions &options, const char *input, Outputs &output
     return measuresToEdge(options) ? exportEdgeDistances(options, input, outputs, work)
                                    : exportCentreDistances(options, input, outputs, work);
 }
+
+} // namespace sdf

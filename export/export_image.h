@@ -3,12 +3,13 @@
 // rows and write the outputs.
 #pragma once
 
-#include "error_map.h"
+#include "error_summary.h"
 #include "export_options.h"
 #include "outputs.h"
 
 #include <cstdint>
-#include <mutex>
+
+namespace sdf {
 
 // How one input is worked on: the threads its own work may use, and, in batch mode, where its
 // error summary is kept to be printed in the inputs' order once all are done (null: printed at
@@ -21,9 +22,10 @@ struct KeptSummary {
 struct InputWork {
     int32_t threads;
     KeptSummary *kept;
-    std::mutex *bitmapLock; // in a batch: held while a BMP is read
 };
 
 /// Exports input to outputs as the options say, the viewer's field or the sub-pixel one;
 /// reports a failure on its own line and returns 1, else 0.
 int exportImage(const ExportOptions &options, const char *input, Outputs &outputs, InputWork work);
+
+} // namespace sdf

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace sdf {
+
 namespace {
 
 constexpr int32_t kDefaultThreshold = 128;
@@ -321,3 +323,5 @@ void printHelp(std::FILE *to) {
         kMostThreads, static_cast<long long>(kMaximumPixels), kMaximumSide, kMaximumSide,
         kMaximumSide, kBmpWidthLimit);
 }
+
+} // namespace sdf

@@ -12,6 +12,8 @@
 
 #include <cstdio>
 
+using namespace sdf;
+
 namespace {
 
 int usageError(const Error &problem) {
@@ -32,7 +34,7 @@ int exportOne(const ExportOptions &options, bool standardOutputOpen) {
     if (!checkNames(options.input, outputs)) {
         return 1;
     }
-    return exportImage(options, options.input, outputs, {threadsToUse(options), nullptr, nullptr});
+    return exportImage(options, options.input, outputs, {threadsToUse(options), nullptr});
 }
 
 } // namespace

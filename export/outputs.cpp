@@ -4,6 +4,8 @@
 #include "write_pfm.h"
 #include "write_png.h"
 
+namespace sdf {
+
 namespace {
 
 int abandonAll(Outputs &outputs, const char *name, const Error &error) {
@@ -79,3 +81,5 @@ int writeOutputs(Outputs &outputs, const ProducedOutputs &produced, const PngEnc
     }
     return 0;
 }
+
+} // namespace sdf

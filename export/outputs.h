@@ -7,6 +7,8 @@
 #include "png_encoding.h"
 #include "replace_file.h"
 
+namespace sdf {
+
 /// The files one input writes, in the order they are begun, written and finished; the image is
 /// renamed into place last, so that it appears only once everything else has.
 enum OutputIndex { kImage, kDistances, kErrors, kOutputCount };
@@ -37,3 +39,5 @@ bool writesStandardOutput(const Outputs &outputs);
 /// encoding), each complete and synced before any is renamed into place, the image last; on a
 /// failure reports it, leaves every existing output as it was and returns 1.
 int writeOutputs(Outputs &outputs, const ProducedOutputs &produced, const PngEncoding &encoding);
+
+} // namespace sdf

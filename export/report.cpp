@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace sdf {
+
 int report(const char *name, const Error &error) {
     std::fprintf(stderr, "sdf-export: %s: %s\n", name, error.text);
     return 1;
@@ -21,3 +23,5 @@ int finishStandardOutput() {
     }
     return 0;
 }
+
+} // namespace sdf

@@ -4,6 +4,8 @@
 
 #include "error_text.h"
 
+namespace sdf {
+
 /// Prints "sdf-export: NAME: WHY" on standard error; returns 1, the failure's exit status.
 int report(const char *name, const Error &error);
 
@@ -13,3 +15,5 @@ int reportErrno(const char *name);
 /// Flushes standard output and returns 0, or reports its failure ("-") and returns 1: text
 /// printed there must arrive too.
 int finishStandardOutput();
+
+} // namespace sdf

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstddef>
 
+namespace sdf {
+
 namespace {
 
 constexpr float kHalf = 0.5F;
@@ -451,3 +453,5 @@ void coverageDistanceRow(const CoveragePlanes &planes, int32_t y, float *row) {
         evaluatePending(pending, count, row + start);
     }
 }
+
+} // namespace sdf

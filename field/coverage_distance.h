@@ -19,6 +19,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace sdf {
+
 /// The piece of outline of an edge pixel, in 64 bits that unpack without a division: the middle
 /// of the segment relative to the pixel's centre (x and y, 13 bits each, 8190 steps over
 /// -1/2..1/2, so that 0 is one of them), its unit direction (x and y, 13 bits each, 8190 steps
@@ -114,3 +116,5 @@ float coverageDistanceBetween(const CoveragePlanes &planes, double px, double py
 
 /// Writes the signed distances of row y (width values), as coverageDistanceAt gives them.
 void coverageDistanceRow(const CoveragePlanes &planes, int32_t y, float *row);
+
+} // namespace sdf

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
+namespace sdf {
+
 /// Grey levels per pixel of distance: the viewer's, and the exporter's default.
 constexpr int32_t kViewerGreyScale = 3;
 
@@ -27,3 +29,5 @@ inline uint8_t spreadGrey(double d, double spread) {
     const double rounded = std::floor(127.5 + 127.5 * d / spread + 0.5);
     return static_cast<uint8_t>(rounded < 0 ? 0 : rounded > 255 ? 255 : rounded);
 }
+
+} // namespace sdf

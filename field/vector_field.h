@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace sdf {
+
 /// Offset from a cell to its nearest known seed, in columns and rows.
 struct SeedVector {
     int32_t offsetX;
@@ -48,3 +50,5 @@ inline void relaxFromNeighbour(const VectorField &field, int32_t x, int32_t y, i
         working = candidate;
     }
 }
+
+} // namespace sdf

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace sdf {
+
 /// The widest BMP accepted: SDL 1.2 keeps a surface's row length in 16 bits, so a 32-bit copy
 /// of a wider bitmap cannot exist.
 constexpr int32_t kBmpWidthLimit = 16383;
@@ -13,3 +15,5 @@ constexpr int32_t kBmpWidthLimit = 16383;
 /// side sdf-export accepts), with room for any header and palette.
 constexpr std::size_t kStreamedBmpLimit =
     std::size_t{4} * kBmpWidthLimit * (kBmpWidthLimit + 1) + (std::size_t{1} << 20U);
+
+} // namespace sdf

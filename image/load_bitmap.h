@@ -6,6 +6,8 @@
 
 #include <SDL.h>
 
+namespace sdf {
+
 /// The bitmap as SDL loaded it and its copy in the requested pixel format.
 struct LoadedBitmap {
     SDL_Surface *loaded;
@@ -19,3 +21,5 @@ struct LoadedBitmap {
 /// cannot open, is refused.
 bool loadBitmapAtLeast(SDL_RWops *stream, SDL_PixelFormat *format, int minimumSide,
                        LoadedBitmap &bitmap, Error &error);
+
+} // namespace sdf

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace sdf {
+
 /// The speed and size trade of the PNG encoder: zlib's level, strategy and the row filter.
 enum class PngCompression {
     fast,     // level 1, Up filter, run-length matches: the cheapest that stays close in size
@@ -16,3 +18,5 @@ struct PngEncoding {
     PngCompression compression;
     int32_t threads;
 };
+
+} // namespace sdf

@@ -24,6 +24,8 @@
 #include <thread>
 #include <utility>
 
+namespace sdf {
+
 namespace {
 
 // 128 rows cost at most 0.6 % in size against one stream on the images measured (text at 8192²;
@@ -486,3 +488,5 @@ bool writePng(std::FILE *file, const ImageRows &rows, const PngEncoding &encodin
                                      : encodeAlone(pipeline, file, adler, error);
     return written && writeTail(file, adler, error);
 }
+
+} // namespace sdf

@@ -7,8 +7,12 @@
 
 #include <cstdio>
 
+namespace sdf {
+
 /// Writes rows (grey8 or rgb8) to file as an 8-bit grey or RGB PNG. The rows are produced,
 /// filtered and deflated in strips of a fixed height on up to encoding.threads threads, and
 /// written in order, so the bytes are the same for any number of threads. A failed write ends
 /// it with the system's reason; a failed allocation is reported as such.
 bool writePng(std::FILE *file, const ImageRows &rows, const PngEncoding &encoding, Error &error);
+
+} // namespace sdf

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace sdf {
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -415,3 +417,5 @@ TEST(CoverageDistance, FollowsTheCircleOfAnAntiAliasedDiscWithinAFifthOfAPixel) 
 }
 
 } // namespace
+
+} // namespace sdf

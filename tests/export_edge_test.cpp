@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace sdf {
+
 namespace {
 
 const Shape kPictures[] = {
@@ -304,3 +306,5 @@ TEST(ExportEdge, CoverageFindsAStraightEdgeBetweenPixelCentres) {
 }
 
 } // namespace
+
+} // namespace sdf

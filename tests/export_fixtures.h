@@ -23,6 +23,8 @@
 #include <sys/wait.h>
 #include <vector>
 
+namespace sdf {
+
 /// A fresh directory under the test temporary directory, one per call.
 inline std::string freshDirectory() {
     std::string pattern = std::string(::testing::TempDir()) + "export_XXXXXX";
@@ -242,3 +244,5 @@ inline std::vector<uint8_t> exactGrey(const PlainFields &f, const BruteForceDist
     }
     return grey;
 }
+
+} // namespace sdf

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace sdf {
+
 namespace {
 
 struct Parsed {
@@ -218,3 +220,5 @@ TEST(ExportOptions, MistakesAreNamed) {
 }
 
 } // namespace
+
+} // namespace sdf

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace sdf {
+
 namespace {
 
 struct Pattern {
@@ -282,3 +284,5 @@ TEST(WritePng, RefusesRowsThatAreNotBytes) {
 }
 
 } // namespace
+
+} // namespace sdf
