@@ -111,7 +111,7 @@ void placeGlyphs(const AtlasRequest &request, std::vector<Planned> &planned,
             inked.push_back(i);
         }
     }
-    const PackedPages packed = packBoxes(boxes, request.mostPageSide);
+    const PackedPages packed = packBoxes(boxes, request.mostPageSide, request.shrinkLastPage);
     const double size = request.size;
     const auto base = static_cast<int32_t>(std::lround(description.metrics.ascender * size));
     for (size_t k = 0; k < inked.size(); ++k) {

@@ -23,6 +23,7 @@ struct AtlasRequest {
     int32_t size;                       // pixels per em
     double spread;
     int32_t mostPageSide; // a power of two
+    bool shrinkLastPage;  // else several pages are all mostPageSide square (BMFont has one size)
     int32_t oversample;
     YOrigin yOrigin;
     bool kerning;

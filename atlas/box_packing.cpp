@@ -161,7 +161,7 @@ std::vector<PageSize> candidateSizes(int64_t area, int32_t widest, int32_t talle
 
 } // namespace
 
-PackedPages packBoxes(const std::vector<BoxToPack> &boxes, int32_t mostSide) {
+PackedPages packBoxes(const std::vector<BoxToPack> &boxes, int32_t mostSide, bool shrinkLast) {
     std::vector<size_t> order(boxes.size());
     std::iota(order.begin(), order.end(), size_t{0});
     std::sort(order.begin(), order.end(), [&boxes](size_t a, size_t b) {
@@ -196,7 +196,7 @@ PackedPages packBoxes(const std::vector<BoxToPack> &boxes, int32_t mostSide) {
         }
     }
     packed.pages.assign(bins.size(), full);
-    if (bins.empty()) {
+    if (bins.empty() || (bins.size() > 1 && !shrinkLast)) {
         return packed;
     }
     // The last page: the smallest size that holds its boxes (the full page always does).

@@ -1,8 +1,8 @@
 // Packing glyph boxes on pages: MaxRects with the best short side fit, boxes taken by height,
 // then width, then their order key, descending sizes first. Pages are power-of-two squares of
-// the most side until the boxes run out; the last page is then shrunk to the smallest
-// power-of-two rectangle that holds what it holds. Boxes keep one texel apart (the page's edge
-// needs none), so that no texel is shared. The same boxes always land in the same places.
+// the most side until the boxes run out; the last page is then shrunk, where asked, to the
+// smallest power-of-two rectangle that holds what it holds. Boxes keep one texel apart (the page's
+// edge needs none), so that no texel is shared. The same boxes always land in the same places.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +37,8 @@ struct PackedPages {
 };
 
 /// Packs boxes on pages of at most mostSide (a power of two) each way. No box may be larger.
-PackedPages packBoxes(const std::vector<BoxToPack> &boxes, int32_t mostSide);
+/// With shrinkLast the last page is the smallest that holds its boxes; without, every page is
+/// mostSide square, except a single page, which is always the smallest.
+PackedPages packBoxes(const std::vector<BoxToPack> &boxes, int32_t mostSide, bool shrinkLast);
 
 } // namespace sdf

@@ -114,6 +114,9 @@ int run(const AtlasOptions &options, bool standardOutputOpen) {
     request.size = options.size;
     request.spread = options.spread;
     request.mostPageSide = options.maxPage;
+    // BMFont holds one page size for all pages, so a BMFont output keeps the last page full.
+    request.shrinkLastPage =
+        options.fnt == nullptr && options.fntXml == nullptr && options.fntBinary == nullptr;
     request.oversample = options.oversample;
     request.yOrigin = options.yOrigin;
     request.kerning = options.kerning;

@@ -25,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     request.size = 8;
     request.spread = 2;
     request.mostPageSide = 64;
+    request.shrinkLastPage = true;
     request.oversample = 3;
     request.yOrigin = sdf::YOrigin::bottom;
     request.kerning = true;

@@ -49,14 +49,21 @@ const pageSizes = pageNames.map((name) => {
     return { width: png.readUInt32BE(16), height: png.readUInt32BE(20) };
 });
 const base = roundAway(description.metrics.ascender * size);
+// BMFont has one scaleW x scaleH for all pages, and readers (three-bmfont-text) divide every
+// page's texel positions by it: each page must be that size, the last one too.
+for (const [i, page] of pageSizes.entries()) {
+    if (page.width !== pageSizes[0].width || page.height !== pageSizes[0].height) {
+        fail(`page ${pageNames[i]} is ${page.width}x${page.height}, page 0 ${pageSizes[0].width}x${pageSizes[0].height}: one scaleW/scaleH cannot describe both`);
+    }
+}
 
 // What every BMFont form must hold, from the JSON.
 const expected = {
     common: {
         lineHeight: roundAway(description.metrics.lineHeight * size),
         base,
-        scaleW: Math.max(...pageSizes.map((p) => p.width)),
-        scaleH: Math.max(...pageSizes.map((p) => p.height)),
+        scaleW: pageSizes[0].width,
+        scaleH: pageSizes[0].height,
         pages: pageNames.length,
     },
     chars: description.glyphs.map((g) => {

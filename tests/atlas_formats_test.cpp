@@ -120,6 +120,18 @@ TEST(BmfontForms, RefuseWhatTheyCannotHoldBeforeWriting) {
          [](AtlasDescription &a) {
              a.pages = {{"a-9.png", 16, 8}, {"a-10.png", 16, 8}};
          }},
+        {"text pages of two sizes", writeBmfontText,
+         [](AtlasDescription &a) {
+             a.pages = {{"a-0.png", 16, 8}, {"a-1.png", 8, 8}};
+         }},
+        {"XML pages of two sizes", writeBmfontXml,
+         [](AtlasDescription &a) {
+             a.pages = {{"a-0.png", 16, 8}, {"a-1.png", 16, 4}};
+         }},
+        {"binary pages of two sizes", writeBmfontBinary,
+         [](AtlasDescription &a) {
+             a.pages = {{"a-0.png", 16, 8}, {"a-1.png", 16, 16}};
+         }},
         {"a binary box past 16 bits", writeBmfontBinary,
          [](AtlasDescription &a) { a.glyphs[1].box.x = 70000; }},
         {"a binary offset past 16 bits", writeBmfontBinary,

@@ -39,13 +39,26 @@ node "$tests/atlas_pages_check.mjs" "$work/one/sans.json" 2048 || fail "DejaVu S
 outputs "$work/several" serif --charset latin1 --max-page 256 --y-origin top "$serif"
 node "$tests/atlas_bmfont_check.mjs" "$work/several" serif --layout "$serif" "AVATAR To Wave" ||
     fail "DejaVu Serif on several pages"
-node "$tests/atlas_pages_check.mjs" "$work/several/serif.json" 256 || fail "DejaVu Serif's pages"
+node "$tests/atlas_pages_check.mjs" "$work/several/serif.json" 256 full ||
+    fail "DejaVu Serif's pages, with BMFont outputs"
 [ -f "$work/several/serif-1.png" ] || fail "latin1 at 32 px on 256-pixel pages has no serif-1.png"
+# Six pages of 128, the last holding few glyphs: with a BMFont output every page is the full
+# 128 x 128 (BMFont holds one scaleW/scaleH for all pages, and readers such as three-bmfont-text
+# divide every page's texel positions by it); with the JSON alone the last page is shrunk.
+outputs "$work/full" serif --max-page 128 "$serif"
+node "$tests/atlas_bmfont_check.mjs" "$work/full" serif || fail "DejaVu Serif on pages of 128"
+node "$tests/atlas_pages_check.mjs" "$work/full/serif.json" 128 full ||
+    fail "DejaVu Serif's pages of 128, with BMFont outputs"
+mkdir -p "$work/json-only"
+"$atlas_bin" --max-page 128 "$serif" "$work/json-only/serif.json" ||
+    fail "sdf-atlas with the JSON alone ended with $?"
+node "$tests/atlas_pages_check.mjs" "$work/json-only/serif.json" 128 shrunk ||
+    fail "DejaVu Serif's pages of 128, JSON alone"
 
 # Dozens of pages of 64: their names one length, as BMFont binary holds them.
 outputs "$work/many" sans --charset latin1 --max-page 64 "$sans"
 node "$tests/atlas_bmfont_check.mjs" "$work/many" sans || fail "DejaVu Sans on pages of 64"
-node "$tests/atlas_pages_check.mjs" "$work/many/sans.json" 64 || fail "DejaVu Sans's pages of 64"
+node "$tests/atlas_pages_check.mjs" "$work/many/sans.json" 64 full || fail "DejaVu Sans's pages of 64"
 
 # A font whose family name BMFont text cannot quote and XML must escape: a subset of DejaVu Sans
 # renamed by fontTools.

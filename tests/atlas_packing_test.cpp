@@ -75,7 +75,7 @@ TEST(AtlasPacking, BoxesStayOnTheirPagesAndApart) {
                  {5, 40, 60, 64, 64}};
     for (const auto &c : cases) {
         const std::vector<BoxToPack> boxes = randomBoxes(c.seed, c.count, c.least, c.most);
-        const PackedPages packed = packBoxes(boxes, c.page);
+        const PackedPages packed = packBoxes(boxes, c.page, true);
         expectSound(boxes, packed, c.page);
         // Every page but the last is the most side's square.
         for (size_t p = 0; p + 1 < packed.pages.size(); ++p) {
@@ -88,29 +88,36 @@ TEST(AtlasPacking, BoxesStayOnTheirPagesAndApart) {
 TEST(AtlasPacking, BoxesOfAPageSideFillWholePages) {
     // A box of the page's side fits only alone, against the page's edges: no gap is owed there.
     const std::vector<BoxToPack> boxes = {{64, 64, 1}, {64, 64, 2}, {64, 64, 3}};
-    const PackedPages packed = packBoxes(boxes, 64);
+    const PackedPages packed = packBoxes(boxes, 64, true);
     expectSound(boxes, packed, 64);
     EXPECT_EQ(packed.pages.size(), 3U);
 }
 
-TEST(AtlasPacking, TheLastPageIsTheSmallestThatHoldsItsBoxes) {
+TEST(AtlasPacking, TheLastPageIsTheSmallestThatHoldsItsBoxesWhereAsked) {
     const struct {
         std::vector<BoxToPack> boxes;
         int32_t most;
+        bool shrinkLast;
         std::vector<PageSize> pages;
     } cases[] = {
         // 4 of 10x10: 2 x 2 of them (with the gap between) need 21 x 21: 32 x 32.
-        {{{10, 10, 1}, {10, 10, 2}, {10, 10, 3}, {10, 10, 4}}, 256, {{32, 32}}},
+        {{{10, 10, 1}, {10, 10, 2}, {10, 10, 3}, {10, 10, 4}}, 256, true, {{32, 32}}},
         // 3 of 10x10 in a row need 32 x 10: 32 x 16 (a 16 x 16 holds one).
-        {{{10, 10, 1}, {10, 10, 2}, {10, 10, 3}}, 256, {{32, 16}}},
-        {{{1, 1, 1}}, 64, {{1, 1}}},
-        {{{5, 3, 1}}, 64, {{8, 4}}},
-        {{{16, 16, 1}, {16, 16, 2}}, 16, {{16, 16}, {16, 16}}},
+        {{{10, 10, 1}, {10, 10, 2}, {10, 10, 3}}, 256, true, {{32, 16}}},
+        {{{1, 1, 1}}, 64, true, {{1, 1}}},
+        {{{5, 3, 1}}, 64, true, {{8, 4}}},
+        {{{16, 16, 1}, {16, 16, 2}}, 16, true, {{16, 16}, {16, 16}}},
         // A full first page, then one 8 x 8 box alone on the last.
-        {{{16, 16, 1}, {8, 8, 2}}, 16, {{16, 16}, {8, 8}}},
+        {{{16, 16, 1}, {8, 8, 2}}, 16, true, {{16, 16}, {8, 8}}},
+        // Not shrunk, several pages are all of the most side (BMFont has one page size) ...
+        {{{16, 16, 1}, {8, 8, 2}}, 16, false, {{16, 16}, {16, 16}}},
+        {{{30, 30, 1}, {30, 30, 2}, {3, 3, 3}}, 32, false, {{32, 32}, {32, 32}, {32, 32}}},
+        {{{30, 30, 1}, {30, 30, 2}, {3, 3, 3}}, 32, true, {{32, 32}, {32, 32}, {4, 4}}},
+        // ... and a single page is still the smallest that holds its boxes.
+        {{{10, 10, 1}, {10, 10, 2}, {10, 10, 3}}, 256, false, {{32, 16}}},
     };
     for (const auto &c : cases) {
-        const PackedPages packed = packBoxes(c.boxes, c.most);
+        const PackedPages packed = packBoxes(c.boxes, c.most, c.shrinkLast);
         expectSound(c.boxes, packed, c.most);
         ASSERT_EQ(packed.pages.size(), c.pages.size());
         for (size_t p = 0; p < c.pages.size(); ++p) {
@@ -123,7 +130,7 @@ TEST(AtlasPacking, TheLastPageIsTheSmallestThatHoldsItsBoxes) {
 TEST(AtlasPacking, ManyGlyphLikeBoxesFillTheirPages) {
     // Glyph-like boxes of a 32 px atlas: the full pages are mostly boxes.
     const std::vector<BoxToPack> boxes = randomBoxes(9, 4000, 14, 40);
-    const PackedPages packed = packBoxes(boxes, 1024);
+    const PackedPages packed = packBoxes(boxes, 1024, true);
     expectSound(boxes, packed, 1024);
     ASSERT_GE(packed.pages.size(), 2U);
     int64_t onFirst = 0;
@@ -137,7 +144,7 @@ TEST(AtlasPacking, ManyGlyphLikeBoxesFillTheirPages) {
 
 TEST(AtlasPacking, TheSameBoxesInAnyOrderLandInTheSamePlaces) {
     std::vector<BoxToPack> boxes = randomBoxes(11, 500, 8, 50);
-    const PackedPages first = packBoxes(boxes, 512);
+    const PackedPages first = packBoxes(boxes, 512, true);
     std::vector<size_t> order(boxes.size());
     for (size_t i = 0; i < order.size(); ++i) {
         order[i] = i;
@@ -148,7 +155,7 @@ TEST(AtlasPacking, TheSameBoxesInAnyOrderLandInTheSamePlaces) {
     for (const size_t i : order) {
         shuffled.push_back(boxes[i]);
     }
-    const PackedPages second = packBoxes(shuffled, 512);
+    const PackedPages second = packBoxes(shuffled, 512, true);
     ASSERT_EQ(second.pages.size(), first.pages.size());
     for (size_t k = 0; k < order.size(); ++k) {
         const PackedBox &a = first.places[order[k]];

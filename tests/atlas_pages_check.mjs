@@ -2,12 +2,14 @@
 // files' PNG headers): every page a power of two a side, at most the largest page asked for;
 // every glyph's atlas bounds on its page and as large as its plane bounds at the atlas size;
 // and the bilinear footprint of each glyph's atlas bounds (every texel a bilinear sample inside
-// them weighs) inside its page and sharing no texel with another glyph's footprint.
-// Usage: node atlas_pages_check.mjs JSON MOST_PAGE_SIDE
+// them weighs) inside its page and sharing no texel with another glyph's footprint. With
+// LAST_PAGE "full", several pages must all be the largest page (as BMFont, which holds one
+// page size, needs); with "shrunk", the last of several must be smaller than that.
+// Usage: node atlas_pages_check.mjs JSON MOST_PAGE_SIDE [full|shrunk]
 import { readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 
-const [jsonPath, mostSideText] = process.argv.slice(2);
+const [jsonPath, mostSideText, lastPage] = process.argv.slice(2);
 const mostSide = Number(mostSideText);
 const description = JSON.parse(readFileSync(jsonPath, 'utf8'));
 let failures = 0;
@@ -28,6 +30,15 @@ const powerOfTwo = (n) => n > 0 && (n & (n - 1)) === 0;
 for (const page of pages) {
     if (!powerOfTwo(page.width) || !powerOfTwo(page.height) || page.width > mostSide || page.height > mostSide) {
         fail(`page ${page.name} is ${page.width}x${page.height}`);
+    }
+}
+if (lastPage !== undefined) {
+    if (pages.length < 2) fail(`${pages.length} page(s): the last page's size needs several`);
+    for (const page of pages) {
+        const full = page.width === mostSide && page.height === mostSide;
+        const last = page === pages[pages.length - 1];
+        if (lastPage === 'full' && !full) fail(`page ${page.name} is ${page.width}x${page.height}, not the full ${mostSide}x${mostSide}`);
+        if (lastPage === 'shrunk' && full === last) fail(`page ${page.name} is ${page.width}x${page.height}${last ? ', the last not shrunk' : ', shrunk but not the last'}`);
     }
 }
 if (pages.length > 1) {

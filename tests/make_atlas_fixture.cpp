@@ -1,9 +1,9 @@
 // Writes a small made-up atlas description in every form the description writers make, and the
 // same description as msdf-atlas-gen JSON, for atlas_bmfont_check.mjs to read back with the
-// npm BMFont parsers: a face name with quotes, '&', '<' and '=', two pages of different sizes,
-// a glyph without ink, a code point past U+FFFF, negative offsets, and kerning that rounds to
-// whole pixels down, half away from zero and to nothing.
-// Usage: make_atlas_fixture DIR top|bottom   writes DIR/fixture.{json,fnt,xml,bin,csv}
+// npm BMFont parsers: a face name with quotes, '&', '<' and '=', two pages of one size (BMFont
+// holds one), a glyph without ink, a code point past U+FFFF, negative offsets, and kerning that
+// rounds to whole pixels down, half away from zero and to nothing. Usage: make_atlas_fixture DIR
+// top|bottom   writes DIR/fixture.{json,fnt,xml,bin,csv}
 #include "atlas_description.h"
 #include "bmfont_binary.h"
 #include "bmfont_text.h"
@@ -48,7 +48,7 @@ AtlasDescription fixture(YOrigin yOrigin) {
     atlas.spread = 4;
     atlas.yOrigin = yOrigin;
     atlas.metrics = {1.17, 0.75, -0.25, -0.1, 0.05};
-    atlas.pages = {{"fixture-0.png", 64, 64}, {"fixture-1.png", 32, 16}};
+    atlas.pages = {{"fixture-0.png", 64, 64}, {"fixture-1.png", 64, 64}};
     AtlasGlyph space{};
     space.codepoint = ' ';
     space.advance = 10.0 / kSize;

@@ -92,7 +92,8 @@ bool checkRanges(const BmfontFont &font, Error &error) {
 bool writeBmfontBinary(std::FILE *file, const AtlasDescription &atlas, Error &error) {
     const BmfontFont font = bmfontFont(atlas);
     // A NUL would end a name early; the other bytes are held as they are.
-    if (!checkPageNames(font, "", false, "binary", error) || !checkRanges(font, error)) {
+    if (!checkPageSizes(atlas, "binary", error) ||
+        !checkPageNames(font, "", false, "binary", error) || !checkRanges(font, error)) {
         return false;
     }
     Bytes out{'B', 'M', 'F', 3};

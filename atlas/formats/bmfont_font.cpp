@@ -65,9 +65,11 @@ BmfontFont bmfontFont(const AtlasDescription &atlas) {
     font.size = atlas.size;
     font.lineHeight = wholePixels(atlas.metrics.lineHeight, atlas.size);
     font.base = wholePixels(atlas.metrics.ascender, atlas.size);
+    if (!atlas.pages.empty()) {
+        font.scaleW = atlas.pages.front().width;
+        font.scaleH = atlas.pages.front().height;
+    }
     for (const AtlasPage &page : atlas.pages) {
-        font.scaleW = std::max(font.scaleW, page.width);
-        font.scaleH = std::max(font.scaleH, page.height);
         font.pages.push_back(page.fileName);
     }
     font.chars.reserve(atlas.glyphs.size());
@@ -117,6 +119,20 @@ std::string plainName(const std::string &name, const char *forbidden) {
         }
     }
     return plain;
+}
+
+bool checkPageSizes(const AtlasDescription &atlas, const char *format, Error &error) {
+    for (const AtlasPage &page : atlas.pages) {
+        const AtlasPage &first = atlas.pages.front();
+        if (page.width != first.width || page.height != first.height) {
+            return fail(error,
+                        "the page %s is %dx%d and %s %dx%d: BMFont %s holds one size for all "
+                        "pages",
+                        page.fileName.c_str(), page.width, page.height, first.fileName.c_str(),
+                        first.width, first.height, format);
+        }
+    }
+    return true;
 }
 
 bool checkPageNames(const BmfontFont &font, const char *forbidden, bool utf8Only,

@@ -44,7 +44,7 @@ struct BmfontFont {
 
 /// The description in whole pixels: advances, line height and base (the ascender) rounded to
 /// the nearest pixel; glyph boxes and offsets as the builder placed them; kerning rounded, and
-/// pairs that round to no change left out. scaleW and scaleH are the largest page's sides.
+/// pairs that round to no change left out. scaleW and scaleH are the first page's sides.
 BmfontFont bmfontFont(const AtlasDescription &atlas);
 
 /// name with every byte that is not part of valid UTF-8, every control character and every
@@ -57,6 +57,10 @@ std::string plainName(const std::string &name, const char *forbidden);
 /// name another.
 bool checkPageNames(const BmfontFont &font, const char *forbidden, bool utf8Only,
                     const char *format, Error &error);
+
+/// Fails unless every page has the first one's size: BMFont holds one scaleW x scaleH for all
+/// pages, and its readers divide every page's texel positions by it.
+bool checkPageSizes(const AtlasDescription &atlas, const char *format, Error &error);
 
 /// The distance range as BMFont readers parse it: an integer where it is one.
 std::string distanceRangeText(double distanceRange);

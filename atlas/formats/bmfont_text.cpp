@@ -17,7 +17,8 @@ constexpr const char *kUnquotable = "\"=";
 
 bool writeBmfontText(std::FILE *file, const AtlasDescription &atlas, Error &error) {
     const BmfontFont font = bmfontFont(atlas);
-    if (!checkPageNames(font, kUnquotable, true, "text", error)) {
+    if (!checkPageSizes(atlas, "text", error) ||
+        !checkPageNames(font, kUnquotable, true, "text", error)) {
         return false;
     }
     std::fprintf(file,

@@ -42,7 +42,7 @@ std::string attribute(const std::string &value) {
 
 bool writeBmfontXml(std::FILE *file, const AtlasDescription &atlas, Error &error) {
     const BmfontFont font = bmfontFont(atlas);
-    if (!checkPageNames(font, "", true, "XML", error)) {
+    if (!checkPageSizes(atlas, "XML", error) || !checkPageNames(font, "", true, "XML", error)) {
         return false;
     }
     std::fprintf(file, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<font>\n");
