@@ -1,7 +1,7 @@
 #!/bin/sh
-# sdf-atlas's command line from the outside: usage errors (status 2, one line and the usage),
-# fonts, charsets and glyphs it refuses (status 1, one line "sdf-atlas: NAME: WHY", nothing
-# written and nothing replaced), output names that are one file, code points no font has, the
+# sdf-atlas's command line from the outside: the help (every option, its units, the exit
+# statuses), usage errors (status 2, one line and the usage), fonts, charsets and glyphs it
+# refuses (status 1, one line "sdf-atlas: NAME: WHY", nothing written and nothing replaced), output names that are one file, code points no font has, the
 # fallback fonts, and the same bytes for any number of threads.
 # Usage: atlas_cli_test.sh SDF_ATLAS
 atlas_bin=$1
@@ -69,6 +69,71 @@ for spelling in -h --help; do
     "$atlas_bin" "$spelling" --size 0 >help.txt 2>&1 || fail "$spelling: status $?"
     grep -q '^usage: sdf-atlas' help.txt && grep -q -- '--fallback FONT2' help.txt ||
         fail "$spelling: not the help text"
+done
+
+# The help on standard output alone: every option as the help shows it, what its entry must say
+# of its unit or values, and a value the program accepts (so the help names options that exist).
+"$atlas_bin" --help >help.txt 2>help.err || fail "--help: status $?"
+[ -s help.err ] && fail "--help wrote to standard error: $(cat help.err)"
+"$atlas_bin" -h >h.txt 2>/dev/null
+cmp -s help.txt h.txt || fail "-h and --help print different texts"
+# entry OPTION: the help's entry of OPTION, its first line and the lines indented under it.
+entry() {
+    awk -v opt="$1" '
+        index($0, "  " opt " ") == 1 || $0 == "  " opt { on = 1; print; next }
+        on && /^                    / { print; next }
+        { on = 0 }' help.txt
+}
+help_table='--charset SET|ascii (default|latin1
+--chars TEXT|UTF-8|A
+--fallback FONT2|scaled to FONT.s em|f.ttf
+--face N|face of a collection (default 0)|1
+--size PX|pixels per em in the atlas, 1 to 2048 (default 32)|40
+--spread PX|distance in atlas pixels|3.5
+--max-page PX|page side, a power of two from 16 to 16384 (default 2048)|512
+--oversample N|raster pixels per atlas pixel each way, 1 to 16 (default 5)|3
+--y-origin O|bottom (default) or top|top
+--no-kerning|every pair of the charset HarfBuzz adjusts|
+--fnt FILE|BMFont text|a.fnt
+--fnt-xml FILE|BMFont XML|a.xml
+--fnt-binary FILE|BMFont binary (version 3)|a.bin
+--csv FILE|CSV|a.csv
+--preview FILE.png|drawn from the pages as a shader would|p.png
+--preview-text T|UTF-8; default a pangram|hi
+--threads N|worker threads, 1 to 1024|2
+-h, --help|this text|
+--version|the version|
+'
+printf '%s' "$help_table" >table.txt
+while IFS='|' read -r shown says value; do
+    option=${shown%% *}
+    entry "$shown" >entry.txt
+    [ -s entry.txt ] || { fail "--help has no entry '  $shown'"; continue; }
+    tr '\n' ' ' <entry.txt | tr -s ' ' | grep -q -- "$says" ||
+        fail "--help: the entry of $shown does not say '$says': $(cat entry.txt)"
+    case $option in -h, | --version) continue ;; esac
+    # shellcheck disable=SC2086 # an empty value is no argument
+    "$atlas_bin" "$option" $value >out.txt 2>err.txt
+    head -n 1 err.txt | grep -q "unknown option\|needs a value\|is not" &&
+        fail "$shown $value: $(head -n 1 err.txt)"
+done <table.txt
+# Every entry of the help is one of those, so that a new option gets a row above.
+cut -d '|' -f 1 table.txt >shown.txt
+grep -E '^  -' help.txt | while IFS= read -r line; do
+    known=0
+    while IFS= read -r shown; do
+        case $line in "  $shown" | "  $shown "*) known=1 ;; esac
+    done <shown.txt
+    [ "$known" -eq 1 ] || echo "$line"
+done >unknown.txt
+[ -s unknown.txt ] && fail "--help has entries this test does not check: $(cat unknown.txt)"
+# The units of what the files hold, and the exit statuses.
+tr '\n' ' ' <help.txt | tr -s ' ' >flat.txt
+for says in "plane bounds (from the pen position on the baseline), metrics and kerning are in em" \
+    "atlas bounds are in page pixels on the texel centres" "distanceRange is 2 x SPREAD pixels" \
+    "BMFont files hold whole pixels" "d the signed distance to the outline in atlas pixels" \
+    "Exit status: 0 done, 1 a font, charset or output failed" "2 a usage error"; do
+    grep -qF -- "$says" flat.txt || fail "--help does not say '$says'"
 done
 "$atlas_bin" --version >version.txt || fail "--version: status $?"
 grep -qx 'sdf-atlas [0-9.]*' version.txt || fail "--version said $(cat version.txt)"
