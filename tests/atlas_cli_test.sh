@@ -1,8 +1,9 @@
 #!/bin/sh
 # sdf-atlas's command line from the outside: the help (every option, its units, the exit
 # statuses), usage errors (status 2, one line and the usage), fonts, charsets and glyphs it
-# refuses (status 1, one line "sdf-atlas: NAME: WHY", nothing written and nothing replaced), output names that are one file, code points no font has, the
-# fallback fonts, and the same bytes for any number of threads.
+# refuses (status 1, one line "sdf-atlas: NAME: WHY", nothing written and nothing replaced),
+# output names that are one file, code points no font has, the fallback fonts, and the same
+# bytes for any number of threads.
 # Usage: atlas_cli_test.sh SDF_ATLAS
 atlas_bin=$1
 sans=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
