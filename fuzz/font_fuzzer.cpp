@@ -12,7 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::vector<sdf::FontFile> fonts(1);
-    Error why = {};
+    sdf::Error why = {};
     if (!sdf::fontFromBytes("fuzz", std::vector<uint8_t>(data, data + size), 0, fonts[0], why)) {
         return 0;
     }
