@@ -37,16 +37,16 @@ std::string stemOf(const char *path) {
     return name;
 }
 
-// Whether the outputs can go into path: one line, not one per input, when they cannot.
-bool isDirectory(const char *path) {
+// Whether the outputs can go into path; when they cannot, the batch fails with one line, not
+// one per input.
+bool isDirectory(const char *path, Failure &failure) {
     struct stat status = {};
     if (stat(path, &status) != 0) {
-        return reportErrno(path) == 0;
+        return failWithErrno(failure, path);
     }
     if (!S_ISDIR(status.st_mode)) {
-        Error error = {};
-        fail(error, "not a directory, where the outputs were to go");
-        return report(path, error) == 0;
+        failure.name = path;
+        return fail(failure.error, "not a directory, where the outputs were to go");
     }
     return true;
 }
@@ -58,17 +58,20 @@ std::vector<char> refuseCollisions(const ExportOptions &options, const std::vect
     std::vector<char> refused(all.size(), 0);
     for (std::size_t k = 0; k < all.size(); ++k) {
         const char *input = options.inputs[k];
-        bool taken = !checkNames(input, all[k]);
+        Failure failure = {};
+        bool taken = !checkNames(input, all[k], failure);
         for (std::size_t earlier = 0; earlier < k && !taken; ++earlier) {
             for (int i = 0; i < kOutputCount && !taken; ++i) {
                 taken = asked[i] && sameOutput(all[k].names[i], all[earlier].names[i]);
                 if (taken) {
-                    Error error = {};
-                    fail(error, "its output %s is also the output of %s", all[k].paths[i],
+                    failure.name = input;
+                    fail(failure.error, "its output %s is also the output of %s", all[k].paths[i],
                          options.inputs[earlier]);
-                    report(input, error);
                 }
             }
+        }
+        if (taken) {
+            report(failure);
         }
         refused[k] = taken ? 1 : 0;
     }
@@ -96,7 +99,9 @@ void runBatchWorker(BatchWork &work) {
             continue;
         }
         const InputWork input = {work.threadsPerInput, &(*work.summaries)[k]};
-        if (exportImage(*work.options, work.options->inputs[k], (*work.all)[k], input) != 0) {
+        Failure failure = {};
+        if (!exportImage(*work.options, work.options->inputs[k], (*work.all)[k], input, failure)) {
+            report(failure);
             work.anyFailed.store(true);
         }
     }
@@ -131,9 +136,10 @@ int exportBatch(const ExportOptions &options, bool standardOutputOpen) {
     const char *suffixes[kOutputCount] = {".png", ".pfm", "-errors.png"};
     const bool asked[kOutputCount] = {true, options.distances != nullptr,
                                       options.errors != nullptr};
+    Failure failure = {};
     for (int i = 0; i < kOutputCount; ++i) {
-        if (asked[i] && !isDirectory(directories[i].c_str())) {
-            return 1;
+        if (asked[i] && !isDirectory(directories[i].c_str(), failure)) {
+            return report(failure);
         }
     }
     for (std::size_t k = 0; k < count; ++k) {
@@ -165,8 +171,11 @@ int exportBatch(const ExportOptions &options, bool standardOutputOpen) {
             printErrorSummary(stdout, s.summary);
         }
     }
-    const int printed = finishStandardOutput();
-    return work.anyFailed.load() || runnable < count || printed != 0 ? 1 : 0;
+    const bool printed = finishStandardOutput(failure);
+    if (!printed) {
+        report(failure);
+    }
+    return work.anyFailed.load() || runnable < count || !printed ? 1 : 0;
 }
 
 } // namespace sdf

@@ -57,7 +57,7 @@ ParseOutcome refused(bool /*failed*/) {
 // The names --channel and --compression take, with what each stands for.
 constexpr const char *kChannelNames[] = {"green", "alpha", "luma"};
 constexpr Channel kChannels[] = {Channel::green, Channel::alpha, Channel::luma};
-constexpr const char *kCompressionNames[] = {"fast", "default", "small"};
+constexpr const char *kCompressionNames[] = {"fast", "standard", "small"};
 constexpr PngCompression kCompressions[] = {PngCompression::fast, PngCompression::standard,
                                             PngCompression::small};
 
@@ -87,6 +87,11 @@ bool applyValue(const sdf::OptionSpelling &spelling, const char *value, ExportOp
     case OptionName::threads:
         return sdf::readInteger(name, value, 1, kMostThreads, options.threads, problem);
     case OptionName::compression: {
+        // "default" was standard's first spelling, and is still accepted.
+        if (std::strcmp(value, "default") == 0) {
+            options.compression = PngCompression::standard;
+            return true;
+        }
         const int index = sdf::readName(name, value, kCompressionNames, 3, problem);
         if (index < 0) {
             return false;
@@ -303,8 +308,8 @@ void printHelp(std::FILE *to) {
         "                    use); the outputs are the same for every N. With --output-dir,\n"
         "                    up to N inputs run at once, so up to N inputs' memory is held\n"
         "                    at a time\n"
-        "  --compression C   how hard the PNGs are compressed: fast (default), default or small;\n"
-        "                    the pixels are the same\n"
+        "  --compression C   how hard the PNGs are compressed: fast (default), standard or\n"
+        "                    small; the pixels are the same\n"
         "  --max-pixels N    refuse an input of more than N pixels (default and most: %lld),\n"
         "                    from its header, before anything is allocated\n"
         "  -h, --help        this text\n"

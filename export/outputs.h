@@ -6,6 +6,7 @@
 #include "output_paths.h"
 #include "png_encoding.h"
 #include "replace_file.h"
+#include "report.h"
 
 namespace sdf {
 
@@ -29,15 +30,18 @@ struct ProducedOutputs {
 void identifyOutputs(Outputs &outputs, bool standardOutputOpen);
 
 /// Refuses, before anything is read or written, an output that would replace the input or
-/// another output, whatever names they are given: reports it and returns false.
-bool checkNames(const char *input, const Outputs &outputs);
+/// another output, whatever names they are given: sets failure to the output and why, and
+/// returns false.
+bool checkNames(const char *input, const Outputs &outputs, Failure &failure);
 
 /// Whether any output is standard output.
 bool writesStandardOutput(const Outputs &outputs);
 
 /// Writes every output asked for to a replacement (the distances as PFM, the others as PNG by
 /// encoding), each complete and synced before any is renamed into place, the image last; on a
-/// failure reports it, leaves every existing output as it was and returns 1.
-int writeOutputs(Outputs &outputs, const ProducedOutputs &produced, const PngEncoding &encoding);
+/// failure leaves every existing output as it was, sets failure to the output and why, and
+/// returns false.
+bool writeOutputs(Outputs &outputs, const ProducedOutputs &produced, const PngEncoding &encoding,
+                  Failure &failure);
 
 } // namespace sdf
