@@ -92,6 +92,7 @@ bench:
 	scripts/bench-whole-process build-bench $(BENCH_SIDES)
 	scripts/bench-png build-bench
 	scripts/bench-startup build-bench
+	scripts/bench-atlas build-bench
 
 # Peak memory of sdf-export on a generated 8192x8192 PNG, plain, interlaced, --exact and
 # --errors; not a test.
