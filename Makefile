@@ -1,5 +1,6 @@
 # `make run` shows the bundled sample, `make test` runs every test, `make lint` checks format and
-# clang-tidy. The hardening targets (`test-sanitize`, `fuzz`, `valgrind`) are what CI runs after.
+# clang-tidy. The hardening targets (`test-sanitize`, `test-tsan`, `fuzz`, `valgrind`) are what CI
+# runs after.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
@@ -13,7 +14,12 @@ SANITIZER_OPTIONS = ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
                     LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp \
                     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-.PHONY: run test build build-viewer deps lint test-sanitize fuzz valgrind bench export-memory
+# The tests whose code runs on several threads: the PNG writer's strips, the exporter's two
+# tasks and batch pool, the signal table of the temporary files.
+THREADED_TESTS = ^(WritePng\.|ExportFields\.TwoThreads|ExportCommand\.(ThreadsAndBatches|BatchStreamsAndSignals|OutputNamesAndReplacement)$$)
+TSAN_OPTIONS_RUN = TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+
+.PHONY: run test build build-viewer deps lint test-sanitize test-tsan fuzz valgrind bench export-memory
 
 deps:
 	scripts/install-deps test
@@ -56,6 +62,15 @@ test-sanitize:
 	cmake --build build-sanitize -j $(JOBS)
 	$(SANITIZER_OPTIONS) ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
 
+# The threaded tests built with clang under ThreadSanitizer.
+test-tsan:
+	scripts/install-deps test hardening
+	cmake -S . -B build-tsan -DTHREAD_SANITIZE=ON -DCMAKE_CXX_COMPILER=clang++ \
+	    -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build build-tsan -j $(JOBS)
+	$(TSAN_OPTIONS_RUN) ctest --test-dir build-tsan --output-on-failure -j $(JOBS) \
+	    -R '$(THREADED_TESTS)'
+
 fuzz:
 	scripts/install-deps test hardening
 	JOBS=$(JOBS) scripts/fuzz $(FUZZ_SECONDS) $(FUZZ_WORKERS)
@@ -66,7 +81,8 @@ valgrind: build
 
 # The benchmark tables and ratio lines (Google Benchmark, with OpenCV for comparison), then
 # sdf-export as a whole process against Python + OpenCV (BENCH_SIDES=1024 4096 8192 by
-# default), and sdf-export's start-up and 200-glyph figures; not a test.
+# default), PNG decoding against libspng and encoding at every compression, and sdf-export's
+# start-up and 200-glyph figures; not a test.
 bench:
 	scripts/install-deps test bench
 	cmake -S . -B build-bench -DBUILD_BENCHMARKS=ON -DCMAKE_BUILD_TYPE=Release
@@ -74,7 +90,9 @@ bench:
 	build-bench/bench/pipeline_bench $(BENCH_ARGS)
 	build-bench/bench/whole_image_bench $(BENCH_ARGS)
 	scripts/bench-whole-process build-bench $(BENCH_SIDES)
+	scripts/bench-png build-bench
 	scripts/bench-startup build-bench
+	scripts/bench-atlas build-bench
 
 # Peak memory of sdf-export on a generated 8192x8192 PNG, plain, interlaced, --exact and
 # --errors; not a test.

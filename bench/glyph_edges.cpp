@@ -34,6 +34,8 @@
 #include <string>
 #include <vector>
 
+using namespace sdf;
+
 namespace {
 
 constexpr int32_t kTruthSide = 1024;

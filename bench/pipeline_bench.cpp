@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+using namespace sdf;
+
 namespace {
 
 constexpr uint32_t kBright = 0xFFFFFF;

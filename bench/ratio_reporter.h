@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace sdf {
+
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run> &runs) override {
@@ -27,3 +29,5 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
     std::map<std::string, double> medians;
 };
+
+} // namespace sdf

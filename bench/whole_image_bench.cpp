@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+using namespace sdf;
+
 namespace {
 
 constexpr int kRepetitions = 9;

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+namespace sdf {
+
 /// One image: pixels row by row, 255 bright and 0 dark, and the pair of fields seeded from them.
 struct WholeImage {
     std::string name;
@@ -50,3 +52,5 @@ inline WholeImage strokesImage(int32_t side) {
 inline WholeImage noiseImage(int32_t side) {
     return seededImage("noise50", side, noisePixels(side));
 }
+
+} // namespace sdf

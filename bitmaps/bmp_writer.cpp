@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+namespace sdf {
+
 namespace {
 
 void put16(std::vector<uint8_t> &out, uint32_t v) {
@@ -229,3 +231,5 @@ bool writeFile(const char *path, const std::vector<uint8_t> &bytes) {
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     return std::fclose(file) == 0 && written;
 }
+
+} // namespace sdf

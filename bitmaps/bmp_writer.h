@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace sdf {
+
 /// Pixels as 0xRRGGBB, row by row from the top.
 struct Image {
     int32_t width;
@@ -40,3 +42,5 @@ std::vector<uint8_t> headerClaiming(int32_t width, int32_t height, int bitsPerPi
 
 /// Writes bytes to path; false when the file cannot be written.
 bool writeFile(const char *path, const std::vector<uint8_t> &bytes);
+
+} // namespace sdf

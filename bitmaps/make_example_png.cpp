@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+using namespace sdf;
+
 namespace {
 
 constexpr int32_t kSide = 256;

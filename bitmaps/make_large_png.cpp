@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+using namespace sdf;
+
 int main(int argc, char *argv[]) {
     if (argc < 3 || argc > 4 || (argc == 4 && std::strcmp(argv[3], "interlaced") != 0)) {
         std::fprintf(stderr, "usage: make_large_png SIDE PATH [interlaced]\n");

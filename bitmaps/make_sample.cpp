@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+using namespace sdf;
+
 namespace {
 
 constexpr uint32_t kBright = 0xFFFFFF;

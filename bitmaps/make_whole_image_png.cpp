@@ -13,6 +13,8 @@
 #include <cstring>
 #include <vector>
 
+using namespace sdf;
+
 int main(int argc, char *argv[]) {
     const long side = argc == 4 ? std::strtol(argv[2], nullptr, 10) : 0;
     if (argc != 4 || side < 1 || side > 16384) {

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <csetjmp>
 
+namespace sdf {
+
 namespace {
 
 struct PaletteEntry {
@@ -216,3 +218,5 @@ std::vector<uint8_t> withChunksAfterHeader(const std::vector<uint8_t> &png,
     out.insert(out.end(), png.begin() + kHeaderEnd, png.end());
     return out;
 }
+
+} // namespace sdf

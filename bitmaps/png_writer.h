@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace sdf {
+
 struct PngLayout {
     int colorType;     // PNG_COLOR_TYPE_GRAY (0), RGB (2), PALETTE (3), GRAY_ALPHA (4), RGBA (6)
     int bitDepth;      // 1, 2, 4, 8 or 16, as the colour type allows
@@ -36,3 +38,5 @@ std::vector<uint8_t> pngChunk(const char *type, const std::vector<uint8_t> &data
 /// The PNG with the chunks inserted right after its IHDR (which ends at byte 33).
 std::vector<uint8_t> withChunksAfterHeader(const std::vector<uint8_t> &png,
                                            const std::vector<std::vector<uint8_t>> &chunks);
+
+} // namespace sdf

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <random>
 
+namespace sdf {
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -178,3 +180,5 @@ Image whiteOnBlack(int32_t width, int32_t height, const std::vector<uint8_t> &pi
     }
     return image;
 }
+
+} // namespace sdf

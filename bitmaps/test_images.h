@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace sdf {
+
 /// Whether (x, y) lies in the disk of radius 60 about (128, 128), in the viewer's field: the
 /// shape whose propagation is known to miss the nearest seed at some cells.
 bool insideDisk60(int32_t x, int32_t y);
@@ -34,3 +36,5 @@ std::vector<uint8_t> noisePixels(int32_t side);
 /// The pixels of a width x height image as one for the BMP and PNG writers: white where bright,
 /// black where dark.
 Image whiteOnBlack(int32_t width, int32_t height, const std::vector<uint8_t> &pixels);
+
+} // namespace sdf

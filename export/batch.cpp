@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <mutex>
@@ -14,8 +15,11 @@
 #include <thread>
 #include <vector>
 
-static_assert(kOutputCount * kMostThreads <= kMostTemporaryFiles,
-              "every worker of a batch may have all its outputs under way at once");
+namespace sdf {
+
+static_assert(kOutputCount * (kMostThreads + kMostPendingInputs) <= kMostTemporaryFiles,
+              "every worker of a batch may have all its outputs under way at once, while the "
+              "most pending inputs wait to be renamed");
 
 namespace {
 
@@ -36,16 +40,16 @@ std::string stemOf(const char *path) {
     return name;
 }
 
-// Whether the outputs can go into path: one line, not one per input, when they cannot.
-bool isDirectory(const char *path) {
+// Whether the outputs can go into path; when they cannot, the batch fails with one line, not
+// one per input.
+bool isDirectory(const char *path, Failure &failure) {
     struct stat status = {};
     if (stat(path, &status) != 0) {
-        return reportErrno(path) == 0;
+        return failWithErrno(failure, path);
     }
     if (!S_ISDIR(status.st_mode)) {
-        Error error = {};
-        fail(error, "not a directory, where the outputs were to go");
-        return report(path, error) == 0;
+        failure.name = path;
+        return fail(failure.error, "not a directory, where the outputs were to go");
     }
     return true;
 }
@@ -57,22 +61,36 @@ std::vector<char> refuseCollisions(const ExportOptions &options, const std::vect
     std::vector<char> refused(all.size(), 0);
     for (std::size_t k = 0; k < all.size(); ++k) {
         const char *input = options.inputs[k];
-        bool taken = !checkNames(input, all[k]);
+        Failure failure = {};
+        bool taken = !checkNames(input, all[k], failure);
         for (std::size_t earlier = 0; earlier < k && !taken; ++earlier) {
             for (int i = 0; i < kOutputCount && !taken; ++i) {
                 taken = asked[i] && sameOutput(all[k].names[i], all[earlier].names[i]);
                 if (taken) {
-                    Error error = {};
-                    fail(error, "its output %s is also the output of %s", all[k].paths[i],
+                    failure.name = input;
+                    fail(failure.error, "its output %s is also the output of %s", all[k].paths[i],
                          options.inputs[earlier]);
-                    report(input, error);
                 }
             }
+        }
+        if (taken) {
+            report(failure);
         }
         refused[k] = taken ? 1 : 0;
     }
     return refused;
 }
+
+// The inputs whose outputs are written and closed but neither synced nor renamed: all are
+// synced in one step, then renamed, once there are kMostPendingInputs of them or their
+// temporary files hold kMostPendingBytes, and once the batch is done.
+constexpr off_t kMostPendingBytes = off_t{256} << 20U;
+
+struct PendingInputs {
+    std::mutex lock;
+    std::vector<std::size_t> inputs; // in the order they finished, renamed in the inputs' order
+    off_t bytes;
+};
 
 // The inputs of a batch shared by its workers: each takes the next input not yet taken.
 struct BatchWork {
@@ -81,25 +99,76 @@ struct BatchWork {
     const std::vector<char> *refused;
     std::vector<KeptSummary> *summaries;
     int32_t threadsPerInput;
-    std::mutex bitmapLock;
+    const std::vector<std::string> *directories; // each output directory once
     std::atomic<std::size_t> next;
     std::atomic<bool> anyFailed;
+    PendingInputs pending;
 };
 
+// Syncs every file system the outputs go to, so that every pending output is on the disk before
+// any replaces an existing file, and then renames each input's outputs, in the inputs' order;
+// when a file system cannot be synced, no pending output replaces anything. Under the lock.
+void renamePending(BatchWork &work) {
+    std::vector<std::size_t> &inputs = work.pending.inputs;
+    if (inputs.empty()) {
+        return;
+    }
+    std::sort(inputs.begin(), inputs.end());
+    Error error = {};
+    bool synced = true;
+    for (const std::string &directory : *work.directories) {
+        synced = synced && syncFileSystemOf(directory.c_str(), error);
+    }
+    for (const std::size_t k : inputs) {
+        Outputs &outputs = (*work.all)[k];
+        Failure failure = {};
+        if (synced ? !renameOutputs(outputs, failure) : !abandonOutputs(outputs, error, failure)) {
+            report(failure);
+            (*work.summaries)[k].kept = false;
+            work.anyFailed.store(true);
+        }
+    }
+    inputs.clear();
+    work.pending.bytes = 0;
+}
+
+void addPending(BatchWork &work, std::size_t k) {
+    off_t bytes = 0;
+    for (const Replacement &r : (*work.all)[k].replacements) {
+        bytes += r.temporary >= 0 ? r.bytes : 0;
+    }
+    const std::lock_guard<std::mutex> lock(work.pending.lock);
+    work.pending.inputs.push_back(k);
+    work.pending.bytes += bytes;
+    if (work.pending.inputs.size() >= static_cast<std::size_t>(kMostPendingInputs) ||
+        work.pending.bytes >= kMostPendingBytes) {
+        renamePending(work);
+    }
+}
+
+// Each worker keeps one PNG workspace for all its inputs (none, and each input its own, when
+// there is no memory for it).
 void runBatchWorker(BatchWork &work) {
+    PngWorkspace *png = newPngWorkspace();
     for (;;) {
         const std::size_t k = work.next.fetch_add(1);
         if (k >= work.all->size()) {
-            return;
+            break;
         }
         if ((*work.refused)[k] != 0) {
             continue;
         }
-        const InputWork input = {work.threadsPerInput, &(*work.summaries)[k], &work.bitmapLock};
-        if (exportImage(*work.options, work.options->inputs[k], (*work.all)[k], input) != 0) {
+        const InputWork input = {work.threadsPerInput, &(*work.summaries)[k], png,
+                                 OutputSync::deferred};
+        Failure failure = {};
+        if (!exportImage(*work.options, work.options->inputs[k], (*work.all)[k], input, failure)) {
+            report(failure);
             work.anyFailed.store(true);
+        } else {
+            addPending(work, k);
         }
     }
+    freePngWorkspace(png);
 }
 
 // Runs the batch on workers threads, the calling thread one of them; a thread that cannot be
@@ -131,9 +200,10 @@ int exportBatch(const ExportOptions &options, bool standardOutputOpen) {
     const char *suffixes[kOutputCount] = {".png", ".pfm", "-errors.png"};
     const bool asked[kOutputCount] = {true, options.distances != nullptr,
                                       options.errors != nullptr};
+    Failure failure = {};
     for (int i = 0; i < kOutputCount; ++i) {
-        if (asked[i] && !isDirectory(directories[i].c_str())) {
-            return 1;
+        if (asked[i] && !isDirectory(directories[i].c_str(), failure)) {
+            return report(failure);
         }
     }
     for (std::size_t k = 0; k < count; ++k) {
@@ -155,16 +225,31 @@ int exportBatch(const ExportOptions &options, bool standardOutputOpen) {
     const int32_t workers =
         runnable < static_cast<std::size_t>(threads) ? static_cast<int32_t>(runnable) : threads;
     std::vector<KeptSummary> summaries(count, KeptSummary{false, {}});
+    std::vector<std::string> synced;
+    for (int i = 0; i < kOutputCount; ++i) {
+        if (asked[i] && std::find(synced.begin(), synced.end(), directories[i]) == synced.end()) {
+            synced.push_back(directories[i]);
+        }
+    }
     BatchWork work = {&options, &all, &refused, &summaries, workers > 0 ? threads / workers : 1,
-                      {},       {0},  {false}};
+                      &synced,  {0},  {false},  {}};
     if (workers > 0) {
         runBatch(work, workers);
+    }
+    {
+        const std::lock_guard<std::mutex> lock(work.pending.lock);
+        renamePending(work);
     }
     for (const KeptSummary &s : summaries) {
         if (s.kept) {
             printErrorSummary(stdout, s.summary);
         }
     }
-    const int printed = finishStandardOutput();
-    return work.anyFailed.load() || runnable < count || printed != 0 ? 1 : 0;
+    const bool printed = finishStandardOutput(failure);
+    if (!printed) {
+        report(failure);
+    }
+    return work.anyFailed.load() || runnable < count || !printed ? 1 : 0;
 }
+
+} // namespace sdf

@@ -1,50 +1,29 @@
 #include "export_image.h"
 
+#include "bmp_reader.h"
+#include "centre_rows.h"
 #include "coverage_sink.h"
 #include "edge_rows.h"
 #include "export_fields.h"
-#include "output_rows.h"
 #include "read_image.h"
-#include "read_png.h"
 #include "report.h"
 #include "seeding_sink.h"
 
 #include <cstdint>
 #include <cstdio>
 
+namespace sdf {
+
 namespace {
 
-// Whether the file starts with the PNG signature.
-bool startsAsPng(const char *path) {
-    uint8_t head[8] = {};
-    std::FILE *file = std::fopen(path, "rb");
-    if (file == nullptr) {
-        return false;
-    }
-    const std::size_t got = std::fread(head, 1, sizeof head, file);
-    std::fclose(file);
-    return hasPngSignature(head, got);
-}
-
-// SDL, which loads BMPs, keeps state of its own that two threads must not use at once
-// (ThreadSanitizer sees two workers' surface conversions free and clear the same memory): in
-// a batch, an input that does not start as a PNG is read by one worker at a time.
-bool readInput(const char *input, RowSink sink, InputWork work, Error &error) {
-    if (work.bitmapLock == nullptr || startsAsPng(input)) {
-        return readImage(input, sink, error);
-    }
-    const std::lock_guard<std::mutex> held(*work.bitmapLock);
-    return readImage(input, sink, error);
-}
-
 // The viewer's field for any image: whole distances between pixel centres, truncated.
-int exportCentreDistances(const ExportOptions &options, const char *input, Outputs &outputs,
-                          InputWork work) {
+bool exportCentreDistances(const ExportOptions &options, const char *input, Outputs &outputs,
+                           InputWork work, Failure &failure) {
     const bool needsExact = options.exact || options.errors != nullptr;
     Seeding seeding = {options.rule, options.corner, needsExact, options.maxPixels, {}};
-    Error error = {};
-    if (!readInput(input, seedingSink(seeding), work, error)) {
-        return report(input, error);
+    failure.name = input;
+    if (!readImage(input, seedingSink(seeding), readBmpWithModule, failure.error)) {
+        return false;
     }
     ExportFields &fields = seeding.fields;
     const ImageClasses classes = imageClasses(fields);
@@ -60,28 +39,31 @@ int exportCentreDistances(const ExportOptions &options, const char *input, Outpu
     const GreyOutput grey = {source, &levels};
     const ErrorMapOutput map = {&fields.pair, &fields.exact, classes, &levels};
     const ProducedOutputs produced = {{greyRows(grey), distanceRows(source), errorMapRows(map)}};
-    const int written = writeOutputs(outputs, produced, {options.compression, work.threads});
-    if (written != 0 || options.errors == nullptr) {
-        return written;
+    if (!writeOutputs(outputs, produced, {options.compression, work.threads}, work.png, work.sync,
+                      failure)) {
+        return false;
+    }
+    if (options.errors == nullptr) {
+        return true;
     }
     const ErrorSummary summary = summariseErrors(fields.pair, fields.exact, classes, options.scale);
     if (work.kept != nullptr) {
         *work.kept = {true, summary};
-        return 0;
+        return true;
     }
     std::FILE *to = writesStandardOutput(outputs) ? stderr : stdout;
     printErrorSummary(to, summary);
-    return to == stdout ? finishStandardOutput() : 0;
+    return to != stdout || finishStandardOutput(failure);
 }
 
 // The sub-pixel modes: distances to the outline, at the centres of the output pixels.
-int exportEdgeDistances(const ExportOptions &options, const char *input, Outputs &outputs,
-                        InputWork work) {
+bool exportEdgeDistances(const ExportOptions &options, const char *input, Outputs &outputs,
+                         InputWork work, Failure &failure) {
     CoverageSeeding seeding = {options.rule,  options.coverage,  options.corner,
                                options.exact, options.maxPixels, {}};
-    Error error = {};
-    if (!readInput(input, coverageSink(seeding), work, error)) {
-        return report(input, error);
+    failure.name = input;
+    if (!readImage(input, coverageSink(seeding), readBmpWithModule, failure.error)) {
+        return false;
     }
     CoverageFields &fields = seeding.fields;
     const ImageClasses classes = coverageClasses(fields);
@@ -93,12 +75,16 @@ int exportEdgeDistances(const ExportOptions &options, const char *input, Outputs
                              options.downsample,
                              {static_cast<double>(options.scale), options.spread}};
     const ProducedOutputs produced = {{edgeGreyRows(edge), edgeDistanceRows(edge), {}}};
-    return writeOutputs(outputs, produced, {options.compression, work.threads});
+    return writeOutputs(outputs, produced, {options.compression, work.threads}, work.png, work.sync,
+                        failure);
 }
 
 } // namespace
 
-int exportImage(const ExportOptions &options, const char *input, Outputs &outputs, InputWork work) {
-    return measuresToEdge(options) ? exportEdgeDistances(options, input, outputs, work)
-                                   : exportCentreDistances(options, input, outputs, work);
+bool exportImage(const ExportOptions &options, const char *input, Outputs &outputs, InputWork work,
+                 Failure &failure) {
+    return measuresToEdge(options) ? exportEdgeDistances(options, input, outputs, work, failure)
+                                   : exportCentreDistances(options, input, outputs, work, failure);
 }
+
+} // namespace sdf

@@ -3,16 +3,19 @@
 // rows and write the outputs.
 #pragma once
 
-#include "error_map.h"
+#include "error_summary.h"
 #include "export_options.h"
 #include "outputs.h"
+#include "write_png.h"
 
 #include <cstdint>
-#include <mutex>
 
-// How one input is worked on: the threads its own work may use, and, in batch mode, where its
+namespace sdf {
+
+// How one input is worked on: the threads its own work may use; in batch mode, where its
 // error summary is kept to be printed in the inputs' order once all are done (null: printed at
-// once).
+// once); the PNG compressors and buffers its worker keeps from input to input (null: the
+// input's own); and whether its outputs are synced and renamed at once or left to the batch.
 struct KeptSummary {
     bool kept;
     ErrorSummary summary;
@@ -21,9 +24,13 @@ struct KeptSummary {
 struct InputWork {
     int32_t threads;
     KeptSummary *kept;
-    std::mutex *bitmapLock; // in a batch: held while a BMP is read
+    PngWorkspace *png;
+    OutputSync sync;
 };
 
 /// Exports input to outputs as the options say, the viewer's field or the sub-pixel one;
-/// reports a failure on its own line and returns 1, else 0.
-int exportImage(const ExportOptions &options, const char *input, Outputs &outputs, InputWork work);
+/// on a failure sets failure to the name it concerns and why, and returns false.
+bool exportImage(const ExportOptions &options, const char *input, Outputs &outputs, InputWork work,
+                 Failure &failure);
+
+} // namespace sdf

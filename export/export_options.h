@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 
+namespace sdf {
+
 struct ExportOptions {
     const char *input;     // a path, or "-" for standard input; null in batch mode
     const char *output;    // a path, or "-" for standard output; null in batch mode
@@ -55,3 +57,5 @@ void printUsage(std::FILE *to);
 
 /// Prints the full --help text.
 void printHelp(std::FILE *to);
+
+} // namespace sdf

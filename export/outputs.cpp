@@ -4,13 +4,17 @@
 #include "write_pfm.h"
 #include "write_png.h"
 
+namespace sdf {
+
 namespace {
 
-int abandonAll(Outputs &outputs, const char *name, const Error &error) {
+// Leaves every existing output as it was; failure.error already says why name failed.
+bool abandonAll(Outputs &outputs, const char *name, Failure &failure) {
     for (Replacement &r : outputs.replacements) {
         abandonReplacement(r);
     }
-    return report(name, error);
+    failure.name = name;
+    return false;
 }
 
 } // namespace
@@ -23,18 +27,16 @@ void identifyOutputs(Outputs &outputs, bool standardOutputOpen) {
     }
 }
 
-bool checkNames(const char *input, const Outputs &outputs) {
+bool checkNames(const char *input, const Outputs &outputs, Failure &failure) {
     OutputConflict conflict = {};
     if (!findOutputConflict(input, outputs.paths, outputs.names, kOutputCount, conflict)) {
         return true;
     }
-    Error error = {};
-    fail(error, "%s",
-         conflict.other < 0         ? "is the input file; refusing to replace it"
-         : conflict.other == kImage ? "is the same file as the output"
-                                    : "is the same file as the distances");
-    report(outputs.paths[conflict.output], error);
-    return false;
+    failure.name = outputs.paths[conflict.output];
+    return fail(failure.error, "%s",
+                conflict.other < 0         ? "is the input file; refusing to replace it"
+                : conflict.other == kImage ? "is the same file as the output"
+                                           : "is the same file as the distances");
 }
 
 bool writesStandardOutput(const Outputs &outputs) {
@@ -46,14 +48,15 @@ bool writesStandardOutput(const Outputs &outputs) {
     return false;
 }
 
-int writeOutputs(Outputs &outputs, const ProducedOutputs &produced, const PngEncoding &encoding) {
-    Error error = {};
+bool writeOutputs(Outputs &outputs, const ProducedOutputs &produced, const PngEncoding &encoding,
+                  PngWorkspace *png, OutputSync sync, Failure &failure) {
+    Error &error = failure.error;
     for (int i = 0; i < kOutputCount; ++i) {
         // Standard output by any name is written as "-", never replaced through a link.
         if (outputs.paths[i] != nullptr &&
             !beginReplacement(outputs.names[i].standardOutput ? "-" : outputs.paths[i],
                               outputs.replacements[i], error)) {
-            return abandonAll(outputs, outputs.paths[i], error);
+            return abandonAll(outputs, outputs.paths[i], failure);
         }
     }
     for (int i = 0; i < kOutputCount; ++i) {
@@ -61,21 +64,37 @@ int writeOutputs(Outputs &outputs, const ProducedOutputs &produced, const PngEnc
             continue;
         }
         std::FILE *file = outputs.replacements[i].file;
-        const bool written = i == kDistances ? writePfm(file, produced.rows[i], error)
-                                             : writePng(file, produced.rows[i], encoding, error);
+        const bool written = i == kDistances
+                                 ? writePfm(file, produced.rows[i], error)
+                                 : writePng(file, produced.rows[i], encoding, png, error);
         if (!written) {
-            return abandonAll(outputs, outputs.paths[i], error);
+            return abandonAll(outputs, outputs.paths[i], failure);
         }
     }
     for (int i = 0; i < kOutputCount; ++i) {
-        if (outputs.paths[i] != nullptr && !finishReplacement(outputs.replacements[i], error)) {
-            return abandonAll(outputs, outputs.paths[i], error);
+        Replacement &replacement = outputs.replacements[i];
+        if (outputs.paths[i] != nullptr &&
+            !(sync == OutputSync::each ? finishReplacement(replacement, error)
+                                       : closeReplacement(replacement, error))) {
+            return abandonAll(outputs, outputs.paths[i], failure);
         }
     }
+    return sync == OutputSync::deferred || renameOutputs(outputs, failure);
+}
+
+bool renameOutputs(Outputs &outputs, Failure &failure) {
+    Error &error = failure.error;
     for (int i = kOutputCount - 1; i >= kImage; --i) {
         if (outputs.paths[i] != nullptr && !renameIntoPlace(outputs.replacements[i], error)) {
-            return abandonAll(outputs, outputs.paths[i], error);
+            return abandonAll(outputs, outputs.paths[i], failure);
         }
     }
-    return 0;
+    return true;
 }
+
+bool abandonOutputs(Outputs &outputs, const Error &error, Failure &failure) {
+    failure.error = error;
+    return abandonAll(outputs, outputs.paths[kImage], failure);
+}
+
+} // namespace sdf

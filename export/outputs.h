@@ -6,6 +6,10 @@
 #include "output_paths.h"
 #include "png_encoding.h"
 #include "replace_file.h"
+#include "report.h"
+#include "write_png.h"
+
+namespace sdf {
 
 /// The files one input writes, in the order they are begun, written and finished; the image is
 /// renamed into place last, so that it appears only once everything else has.
@@ -27,13 +31,31 @@ struct ProducedOutputs {
 void identifyOutputs(Outputs &outputs, bool standardOutputOpen);
 
 /// Refuses, before anything is read or written, an output that would replace the input or
-/// another output, whatever names they are given: reports it and returns false.
-bool checkNames(const char *input, const Outputs &outputs);
+/// another output, whatever names they are given: sets failure to the output and why, and
+/// returns false.
+bool checkNames(const char *input, const Outputs &outputs, Failure &failure);
 
 /// Whether any output is standard output.
 bool writesStandardOutput(const Outputs &outputs);
 
+/// How the outputs are made durable before they replace anything: each file synced and
+/// renamed into place at once, or, for a batch, closed unsynced and left to be renamed by
+/// renameOutputs once their file systems are synced in one step (syncFileSystemOf).
+enum class OutputSync { each, deferred };
+
 /// Writes every output asked for to a replacement (the distances as PFM, the others as PNG by
-/// encoding), each complete and synced before any is renamed into place, the image last; on a
-/// failure reports it, leaves every existing output as it was and returns 1.
-int writeOutputs(Outputs &outputs, const ProducedOutputs &produced, const PngEncoding &encoding);
+/// encoding, with the compressors and buffers of png when not null), each complete (and, by
+/// sync, synced) before any is renamed into place, the image last; on a failure leaves every
+/// existing output as it was, sets failure to the output and why, and returns false.
+bool writeOutputs(Outputs &outputs, const ProducedOutputs &produced, const PngEncoding &encoding,
+                  PngWorkspace *png, OutputSync sync, Failure &failure);
+
+/// Renames the finished outputs into place, the image last; on a failure sets failure and
+/// returns false, the outputs not yet renamed left as they were.
+bool renameOutputs(Outputs &outputs, Failure &failure);
+
+/// Removes the finished outputs' temporary files, every existing output left as it was; sets
+/// failure to the image and error, and returns false.
+bool abandonOutputs(Outputs &outputs, const Error &error, Failure &failure);
+
+} // namespace sdf

@@ -4,20 +4,23 @@
 #include <cstdio>
 #include <cstring>
 
-int report(const char *name, const Error &error) {
-    std::fprintf(stderr, "sdf-export: %s: %s\n", name, error.text);
+namespace sdf {
+
+bool failWithErrno(Failure &failure, const char *name) {
+    failure.name = name;
+    return fail(failure.error, "%s", std::strerror(errno));
+}
+
+int report(const Failure &failure) {
+    std::fprintf(stderr, "sdf-export: %s: %s\n", failure.name, failure.error.text);
     return 1;
 }
 
-int reportErrno(const char *name) {
-    Error error = {};
-    fail(error, "%s", std::strerror(errno));
-    return report(name, error);
+bool finishStandardOutput(Failure &failure) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        return failWithErrno(failure, "-");
+    }
+    return true;
 }
 
-int finishStandardOutput() {
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        return reportErrno("-");
-    }
-    return 0;
-}
+} // namespace sdf

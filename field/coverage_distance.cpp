@@ -10,6 +10,7 @@
 #include <limits>
 
 namespace sdf {
+
 namespace {
 
 constexpr float kHalf = 0.5F;

@@ -17,6 +17,8 @@
 
 #include <algorithm>
 
+namespace sdf {
+
 namespace {
 
 // Larger than any gap between two rows, with room for every row added on top of it; a column
@@ -174,3 +176,5 @@ bool exactSquaredDistances(FieldView field, int32_t *squared, std::byte *rows) {
     }
     return true;
 }
+
+} // namespace sdf

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace sdf {
+
 /// The largest side exactSquaredDistances accepts: 2 x (side - 1)² stays below 2³¹.
 constexpr int32_t kExactMaxSide = 16384;
 
@@ -26,3 +28,5 @@ constexpr std::size_t exactRowsSize(int32_t width, [[maybe_unused]] int32_t heig
 /// buffer of exactRowsSize(width, height) bytes, aligned to 4; nothing is allocated. Returns
 /// whether the field has a seed; without one every value is kNoSeedSquaredDistance.
 bool exactSquaredDistances(FieldView field, int32_t *squared, std::byte *rows);
+
+} // namespace sdf

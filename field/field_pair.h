@@ -11,6 +11,8 @@
 #include <memory>
 #include <type_traits>
 
+namespace sdf {
+
 /// Gives a block of allocateLarge back.
 struct FreeLarge {
     void operator()(void *block) const { std::free(block); }
@@ -87,3 +89,5 @@ inline FieldView brightView(const FieldPair &pair) {
 inline FieldView darkView(const FieldPair &pair) {
     return {pair.dark.get(), pair.width, pair.height};
 }
+
+} // namespace sdf

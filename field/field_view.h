@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace sdf {
+
 /// width x height cells stored row by row: cell (x, y) is cells[y * width + x].
 struct FieldView {
     SeedVector *cells;
@@ -42,3 +44,5 @@ inline int64_t squaredLength64(SeedVector v) {
     return static_cast<int64_t>(v.offsetX) * v.offsetX +
            static_cast<int64_t>(v.offsetY) * v.offsetY;
 }
+
+} // namespace sdf

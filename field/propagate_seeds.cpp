@@ -42,6 +42,8 @@
 #endif
 #endif
 
+namespace sdf {
+
 namespace {
 
 // Vectors packed into 32-bit words: each half a 16-bit offset.
@@ -504,3 +506,5 @@ void propagateSeeds(VectorField &field) {
     alignas(32) std::byte rows[propagationRowsSize(kFieldSize)];
     propagateSeeds(viewOf(field), rows);
 }
+
+} // namespace sdf

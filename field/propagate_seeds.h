@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+namespace sdf {
+
 /// Bytes of working rows that propagateSeeds needs for a field of the given width.
 constexpr std::size_t propagationRowsSize(int32_t width) {
     return 72 * (static_cast<std::size_t>(width) + 2) + 64;
@@ -19,3 +21,5 @@ void propagateSeeds(VectorField &field);
 /// farVectorFor(width, height). rows is the caller's buffer of propagationRowsSize(width)
 /// bytes, aligned to 8; nothing is allocated.
 void propagateSeeds(FieldView field, std::byte *rows);
+
+} // namespace sdf

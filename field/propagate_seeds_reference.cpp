@@ -1,5 +1,7 @@
 #include "propagate_seeds_reference.h"
 
+namespace sdf {
+
 namespace {
 
 constexpr int32_t kSweep1a[4][2] = {{-1, 0}, {0, -1}, {-1, -1}, {+1, -1}};
@@ -77,3 +79,5 @@ void propagateSeedsReference(FieldView field) {
 void propagateSeedsReference(VectorField &field) {
     propagate(field, kFieldSize, kFieldSize);
 }
+
+} // namespace sdf

@@ -8,9 +8,13 @@
 #include "field_view.h"
 #include "vector_field.h"
 
+namespace sdf {
+
 /// The same result as propagateSeeds, by the straightforward visits, for a field of any size
 /// seeded with kSeedVector and farVectorFor(width, height).
 void propagateSeedsReference(FieldView field);
 
 /// The same for the viewer's fixed field.
 void propagateSeedsReference(VectorField &field);
+
+} // namespace sdf

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+using namespace sdf;
+
 namespace {
 
 SDL_Surface *window = nullptr;

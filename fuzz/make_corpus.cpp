@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+using namespace sdf;
+
 namespace {
 
 // Two colours with runs and isolated pixels, so that every layout's encoding has work to do.

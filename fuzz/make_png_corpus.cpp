@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+using namespace sdf;
+
 namespace {
 
 // Up to four colours with runs and single pixels, and an alpha pattern of four levels.

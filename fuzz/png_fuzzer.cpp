@@ -2,16 +2,18 @@
 // decoding and the size checks to the seeded fields, then for small images the propagation,
 // the exact distances, every row of the outputs through the exporter's own producers, and the
 // error map's summary.
-#include "error_map.h"
+#include "centre_rows.h"
+#include "error_summary.h"
 #include "exact_planes.h"
 #include "export_fields.h"
 #include "image_limits.h"
-#include "output_rows.h"
 #include "read_png.h"
 #include "seeding_sink.h"
 
 #include <cstdint>
 #include <vector>
+
+using namespace sdf;
 
 namespace {
 

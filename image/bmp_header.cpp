@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
+namespace sdf {
+
 namespace {
 
 constexpr int64_t kFileHeaderSize = 14;
@@ -114,3 +116,5 @@ bool checkBitmapHeader(SDL_RWops *stream, Error &error) {
                 static_cast<long long>(bitmap.bitsPerPixel), static_cast<long long>(needed),
                 static_cast<long long>(size));
 }
+
+} // namespace sdf

@@ -7,9 +7,13 @@
 
 #include <SDL.h>
 
+namespace sdf {
+
 /// Reads the BMP header at the stream's position and refuses a bitmap whose declared size
 /// cannot be real or cannot be shown: a file that ends inside its header, a bitmap wider than
 /// kBmpWidthLimit, uncompressed pixel data beyond the end of the stream, or a compressed bitmap
 /// of more than 16777216 pixels. What is not a BMP file, or declares no positive size, is left
 /// for SDL to judge. Rewinds the stream to where it started.
 bool checkBitmapHeader(SDL_RWops *stream, Error &error);
+
+} // namespace sdf

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace sdf {
+
 /// The samples of one pixel of a produced row.
 enum class PixelFormat {
     grey8,  // one byte
@@ -20,3 +22,5 @@ struct ImageRows {
     void (*fill)(const void *context, int32_t y, void *row);
     const void *context;
 };
+
+} // namespace sdf

@@ -2,6 +2,8 @@
 
 #include "bmp_header.h"
 
+namespace sdf {
+
 bool loadBitmapAtLeast(SDL_RWops *stream, SDL_PixelFormat *format, int minimumSide,
                        LoadedBitmap &bitmap, Error &error) {
     bitmap = {nullptr, nullptr};
@@ -32,3 +34,5 @@ bool loadBitmapAtLeast(SDL_RWops *stream, SDL_PixelFormat *format, int minimumSi
     bitmap = {loaded, converted};
     return true;
 }
+
+} // namespace sdf

@@ -1,10 +1,12 @@
 // Loading a BMP into a surface of a 32-bit pixel format with SDL 1.2, refusing what cannot
-// work: the viewer's load of "test.bmp" and sdf-export's of any BMP.
+// work: the one BMP load for any program, whether it reads a fixed name or any input.
 #pragma once
 
 #include "error_text.h"
 
 #include <SDL.h>
+
+namespace sdf {
 
 /// The bitmap as SDL loaded it and its copy in the requested pixel format.
 struct LoadedBitmap {
@@ -19,3 +21,5 @@ struct LoadedBitmap {
 /// cannot open, is refused.
 bool loadBitmapAtLeast(SDL_RWops *stream, SDL_PixelFormat *format, int minimumSide,
                        LoadedBitmap &bitmap, Error &error);
+
+} // namespace sdf

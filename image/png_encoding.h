@@ -1,13 +1,15 @@
-// How sdf-export's PNG writer trades time for bytes, and how many threads it may use.
+// How the PNG writer trades time for bytes, and how many threads it may use.
 #pragma once
 
 #include <cstdint>
 
-/// The speed and size trade of the PNG encoder: zlib's level, strategy and the row filter.
+namespace sdf {
+
+/// The speed and size trade of the PNG encoder: the deflate library, its level and the filter.
 enum class PngCompression {
-    fast,     // level 1, Up filter, run-length matches: the cheapest that stays close in size
-    standard, // level 6, Up filter, filtered strategy
-    small     // level 9, per strip the smaller of filter None and Up
+    fast,     // zlib level 1, Up filter, run-length matches: the cheapest that stays close in size
+    standard, // libdeflate level 7, Up filter
+    small     // per strip the smaller of libdeflate level 8 with Up and level 7 with no filter
 };
 
 /// How a PNG is encoded: the compression, and the most threads (at least 1) that deflate its
@@ -16,3 +18,5 @@ struct PngEncoding {
     PngCompression compression;
     int32_t threads;
 };
+
+} // namespace sdf

@@ -6,6 +6,8 @@
 #include <memory>
 #include <new>
 
+namespace sdf {
+
 namespace {
 
 constexpr Uint32 kRedMask = 0x00FF0000U;
@@ -62,3 +64,5 @@ bool readBmp(SDL_RWops *stream, RowSink sink, Error &error) {
     SDL_FreeSurface(bitmap.converted);
     return handed;
 }
+
+} // namespace sdf

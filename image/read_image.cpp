@@ -1,7 +1,6 @@
 #include "read_image.h"
 
 #include "bmp_limits.h"
-#include "find_bmp_module.h"
 #include "read_png.h"
 
 #include <sys/stat.h>
@@ -12,6 +11,8 @@
 #include <cstring>
 #include <memory>
 #include <new>
+
+namespace sdf {
 
 namespace {
 
@@ -33,8 +34,8 @@ std::size_t readFully(std::FILE *file, uint8_t *into, std::size_t size) {
 
 // The bitmap of a stream that cannot be read twice: the BMP loader seeks, so the whole stream
 // is read into memory after the head already read, within the bound.
-bool bmpFromStream(ReadBmpEntry readBmp, std::FILE *stream, const uint8_t *head,
-                   std::size_t headSize, RowSink sink, Error &error) {
+bool bmpFromStream(ReadBmp readBmp, std::FILE *stream, const uint8_t *head, std::size_t headSize,
+                   RowSink sink, Error &error) {
     std::size_t capacity = std::size_t{1} << 16U;
     std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[capacity]);
     std::size_t size = headSize;
@@ -65,10 +66,10 @@ bool bmpFromStream(ReadBmpEntry readBmp, std::FILE *stream, const uint8_t *head,
         return fail(error, "more than %zu bytes, larger than any bitmap that is accepted",
                     kStreamedBmpLimit);
     }
-    return readBmp(nullptr, bytes.get(), size, sink, &error) != 0;
+    return readBmp(nullptr, bytes.get(), size, sink, error);
 }
 
-bool readOpened(const char *input, std::FILE *file, RowSink sink, Error &error) {
+bool readOpened(std::FILE *file, RowSink sink, ReadBmp readBmp, Error &error) {
     uint8_t head[kHeadSize] = {};
     const std::size_t headSize = readFully(file, head, sizeof head);
     if (std::ferror(file) != 0) {
@@ -80,29 +81,30 @@ bool readOpened(const char *input, std::FILE *file, RowSink sink, Error &error) 
     if (headSize < 2 || head[0] != 'B' || head[1] != 'M') {
         return fail(error, "not a PNG or BMP file (only PNG and BMP are read)");
     }
-    // Only now that a BMP has arrived is the module with SDL loaded, before a stream is read.
-    const ReadBmpEntry readBmp = findBmpModule(error);
     if (readBmp == nullptr) {
-        return false;
+        return fail(error, "a BMP file, which is not read here (only PNG is)");
     }
     struct stat status = {};
-    if (file != stdin && fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode)) {
-        return readBmp(input, nullptr, 0, sink, &error) != 0;
+    if (fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode) &&
+        std::fseek(file, 0, SEEK_SET) == 0) {
+        return readBmp(file, nullptr, 0, sink, error);
     }
     return bmpFromStream(readBmp, file, head, headSize, sink, error);
 }
 
 } // namespace
 
-bool readImage(const char *input, RowSink sink, Error &error) {
+bool readImage(const char *input, RowSink sink, ReadBmp readBmp, Error &error) {
     if (std::strcmp(input, "-") == 0) {
-        return readOpened(input, stdin, sink, error);
+        return readOpened(stdin, sink, readBmp, error);
     }
     std::FILE *file = std::fopen(input, "rb");
     if (file == nullptr) {
         return fail(error, "%s", std::strerror(errno));
     }
-    const bool read = readOpened(input, file, sink, error);
+    const bool read = readOpened(file, sink, readBmp, error);
     std::fclose(file);
     return read;
 }
+
+} // namespace sdf

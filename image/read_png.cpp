@@ -11,6 +11,8 @@
 #include <memory>
 #include <new>
 
+namespace sdf {
+
 namespace {
 
 constexpr std::size_t kSignatureSize = 8;
@@ -173,3 +175,5 @@ bool readPng(PngSource source, RowSink sink, Error &error) {
     png_destroy_read_struct(&png, &info, nullptr);
     return decoded;
 }
+
+} // namespace sdf

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 
+namespace sdf {
+
 /// Where the PNG's bytes come from: first the bytes already read (the sniffed head of a file or
 /// a stream, or a whole file in memory), then the rest of file, when there is one.
 struct PngSource {
@@ -26,3 +28,5 @@ bool hasPngSignature(const uint8_t *bytes, std::size_t size);
 /// and are skipped unread. Nothing of libpng reaches standard error; its error text becomes
 /// the reason.
 bool readPng(PngSource source, RowSink sink, Error &error);
+
+} // namespace sdf

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace sdf {
+
 /// The receiver of one image. begin comes first with the image's size and may refuse it (too
 /// large, no memory) before anything else is decoded; then row comes once for every row y from
 /// 0 to height - 1, in order, with width pixels of 8-bit RGBA. context is the receiver's own.
@@ -13,3 +15,5 @@ struct RowSink {
     void (*row)(void *context, int32_t y, const uint8_t *rgba);
     void *context;
 };
+
+} // namespace sdf

@@ -5,6 +5,8 @@
 #include <memory>
 #include <new>
 
+namespace sdf {
+
 bool writePfm(std::FILE *file, const ImageRows &rows, Error &error) {
     if (rows.format != PixelFormat::float32) {
         return fail(error, "a PFM holds float rows only");
@@ -33,3 +35,5 @@ bool writePfm(std::FILE *file, const ImageRows &rows, Error &error) {
     }
     return true;
 }
+
+} // namespace sdf

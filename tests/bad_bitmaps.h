@@ -9,6 +9,8 @@
 #include <random>
 #include <vector>
 
+namespace sdf {
+
 struct BadBitmap {
     const char *name;
     std::vector<uint8_t> bytes;
@@ -149,3 +151,5 @@ inline std::vector<BadBitmap> badBitmaps() {
          "the file holds 200"},
     };
 }
+
+} // namespace sdf

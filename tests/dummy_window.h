@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 
+namespace sdf {
+
 /// The 256x256 32-bit window, set up once per process: a second video mode would replace the
 /// surface that earlier callers still hold. Null when SDL's video cannot start.
 inline SDL_Surface *dummyWindow() {
@@ -19,3 +21,5 @@ inline SDL_Surface *dummyWindow() {
     }();
     return window;
 }
+
+} // namespace sdf

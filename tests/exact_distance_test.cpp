@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace sdf {
+
 namespace {
 
 // Written into the output before every run, so that a cell the transform leaves out shows.
@@ -251,3 +253,5 @@ TEST(ExactDistance, PropagationOfTheDiskAndItsComplementIsInexactAtFourteenAndTh
 }
 
 } // namespace
+
+} // namespace sdf

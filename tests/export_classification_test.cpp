@@ -1,6 +1,7 @@
 // sdf-export's reading in process: every PNG colour type and depth must classify as the same
 // picture in BMP does and as the rule says, for each channel and at the threshold's edges;
 // sizes are refused in the exporter's words.
+#include "bmp_reader.h"
 #include "bmp_writer.h"
 #include "dummy_window.h"
 #include "error_text.h"
@@ -24,6 +25,8 @@
 #include <string>
 #include <vector>
 
+namespace sdf {
+
 namespace {
 
 struct Classified {
@@ -37,7 +40,11 @@ struct Classified {
 Classified classify(const std::string &path, PixelRule rule, bool corner = false) {
     Seeding seeding = {rule, corner, false, kMaximumPixels, {}};
     Error error = {};
-    Classified c = {readImage(path.c_str(), seedingSink(seeding), error), error.text, 0, 0, {}};
+    Classified c = {readImage(path.c_str(), seedingSink(seeding), readBmpWithModule, error),
+                    error.text,
+                    0,
+                    0,
+                    {}};
     if (!c.read) {
         return c;
     }
@@ -428,3 +435,5 @@ TEST(ExportClassification, BmpGreenIsWhatTheViewerSeesInEveryLayout) {
 }
 
 } // namespace
+
+} // namespace sdf

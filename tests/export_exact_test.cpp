@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+namespace sdf {
+
 namespace {
 
 struct ExactShape {
@@ -263,3 +265,5 @@ TEST(ExportExact, DistancesPfmHoldsTheSquareRootsOfTheBruteForceDistances) {
 }
 
 } // namespace
+
+} // namespace sdf

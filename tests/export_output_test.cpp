@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace sdf {
+
 namespace {
 
 const Shape kShapes[] = {
@@ -120,3 +122,5 @@ TEST(ExportOutput, DistancesArePositiveOnTheBrightSideAndTopRowIsStoredLast) {
 }
 
 } // namespace
+
+} // namespace sdf

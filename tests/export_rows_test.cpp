@@ -1,9 +1,9 @@
 // The exporter's grey rows from the table of levels against the tests' own square root at
 // every squared length a scale can meet, the one fact the table rests on (a pixel has one
 // distance 0), and the two fields worked on at once giving the very fields of one thread.
+#include "centre_rows.h"
 #include "export_fields.h"
 #include "export_fixtures.h"
-#include "output_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+namespace sdf {
 
 namespace {
 
@@ -224,3 +226,5 @@ TEST(ExportFields, TwoThreadsGiveTheFieldsOfOne) {
 }
 
 } // namespace
+
+} // namespace sdf

@@ -9,6 +9,8 @@
 #include <ostream>
 #include <vector>
 
+namespace sdf {
+
 inline bool operator==(SeedVector a, SeedVector b) {
     return a.offsetX == b.offsetX && a.offsetY == b.offsetY;
 }
@@ -76,3 +78,5 @@ inline std::vector<int32_t> nearestSeedSquaredLengths(const SeedVector *cells, i
 inline std::vector<int32_t> nearestSeedSquaredLengths(const VectorField &seeded) {
     return nearestSeedSquaredLengths(seeded.data(), kFieldSize, kFieldSize);
 }
+
+} // namespace sdf

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace sdf {
+
 namespace {
 
 SDL_PixelFormat *windowFormat() {
@@ -140,3 +142,5 @@ TEST(CheckBitmapHeader, RewindsTheStreamToWhereItStarted) {
 }
 
 } // namespace
+
+} // namespace sdf

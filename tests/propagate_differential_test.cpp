@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace sdf {
+
 namespace {
 
 VectorField seeded;
@@ -321,3 +323,5 @@ TEST(PropagateSeedsDifferential, ViewOfTheViewerFieldIgnoresWhatTheLentRowsHeld)
 }
 
 } // namespace
+
+} // namespace sdf

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace sdf {
+
 namespace {
 
 struct Square {
@@ -89,3 +91,5 @@ TEST(FarVector, IsTheViewersUpToSide4999AndTwiceTheLongerSideBeyond) {
 }
 
 } // namespace
+
+} // namespace sdf

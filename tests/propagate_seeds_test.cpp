@@ -9,6 +9,8 @@
 #include <ostream>
 #include <string>
 
+namespace sdf {
+
 namespace {
 
 VectorField field;
@@ -170,3 +172,5 @@ TEST_P(PropagateSeeds, ComplementOfDiskHasThirtyTwoInexactCells) {
 }
 
 } // namespace
+
+} // namespace sdf

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace sdf {
+
 /// A PNG as read back: whether it was read and stored in the asked format, and its samples.
 struct ReadBackPng {
     bool read;
@@ -41,3 +43,5 @@ inline ReadBackPng readPngAs(const std::string &path, png_uint_32 format) {
 inline ReadBackPng readGreyPng(const std::string &path) {
     return readPngAs(path, PNG_FORMAT_GRAY);
 }
+
+} // namespace sdf

@@ -31,6 +31,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+namespace sdf {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -464,3 +466,5 @@ TEST_F(RealWindow, ExporterCornerOutputIsWhatTheWindowShows) {
 }
 
 } // namespace
+
+} // namespace sdf

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace sdf {
+
 /// The green that SDL_GetRGB reports for each pixel of the top-left width x height, row by row.
 inline std::vector<uint8_t> surfaceGreens(SDL_Surface *surface, int width, int height) {
     std::vector<uint8_t> greens;
@@ -24,3 +26,5 @@ inline std::vector<uint8_t> surfaceGreens(SDL_Surface *surface, int width, int h
     SDL_UnlockSurface(surface);
     return greens;
 }
+
+} // namespace sdf

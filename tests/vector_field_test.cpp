@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace sdf {
+
 namespace {
 
 // Every cell holds a vector unique to its position, so a wrong index shows.
@@ -114,3 +116,5 @@ TEST(RelaxFromNeighbour, WeighsTheOfferAgainstTheWorkingVectorNotTheStoredOne) {
 }
 
 } // namespace
+
+} // namespace sdf

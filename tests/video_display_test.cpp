@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 
+namespace sdf {
+
 namespace {
 
 // The driver was chosen once, at start-up; the check compares it with what is asked for now.
@@ -30,3 +32,5 @@ TEST(VideoHasDisplay, AcceptsAWindowlessDriverOnlyWhenSdlVideodriverAskedForIt) 
 }
 
 } // namespace
+
+} // namespace sdf

@@ -19,6 +19,8 @@
 #include <string>
 #include <unistd.h>
 
+namespace sdf {
+
 namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFF;
@@ -232,3 +234,5 @@ TEST(SignedDistanceGrey, TruncatesRootsAndLimitsTheLevel) {
 }
 
 } // namespace
+
+} // namespace sdf

@@ -2,6 +2,8 @@
 
 #include "surface_pixels.h"
 
+namespace sdf {
+
 void renderSignedDistance(SDL_Surface *window, const VectorField &brightField,
                           const VectorField &darkField) {
     SDL_LockSurface(window);
@@ -17,3 +19,5 @@ void renderSignedDistance(SDL_Surface *window, const VectorField &brightField,
     SDL_UnlockSurface(window);
     SDL_Flip(window);
 }
+
+} // namespace sdf

@@ -10,6 +10,8 @@
 
 #include <cstdio>
 
+using namespace sdf;
+
 namespace {
 
 constexpr const char *kBitmapName = "test.bmp";

@@ -2,6 +2,8 @@
 
 #include "surface_pixels.h"
 
+namespace sdf {
+
 void seedFields(const SDL_Surface *converted, VectorField &brightField, VectorField &darkField) {
     for (int32_t y = 0; y < kFieldSize; ++y) {
         const Uint32 *row = surfaceRow(converted, y);
@@ -16,3 +18,5 @@ void seedFields(const SDL_Surface *converted, VectorField &brightField, VectorFi
         }
     }
 }
+
+} // namespace sdf

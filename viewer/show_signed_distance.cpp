@@ -4,6 +4,8 @@
 #include "render_signed_distance.h"
 #include "seed_fields.h"
 
+namespace sdf {
+
 void showSignedDistance(SDL_Surface *converted, SDL_Surface *window, VectorField &brightField,
                         VectorField &darkField) {
     SDL_LockSurface(converted);
@@ -14,3 +16,5 @@ void showSignedDistance(SDL_Surface *converted, SDL_Surface *window, VectorField
     propagateSeeds(brightField);
     renderSignedDistance(window, brightField, darkField);
 }
+
+} // namespace sdf

@@ -5,7 +5,11 @@
 
 #include <SDL.h>
 
+namespace sdf {
+
 /// Seeds the viewer's two fields from the converted bitmap (locked meanwhile), propagates
 /// darkField and then brightField, and draws and presents the image in the window surface.
 void showSignedDistance(SDL_Surface *converted, SDL_Surface *window, VectorField &brightField,
                         VectorField &darkField);
+
+} // namespace sdf

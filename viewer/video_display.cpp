@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace sdf {
+
 bool videoHasDisplay() {
     char driver[32] = {};
     if (SDL_VideoDriverName(driver, sizeof driver) == nullptr) {
@@ -15,3 +17,5 @@ bool videoHasDisplay() {
     const char *requested = SDL_getenv("SDL_VIDEODRIVER");
     return requested != nullptr && std::strcmp(requested, driver) == 0;
 }
+
+} // namespace sdf

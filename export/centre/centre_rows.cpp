@@ -1,0 +1,101 @@
+#include "centre_rows.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace sdf {
+
+void fillGreyLevels(int32_t scale, GreyLevels &levels) {
+    const int32_t first = (128 + scale - 1) / scale; // the first distance limited on both sides
+    for (int32_t distance = 0; distance < first; ++distance) {
+        const auto from = static_cast<std::size_t>(distance) * static_cast<std::size_t>(distance);
+        const std::size_t to = from + 2 * static_cast<std::size_t>(distance) + 1; // (d + 1)²
+        const int32_t step = scale * distance;
+        std::fill(levels.atBright + from, levels.atBright + to,
+                  static_cast<uint8_t>(std::min(128 + step, 255)));
+        std::fill(levels.atDark + from, levels.atDark + to,
+                  static_cast<uint8_t>(std::max(128 - step, 0)));
+    }
+    levels.saturatedFrom = static_cast<int64_t>(first) * first;
+    levels.atBright[levels.saturatedFrom] = 255;
+    levels.atDark[levels.saturatedFrom] = 0;
+}
+
+namespace {
+
+void fillGrey(const void *context, int32_t y, void *row) {
+    const auto &grey = *static_cast<const GreyOutput *>(context);
+    const DistanceSource &source = grey.source;
+    const int32_t width = source.pair->width;
+    auto *levels = static_cast<uint8_t *>(row);
+    if (source.classes != ImageClasses::both) {
+        std::fill(levels, levels + width, source.classes == ImageClasses::allBright ? 255 : 0);
+        return;
+    }
+    const std::size_t start = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+    for (int32_t x = 0; x < width; ++x) {
+        int64_t dark = 0;
+        int64_t bright = 0;
+        squaredDistances(source, start + static_cast<std::size_t>(x), dark, bright);
+        levels[x] = greyLevelOf(*grey.levels, dark, bright);
+    }
+}
+
+void fillDistances(const void *context, int32_t y, void *row) {
+    const auto &source = *static_cast<const DistanceSource *>(context);
+    const int32_t width = source.pair->width;
+    auto *distances = static_cast<float *>(row);
+    if (source.classes != ImageClasses::both) {
+        const float infinity = std::numeric_limits<float>::infinity();
+        std::fill(distances, distances + width,
+                  source.classes == ImageClasses::allBright ? infinity : -infinity);
+        return;
+    }
+    const std::size_t start = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+    for (int32_t x = 0; x < width; ++x) {
+        int64_t dark = 0;
+        int64_t bright = 0;
+        squaredDistances(source, start + static_cast<std::size_t>(x), dark, bright);
+        distances[x] = static_cast<float>(std::sqrt(static_cast<double>(dark)) -
+                                          std::sqrt(static_cast<double>(bright)));
+    }
+}
+
+void fillErrorMap(const void *context, int32_t y, void *row) {
+    const auto &map = *static_cast<const ErrorMapOutput *>(context);
+    const FieldPair &pair = *map.propagated;
+    auto *rgb = static_cast<uint8_t *>(row);
+    const std::size_t start = static_cast<std::size_t>(y) * static_cast<std::size_t>(pair.width);
+    for (int32_t x = 0; x < pair.width; ++x) {
+        const std::size_t cell = start + static_cast<std::size_t>(x);
+        uint8_t *pixel = rgb + 3 * static_cast<std::size_t>(x);
+        if (map.classes != ImageClasses::both) {
+            std::fill(pixel, pixel + 3, map.classes == ImageClasses::allBright ? 255 : 0);
+            continue;
+        }
+        const int64_t dark = squaredLength64(pair.dark[cell]);
+        const int64_t bright = squaredLength64(pair.bright[cell]);
+        if (dark > map.exact->dark[cell] || bright > map.exact->bright[cell]) {
+            std::copy(kInexactColour, kInexactColour + 3, pixel);
+        } else {
+            std::fill(pixel, pixel + 3, greyLevelOf(*map.levels, dark, bright));
+        }
+    }
+}
+
+} // namespace
+
+ImageRows greyRows(const GreyOutput &grey) {
+    return {grey.source.pair->width, grey.source.pair->height, PixelFormat::grey8, fillGrey, &grey};
+}
+
+ImageRows distanceRows(const DistanceSource &source) {
+    return {source.pair->width, source.pair->height, PixelFormat::float32, fillDistances, &source};
+}
+
+ImageRows errorMapRows(const ErrorMapOutput &map) {
+    return {map.propagated->width, map.propagated->height, PixelFormat::rgb8, fillErrorMap, &map};
+}
+
+} // namespace sdf

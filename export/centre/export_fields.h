@@ -1,0 +1,55 @@
+// What the exporter computes an image's distances in: the two vector fields of the image's
+// size, the exact planes when asked for, and the working rows, all allocated at once before the
+// long work starts, so that a run that cannot fit fails at once.
+#pragma once
+
+#include "error_text.h"
+#include "exact_planes.h"
+#include "field_pair.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace sdf {
+
+/// The seeded (later propagated) pair, how many of its pixels are bright (counted while
+/// seeding, so that an image of one class is known), the exact planes (empty unless asked for)
+/// and the working rows of the propagation and of the exact transform: one set for the dark
+/// field, one for the bright, so that both can be worked on at once.
+struct ExportFields {
+    FieldPair pair;
+    int64_t brightPixels;
+    ExactPlanes exact;
+    std::unique_ptr<std::byte[]> darkWorkRows;
+    std::unique_ptr<std::byte[]> brightWorkRows;
+};
+
+/// What the image holds: both classes, or only one of them.
+enum class ImageClasses { both, allBright, allDark };
+
+/// Which classes the seeded fields hold.
+inline ImageClasses imageClasses(const ExportFields &fields) {
+    const int64_t pixels = static_cast<int64_t>(fields.pair.width) * fields.pair.height;
+    return fields.brightPixels == pixels ? ImageClasses::allBright
+           : fields.brightPixels == 0    ? ImageClasses::allDark
+                                         : ImageClasses::both;
+}
+
+/// Allocates everything for width x height cells, the exact planes only withExact; nothing is
+/// seeded yet. On failure nothing is kept and error gives the bytes that did not fit.
+bool allocateExportFields(int32_t width, int32_t height, bool withExact, ExportFields &fields,
+                          Error &error);
+
+/// Propagates both fields with the core's propagation, each as the viewer does; with threads 2
+/// or more the two at once (each field is its own work: the result is the same). Only for an
+/// image with both classes: a field without seeds stays far.
+void propagateExportFields(ExportFields &fields, int32_t threads);
+
+/// Fills the exact planes from the seeds (allocated withExact) with the exact transform, the two
+/// at once with threads 2 or more. The fields are only read, so they may be seeded or already
+/// propagated (propagation leaves {0, 0} exactly at the seeds), but not being propagated at the
+/// same time. Only for an image with both classes.
+void computeExportExactPlanes(ExportFields &fields, int32_t threads);
+
+} // namespace sdf

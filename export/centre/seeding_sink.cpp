@@ -1,0 +1,42 @@
+#include "seeding_sink.h"
+
+#include "image_limits.h"
+
+namespace sdf {
+
+namespace {
+
+bool beginSeeding(void *context, int32_t width, int32_t height, Error &error) {
+    auto &seeding = *static_cast<Seeding *>(context);
+    if (!checkImageSize(width, height, seeding.corner, seeding.maxPixels, error)) {
+        return false;
+    }
+    const int32_t fieldWidth = seeding.corner ? kCornerSide : width;
+    const int32_t fieldHeight = seeding.corner ? kCornerSide : height;
+    return allocateExportFields(fieldWidth, fieldHeight, seeding.withExact, seeding.fields, error);
+}
+
+void seedRow(void *context, int32_t y, const uint8_t *rgba) {
+    auto &seeding = *static_cast<Seeding *>(context);
+    FieldPair &pair = seeding.fields.pair;
+    if (y >= pair.height) {
+        return;
+    }
+    const SeedVector far = farVectorFor(pair.width, pair.height);
+    const std::size_t start = static_cast<std::size_t>(y) * static_cast<std::size_t>(pair.width);
+    int64_t brightPixels = 0;
+    for (int32_t x = 0; x < pair.width; ++x) {
+        const bool isBright = isBrightPixel(rgba + 4 * static_cast<std::size_t>(x), seeding.rule);
+        seedPairCell(pair, start + static_cast<std::size_t>(x), isBright, far);
+        brightPixels += isBright ? 1 : 0;
+    }
+    seeding.fields.brightPixels += brightPixels;
+}
+
+} // namespace
+
+RowSink seedingSink(Seeding &seeding) {
+    return {beginSeeding, seedRow, &seeding};
+}
+
+} // namespace sdf

@@ -1,0 +1,34 @@
+// What the exporter computes sub-pixel distances in: the core's coverage field and how many of
+// its pixels are full or empty, allocated at once once the image's size is known.
+#pragma once
+
+#include "coverage_field.h"
+#include "error_text.h"
+#include "export_fields.h"
+
+#include <cstdint>
+
+namespace sdf {
+
+/// The coverage field and how many pixels are fully covered or empty (counted while filling the
+/// coverage, so that an image of one class is known).
+struct CoverageFields {
+    CoverageField field;
+    int64_t fullPixels;
+    int64_t emptyPixels;
+};
+
+/// Allocates everything for width x height pixels in the form. On failure nothing is kept and
+/// error gives the bytes that did not fit.
+bool allocateCoverageFields(int32_t width, int32_t height, CoverageForm form,
+                            CoverageFields &fields, Error &error);
+
+/// Which classes the coverage holds: only full pixels, only empty ones, or an outline.
+ImageClasses coverageClasses(const CoverageFields &fields);
+
+/// Finds every pixel's nearest outline candidates from the filled coverage, the propagated
+/// form's two fields on two threads when threads is 2 or more. Only for an image with an
+/// outline.
+void prepareCoverageFields(CoverageFields &fields, int32_t threads);
+
+} // namespace sdf

@@ -1,0 +1,45 @@
+#include "coverage_sink.h"
+
+#include "image_limits.h"
+
+namespace sdf {
+
+namespace {
+
+bool beginCoverage(void *context, int32_t width, int32_t height, Error &error) {
+    auto &seeding = *static_cast<CoverageSeeding *>(context);
+    if (!checkImageSize(width, height, seeding.corner, seeding.maxPixels, error)) {
+        return false;
+    }
+    return allocateCoverageFields(
+        seeding.corner ? kCornerSide : width, seeding.corner ? kCornerSide : height,
+        seeding.exact ? CoverageForm::exact : CoverageForm::propagated, seeding.fields, error);
+}
+
+void coverageRow(void *context, int32_t y, const uint8_t *rgba) {
+    auto &seeding = *static_cast<CoverageSeeding *>(context);
+    CoverageFields &fields = seeding.fields;
+    if (y >= fields.field.height) {
+        return;
+    }
+    uint8_t *row = coverageRow(fields.field, y);
+    int64_t full = 0;
+    int64_t empty = 0;
+    for (int32_t x = 0; x < fields.field.width; ++x) {
+        const uint8_t value = coverageOf(rgba + 4 * static_cast<std::size_t>(x), seeding.rule,
+                                         seeding.channelIsCoverage);
+        row[x] = value;
+        full += value == 255 ? 1 : 0;
+        empty += value == 0 ? 1 : 0;
+    }
+    fields.fullPixels += full;
+    fields.emptyPixels += empty;
+}
+
+} // namespace
+
+RowSink coverageSink(CoverageSeeding &seeding) {
+    return {beginCoverage, coverageRow, &seeding};
+}
+
+} // namespace sdf

@@ -1,0 +1,132 @@
+#include "output_paths.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <strings.h>
+
+namespace sdf {
+
+namespace {
+
+bool sameIdentity(const struct stat &a, const struct stat &b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The names that are standard output even when it is closed at the start, when no stat can
+// tell: the kernel's and the shell's names of descriptor 1.
+bool namesDescriptorOne(const char *path) {
+    const char *const names[] = {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"};
+    return std::any_of(std::begin(names), std::end(names),
+                       [path](const char *name) { return std::strcmp(path, name) == 0; });
+}
+
+} // namespace
+
+bool occupyClosedStandardDescriptors() {
+    bool standardOutputOpen = true;
+    for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+        if (fcntl(descriptor, F_GETFD) != -1) {
+            continue;
+        }
+        standardOutputOpen = standardOutputOpen && descriptor != 1;
+        // The lowest free number is this one, the lower ones being open by now. Without
+        // /dev/null the root directory, read-only, keeps the number as well.
+        int opened = open("/dev/null", descriptor == 0 ? O_WRONLY : O_RDONLY);
+        if (opened < 0) {
+            opened = open("/", O_RDONLY | O_DIRECTORY);
+        }
+        if (opened >= 0 && opened != descriptor) {
+            close(opened);
+        }
+    }
+    return standardOutputOpen;
+}
+
+OutputName identifyOutput(const char *path, bool standardOutputOpen) {
+    OutputName name = {};
+    struct stat standardOutput = {};
+    const bool standardOutputKnown = standardOutputOpen && fstat(1, &standardOutput) == 0;
+    if (std::strcmp(path, "-") == 0) {
+        name.standardOutput = true;
+        name.exists = standardOutputKnown;
+        name.device = standardOutput.st_dev;
+        name.inode = standardOutput.st_ino;
+        return name;
+    }
+    struct stat target = {};
+    if (stat(path, &target) == 0) {
+        name.exists = true;
+        name.special = !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode);
+        name.device = target.st_dev;
+        name.inode = target.st_ino;
+    }
+    name.standardOutput = namesDescriptorOne(path) || (name.exists && standardOutputKnown &&
+                                                       sameIdentity(target, standardOutput));
+
+    std::string whole(path);
+    while (whole.size() > 1 && whole.back() == '/') {
+        whole.pop_back();
+    }
+    const std::string::size_type slash = whole.rfind('/');
+    const std::string directory = slash == std::string::npos ? std::string(".")
+                                  : slash == 0               ? std::string("/")
+                                                             : whole.substr(0, slash);
+    name.lastName = slash == std::string::npos ? whole : whole.substr(slash + 1);
+    struct stat parent = {};
+    if (stat(directory.c_str(), &parent) == 0) {
+        name.directoryFound = true;
+        name.directoryDevice = parent.st_dev;
+        name.directoryInode = parent.st_ino;
+    }
+    return name;
+}
+
+bool isPngName(const char *path, const OutputName &name) {
+    const std::size_t length = std::strlen(path);
+    return name.standardOutput || name.special ||
+           (length > 4 && strcasecmp(path + length - 4, ".png") == 0);
+}
+
+bool sameOutput(const OutputName &a, const OutputName &b) {
+    if (a.standardOutput || b.standardOutput) {
+        return a.standardOutput && b.standardOutput;
+    }
+    if (a.exists && b.exists && a.device == b.device && a.inode == b.inode) {
+        return true;
+    }
+    return a.directoryFound && b.directoryFound && a.directoryDevice == b.directoryDevice &&
+           a.directoryInode == b.directoryInode && a.lastName == b.lastName;
+}
+
+bool replacesInput(const char *input, const OutputName &output) {
+    struct stat file = {};
+    return std::strcmp(input, "-") != 0 && output.exists && stat(input, &file) == 0 &&
+           S_ISREG(file.st_mode) && file.st_dev == output.device && file.st_ino == output.inode;
+}
+
+bool findOutputConflict(const char *input, const char *const paths[], const OutputName names[],
+                        int count, OutputConflict &conflict) {
+    for (int i = 0; i < count; ++i) {
+        if (paths[i] == nullptr) {
+            continue;
+        }
+        if (replacesInput(input, names[i])) {
+            conflict = {i, -1};
+            return true;
+        }
+        for (int j = 0; j < i; ++j) {
+            if (paths[j] != nullptr && sameOutput(names[j], names[i])) {
+                conflict = {i, j};
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace sdf
