@@ -16,6 +16,8 @@
 #include <limits>
 #include <vector>
 
+using namespace sdf;
+
 namespace {
 
 constexpr int32_t kMostSide = 96;
@@ -41,8 +43,8 @@ struct Segment {
     double by;
 };
 
-Segment segmentOf(sdf::EdgePiece piece, int32_t x, int32_t y) {
-    const sdf::PieceLine line = sdf::unpackPiece(piece);
+Segment segmentOf(EdgePiece piece, int32_t x, int32_t y) {
+    const PieceLine line = unpackPiece(piece);
     const double cx = x + 0.5 + line.middleX;
     const double cy = y + 0.5 + line.middleY;
     const double hx = double(line.half) * line.directionX;
@@ -61,12 +63,12 @@ double distanceToSegment(const Segment &s, double px, double py) {
 
 // Every full or empty pixel's distance against the brute force (edge pixels hold their own
 // piece's, which the unit tests check).
-void checkAgainstBruteForce(const sdf::CoverageField &field) {
+void checkAgainstBruteForce(const CoverageField &field) {
     const int32_t width = field.width;
     const int32_t height = field.height;
     const uint8_t *coverage = field.coverage.get();
-    const sdf::CoveragePlanes planes = sdf::coveragePlanesOf(field);
-    const bool exact = field.form == sdf::CoverageForm::exact;
+    const CoveragePlanes planes = coveragePlanesOf(field);
+    const bool exact = field.form == CoverageForm::exact;
     const double rounding = 2e-5 + 2e-6 * std::hypot(double(width), double(height));
     for (int32_t y = 0; y < height; ++y) {
         for (int32_t x = 0; x < width; ++x) {
@@ -90,7 +92,7 @@ void checkAgainstBruteForce(const sdf::CoverageField &field) {
                 continue;
             }
             const double want = v == 255 ? best : -best;
-            const double got = sdf::coverageDistanceAt(planes, x, y);
+            const double got = coverageDistanceAt(planes, x, y);
             const bool equal = std::fabs(got - want) <= rounding;
             const bool nearer = std::fabs(got) < best - rounding;
             if ((got >= 0) != (want >= 0) || nearer || ((exact || best < kNear) && !equal)) {
@@ -154,7 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             checkAgainstBruteForce(fields.field);
         }
     }
-    const EdgeOutput output = {sdf::coveragePlanesOf(fields.field), classes, downsample, {3, 4}};
+    const EdgeOutput output = {coveragePlanesOf(fields.field), classes, downsample, {3, 4}};
     std::vector<uint8_t> row(4 * static_cast<size_t>(width));
     produceAll(edgeGreyRows(output), row, false);
     produceAll(edgeDistanceRows(output), row, true);
