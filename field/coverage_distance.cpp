@@ -413,6 +413,7 @@ constexpr int32_t kAround = 9; // the seed and its eight neighbours
 
 struct SeedPieces {
     std::size_t seed;
+    int32_t count; // the pieces from the first; the rest are far away
     float dx[kAround];
     float dy[kAround];
     float middleX[kAround];
@@ -424,8 +425,29 @@ struct SeedPieces {
 
 constexpr std::size_t kNoSeed = ~std::size_t{0};
 
+// Places pieces k..end - 1 far away, where no piece's distance can be the nearest.
+void placeFar(const Context &c, SeedPieces &pieces, int32_t k, int32_t end) {
+    const float far = 2.0F * c.none;
+    for (; k < end; ++k) {
+        pieces.dx[k] = 0.0F;
+        pieces.dy[k] = 0.0F;
+        pieces.middleX[k] = far;
+        pieces.middleY[k] = far;
+        pieces.directionX[k] = 1.0F;
+        pieces.directionY[k] = 0.0F;
+        pieces.half[k] = 0.0F;
+    }
+}
+
+// No seed yet, every piece far away.
+void clearSeedPieces(const Context &c, SeedPieces &pieces) {
+    pieces.seed = kNoSeed;
+    pieces.count = 0;
+    placeFar(c, pieces, 0, kAround);
+}
+
 // Fills pieces for the edge pixel (sx, sy): its own piece first, then its edge neighbours',
-// the rest far away.
+// the rest far away (only those that the previous seed used need to be placed again).
 void gatherSeedPieces(const Context &c, int32_t sx, int32_t sy, SeedPieces &pieces) {
     pieces.seed = indexOf(c.width, sx, sy);
     int32_t k = 0;
@@ -454,17 +476,16 @@ void gatherSeedPieces(const Context &c, int32_t sx, int32_t sy, SeedPieces &piec
             }
         }
     }
-    const float far = 2.0F * c.none;
-    while (k < kAround) {
-        add(0, 0, {far, far, 1.0F, 0.0F, 0.0F});
-    }
+    placeFar(c, pieces, k, pieces.count);
+    pieces.count = k;
 }
 
-// The squared distance from the point (ox, oy), relative to the seed, to the nearest of the
+// The squared distances from the point (ox, oy), relative to the seed, to the first lanes
 // pieces: every piece's at once (a loop the compiler vectorises), then their minimum.
-inline float nearestSeedPiece(const SeedPieces &pieces, float ox, float oy) {
-    float squared[kAround];
-    for (int32_t k = 0; k < kAround; ++k) {
+template <int32_t lanes>
+inline float nearestOfPieces(const SeedPieces &pieces, float ox, float oy) {
+    float squared[lanes];
+    for (int32_t k = 0; k < lanes; ++k) {
         const float wx = ox - pieces.dx[k] - pieces.middleX[k];
         const float wy = oy - pieces.dy[k] - pieces.middleY[k];
         float t = wx * pieces.directionX[k] + wy * pieces.directionY[k];
@@ -473,9 +494,19 @@ inline float nearestSeedPiece(const SeedPieces &pieces, float ox, float oy) {
         const float ey = wy - t * pieces.directionY[k];
         squared[k] = ex * ex + ey * ey;
     }
-    const float a = std::min(std::min(squared[0], squared[1]), std::min(squared[2], squared[3]));
-    const float b = std::min(std::min(squared[4], squared[5]), std::min(squared[6], squared[7]));
-    return std::min(std::min(a, b), squared[8]);
+    float best = squared[0];
+    for (int32_t k = 1; k < lanes; ++k) {
+        best = std::min(best, squared[k]);
+    }
+    return best;
+}
+
+// The squared distance from (ox, oy) to the nearest of the pieces. A seed with at most three
+// edge neighbours has only far pieces beyond the first four, which cannot be the nearest.
+inline float nearestSeedPiece(const SeedPieces &pieces, float ox, float oy) {
+    constexpr int32_t kFew = 4;
+    return pieces.count <= kFew ? nearestOfPieces<kFew>(pieces, ox, oy)
+                                : nearestOfPieces<kAround>(pieces, ox, oy);
 }
 
 // The propagated form's row is done in chunks in two steps: the lookups, one pixel at a time,
@@ -559,7 +590,7 @@ float propagatedDistanceAt(const Context &c, int32_t x, int32_t y) {
     float nearSquared = nearPiecesSquared(c, x, y);
     float nearDisc = nearDiscAt(c, nearDiscs(), x, y);
     SeedPieces seedPieces;
-    seedPieces.seed = kNoSeed;
+    clearSeedPieces(c, seedPieces);
     setPending(c, x, y, pending, 0, nearSquared, nearDisc, seedPieces);
     return evaluateOne(pending, 0, nearSquared, nearDisc);
 }
@@ -706,7 +737,7 @@ void coverageDistanceRow(const CoveragePlanes &planes, int32_t y, float *row) {
     const NearDiscs discs = nearDiscs();
     Pending pending;
     SeedPieces seedPieces;
-    seedPieces.seed = kNoSeed;
+    clearSeedPieces(c, seedPieces);
     uint8_t ranks[kChunk];
     float nearDisc[kChunk];
     for (int32_t start = 0; start < c.width; start += kChunk) {
