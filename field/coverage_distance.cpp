@@ -462,6 +462,22 @@ void gatherSeedPieces(const Context &c, int32_t sx, int32_t sy, SeedPieces &piec
         ++k;
     };
     add(0, 0, unpackPiece(c.pieces[pieces.seed]));
+    if (sx > 0 && sy > 0 && sx < c.width - 1 && sy < c.height - 1) {
+        // Inside the image every neighbour exists: no position to check.
+        for (int32_t dy = -1; dy <= 1; ++dy) {
+            const std::size_t row = indexOf(c.width, sx, sy + dy);
+            for (int32_t dx = -1; dx <= 1; ++dx) {
+                const std::size_t at =
+                    row + static_cast<std::size_t>(static_cast<std::ptrdiff_t>(dx));
+                if ((dx | dy) != 0 && isEdge(c.coverage[at])) {
+                    add(dx, dy, unpackPiece(c.pieces[at]));
+                }
+            }
+        }
+        placeFar(c, pieces, k, pieces.count);
+        pieces.count = k;
+        return;
+    }
     for (int32_t dy = -1; dy <= 1; ++dy) {
         for (int32_t dx = -1; dx <= 1; ++dx) {
             const int32_t x = sx + dx;
@@ -528,8 +544,9 @@ inline void setWithoutPiece(Pending &p, int32_t k, float disc, float sign) {
 
 // The lookups of pixel (x, y) in the propagated form: an edge pixel's own distance, or the
 // candidate of the seed that the propagation reached, a disc or a piece.
-inline void setPending(const Context &c, int32_t x, int32_t y, Pending &p, int32_t k,
-                       float &nearSquared, float &nearDisc, SeedPieces &seedPieces) {
+__attribute__((always_inline)) inline void setPending(const Context &c, int32_t x, int32_t y,
+                                                      Pending &p, int32_t k, float &nearSquared,
+                                                      float &nearDisc, SeedPieces &seedPieces) {
     const std::size_t i = indexOf(c.width, x, y);
     const uint8_t value = c.coverage[i];
     if (isEdge(value)) {
