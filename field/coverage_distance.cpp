@@ -296,6 +296,17 @@ void nearPiecesOfChunk(const Context &c, int32_t y, int32_t start, int32_t count
                 continue;
             }
             const PieceLine line = unpackPiece(c.pieces[rowStart + static_cast<std::size_t>(cx)]);
+            if (cx - kNearReach >= start && cx + kNearReach < start + count) {
+                // All five pixels in the chunk: one loop the compiler vectorises.
+                constexpr int32_t kAcross = 2 * kNearReach + 1;
+                float *targets = nearSquared + (cx - kNearReach - start);
+                for (int32_t t = 0; t < kAcross; ++t) {
+                    targets[t] = std::min(
+                        targets[t],
+                        squaredDistanceToLine(line, static_cast<float>(t - kNearReach), ry));
+                }
+                continue;
+            }
             const int32_t to = std::min(start + count - 1, cx + kNearReach);
             for (int32_t tx = std::max(start, cx - kNearReach); tx <= to; ++tx) {
                 nearSquared[tx - start] =
