@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace sdf {
@@ -279,6 +280,15 @@ float nearPiecesSquared(const Context &c, int32_t x, int32_t y) {
     return best;
 }
 
+// The propagated form's row is done in chunks in two steps: the lookups, one pixel at a time,
+// leave every pixel's distance as sign x min(sqrt(min(|w - t u|², near)), disc),
+// t = clamp(w.u, -half, half); then one loop that the compiler vectorises takes all their square
+// roots at once, instead of one square root's latency after another's.
+constexpr int32_t kChunk = 64;
+
+// The words of one row's flags that a chunk's window spans.
+constexpr int32_t kWindowWords = (kChunk + 2 * kNearReach + 7) / 8;
+
 // nearPiecesSquared for pixels start..start + count - 1 of row y: each edge pixel of the rows
 // around them gives its piece's squared distance to the pixels within kNearReach.
 void nearPiecesOfChunk(const Context &c, int32_t y, int32_t start, int32_t count,
@@ -291,27 +301,37 @@ void nearPiecesOfChunk(const Context &c, int32_t y, int32_t start, int32_t count
         const std::size_t rowStart = indexOf(c.width, 0, r);
         const uint8_t *row = c.coverage + rowStart;
         const auto ry = static_cast<float>(y - r);
-        for (int32_t cx = first; cx <= last; ++cx) {
-            if (!isEdge(row[cx])) {
-                continue;
-            }
-            const PieceLine line = unpackPiece(c.pieces[rowStart + static_cast<std::size_t>(cx)]);
-            if (cx - kNearReach >= start && cx + kNearReach < start + count) {
-                // All five pixels in the chunk: one loop the compiler vectorises.
-                constexpr int32_t kAcross = 2 * kNearReach + 1;
-                float *targets = nearSquared + (cx - kNearReach - start);
-                for (int32_t t = 0; t < kAcross; ++t) {
-                    targets[t] = std::min(
-                        targets[t],
-                        squaredDistanceToLine(line, static_cast<float>(t - kNearReach), ry));
+        // A byte per pixel, 1 for an edge pixel, in one loop the compiler vectorises; then the
+        // edge pixels found eight at a time, in order, from the lowest set bit of each word.
+        uint8_t flags[kWindowWords * 8] = {};
+        const int32_t span = last - first + 1;
+        for (int32_t k = 0; k < span; ++k) {
+            flags[k] = static_cast<uint8_t>(static_cast<uint8_t>(row[first + k] - 1) < 254);
+        }
+        for (int32_t w = 0; w * 8 < span; ++w) {
+            uint64_t word = 0;
+            std::memcpy(&word, flags + 8 * w, sizeof word);
+            for (; word != 0; word &= word - 1) {
+                const int32_t cx = first + 8 * w + (__builtin_ctzll(word) >> 3);
+                const PieceLine line =
+                    unpackPiece(c.pieces[rowStart + static_cast<std::size_t>(cx)]);
+                if (cx - kNearReach >= start && cx + kNearReach < start + count) {
+                    // All five pixels in the chunk: one loop the compiler vectorises.
+                    constexpr int32_t kAcross = 2 * kNearReach + 1;
+                    float *targets = nearSquared + (cx - kNearReach - start);
+                    for (int32_t t = 0; t < kAcross; ++t) {
+                        targets[t] = std::min(
+                            targets[t],
+                            squaredDistanceToLine(line, static_cast<float>(t - kNearReach), ry));
+                    }
+                    continue;
                 }
-                continue;
-            }
-            const int32_t to = std::min(start + count - 1, cx + kNearReach);
-            for (int32_t tx = std::max(start, cx - kNearReach); tx <= to; ++tx) {
-                nearSquared[tx - start] =
-                    std::min(nearSquared[tx - start],
-                             squaredDistanceToLine(line, static_cast<float>(tx - cx), ry));
+                const int32_t to = std::min(start + count - 1, cx + kNearReach);
+                for (int32_t tx = std::max(start, cx - kNearReach); tx <= to; ++tx) {
+                    nearSquared[tx - start] =
+                        std::min(nearSquared[tx - start],
+                                 squaredDistanceToLine(line, static_cast<float>(tx - cx), ry));
+                }
             }
         }
     }
@@ -535,12 +555,6 @@ inline float nearestSeedPiece(const SeedPieces &pieces, float ox, float oy) {
     return pieces.count <= kFew ? nearestOfPieces<kFew>(pieces, ox, oy)
                                 : nearestOfPieces<kAround>(pieces, ox, oy);
 }
-
-// The propagated form's row is done in chunks in two steps: the lookups, one pixel at a time,
-// leave every pixel's distance as sign x min(sqrt(min(|w - t u|², near)), disc),
-// t = clamp(w.u, -half, half); then one loop that the compiler vectorises takes all their square
-// roots at once, instead of one square root's latency after another's.
-constexpr int32_t kChunk = 64;
 
 struct Pending {
     float disc[kChunk];
