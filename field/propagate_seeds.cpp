@@ -1,9 +1,10 @@
 // The four sweeps of the propagation, organised for speed with the same result cell for cell,
-// for a field of any size.
+// for a field of any size, one field at a time or two fields of one size with their rows
+// interleaved.
 //
 // In every sweep a visit consults one neighbour that the same sweep has just written (left or
 // right) and, in sweeps 1a and 2a, three cells of the finished neighbouring row. Only the first
-// depends on the sweep's running value, so each row is done in two steps:
+// depends on the sweep's running value, so each sweep of a row is done in two steps:
 //  - offers: for every cell, the cell's own vector w and the best of the neighbouring row's
 //    three candidates U are folded ahead, for the whole row, into the vector P that the visit
 //    ends with unless the running neighbour wins, and the threshold T that it must beat;
@@ -12,23 +13,32 @@
 // Strict comparison in the procedure's order makes the visit's result the first shortest of
 // (w, running candidate, U). With P the first shortest of (w, U), the running candidate wins
 // when it is shorter than w and no longer than U, that is when its squared length is below
-// T = min(|w|², |U|² + 1); otherwise the result is P. Sweeps 1b and 2b have no U: P = w and
-// T = |w|².
+// T = min(|w|², |U|² + 1); otherwise the result is P. Sweeps 1b and 2b have no U: P is the
+// result of the row's first sweep and T = |P|².
 //
-// Within a row a vector is packed into one word, offsetX in the low half and offsetY in the
-// high half, and the serial sweeps keep the halves biased by half their range, so that a
-// horizontal step never borrows from the other half. They carry the squared length along
-// instead of recomputing it: one more step (s, 0) changes it by the gain 1 + 2·s·offsetX, and
-// the gain by 2. Fields up to 10922 cells on a side, whose vectors stay within ±32767 (the far
-// value plus the side), pack into 32-bit words with 32-bit lengths, so that SSE2 forms four
-// squared lengths at once (eight with AVX2, where the processor has it). Larger fields pack into
-// 64-bit words with 64-bit lengths, one cell at a time. Both run the one body below.
+// The serial sweep carries the next cell's candidate C (the running result plus the step (k, 0)
+// to it) with its squared length s and the gain g = 1 + 2·k·Cx that one more step adds to s;
+// one more step adds 2 to g. A visit either keeps the candidate (s < T: s += g, C += k, g += 2)
+// or starts again from P, whose next candidate, length and gain the offers hold ready. So a
+// visit is one comparison and either three additions or two loads, and the sweep stores only
+// the candidate it leaves for the next cell; the result of the visit is that candidate less the
+// step. The offers of the row's second sweep, and the row itself, are derived from the stored
+// candidates, a group of cells at a time.
+//
+// Fields up to 10922 cells on a side, whose vectors stay within ±32767 (the far value plus the
+// side), pack a vector into 32 bits, offsetX in the low half and offsetY in the high half, each
+// biased by half its range so that a horizontal step never borrows from the other half. The
+// candidate and its gain then share one 64-bit word, C·2³² + g, so that one addition makes both
+// steps, and squared lengths take 32 bits: SSE2 forms the offers four cells at a time (eight
+// with AVX2, where the processor has it). Larger fields pack vectors into 64-bit words with
+// 32-bit halves and 64-bit lengths, the gain apart, one cell at a time.
 //
 // A row whose cells are all seeds is left as it is: nothing is shorter than a seed.
 #include "propagate_seeds.h"
 
 #include <algorithm>
 #include <new>
+#include <tuple>
 #include <type_traits>
 
 // SSE2 is part of every x86-64; AVX2 is used only where the processor reports it at run time.
@@ -83,27 +93,43 @@ template <typename Form> constexpr int32_t unpackY(typename Form::Packed packed)
     return static_cast<Half>(packed >> Form::kHalfBits);
 }
 
-template <typename Form> typename Form::Length lengthOf(int32_t x, int32_t y) {
+template <typename Form> constexpr typename Form::Length lengthOf(int32_t x, int32_t y) {
     using Length = typename Form::Length;
     return static_cast<Length>(x) * x + static_cast<Length>(y) * y;
 }
 
-// What every visit of one serial sweep starts from: P (biased) with its squared length and
-// gain, and T. In a row's second sweep T is P's own squared length.
-template <typename Form> struct RowOffers {
-    typename Form::Packed *vector;
-    typename Form::Length *length;
-    typename Form::Length *gain;
+// The narrow form's word of a candidate (cx, cy) and its gain: the biased vector times 2³² plus
+// the signed gain, so that adding k·2³² + 2 steps both.
+constexpr uint64_t narrowWord(int32_t cx, int32_t cy, int32_t gain) {
+    return (static_cast<uint64_t>(pack<Narrow>(cx, cy) ^ kBias<Narrow>) << 32U) +
+           static_cast<uint64_t>(static_cast<int64_t>(gain));
+}
+
+// The candidate of a narrow word, unbiased: the gain in the low half is signed, so the high
+// half is rounded rather than cut.
+constexpr uint32_t narrowCandidate(uint64_t word) {
+    return static_cast<uint32_t>((word + (uint64_t{1} << 31U)) >> 32U) ^ kBias<Narrow>;
+}
+
+// What the visits of one serial sweep start from where the running candidate loses: the next
+// candidate after P and its squared length, and the threshold T. The narrow form keeps the
+// candidate and its gain in one word; the wide form holds the biased candidate in word and its
+// gain apart.
+template <typename Form> struct SweepOffers {
     typename Form::Length *threshold;
+    typename Form::Length *start;
+    uint64_t *word;
+    int64_t *gain;
 };
 
 // The working rows of one propagation, carved from the caller's buffer. The finished
-// neighbouring row is biased, with an outside cell holding the far vector at each end: column c
-// is near[c + 1].
+// neighbouring row is unbiased, with an outside cell holding the far vector at each end: column
+// c is near[c + 1]. The offers serve both sweeps of a row in turn; left holds the candidates
+// that a sweep leaves, which the next step reads.
 template <typename Form> struct Rows {
     typename Form::Packed *near;
-    RowOffers<Form> first;
-    RowOffers<Form> second;
+    SweepOffers<Form> offers;
+    uint64_t *left;
 };
 
 // The next n elements of the buffer as an array of T, 8-byte aligned.
@@ -113,52 +139,76 @@ template <typename T> T *carve(std::byte *&bytes, int32_t n) {
     return array;
 }
 
-template <typename Form> RowOffers<Form> carveOffers(std::byte *&bytes, int32_t width) {
-    using Length = typename Form::Length;
-    RowOffers<Form> offers = {};
-    offers.vector = carve<typename Form::Packed>(bytes, width);
-    offers.length = carve<Length>(bytes, width);
-    offers.gain = carve<Length>(bytes, width);
-    offers.threshold = carve<Length>(bytes, width);
-    return offers;
-}
-
 template <typename Form> Rows<Form> carveRows(std::byte *bytes, int32_t width) {
     Rows<Form> rows = {};
     rows.near = carve<typename Form::Packed>(bytes, width + 2);
-    rows.first = carveOffers<Form>(bytes, width);
-    rows.second = carveOffers<Form>(bytes, width);
+    rows.offers.threshold = carve<typename Form::Length>(bytes, width);
+    rows.offers.start = carve<typename Form::Length>(bytes, width);
+    rows.offers.word = carve<uint64_t>(bytes, width);
+    if constexpr (std::is_same_v<Form, Wide>) {
+        rows.offers.gain = carve<int64_t>(bytes, width);
+    }
+    rows.left = carve<uint64_t>(bytes, width);
     return rows;
 }
 
-// The offers of cells [begin, end) one cell at a time: for the wide form, the tail of a row that
-// the vector forms leave, and targets without SSE2. Dy is -1 (sweep 1a, the row above) or +1
-// (sweep 2a, the row below); the candidates of the neighbouring row come straight across, then
-// diagonally towards column -1, then towards column +1, in that order. Gains are for a serial
-// sweep whose running neighbour lies at step (Dx, 0). Returns whether every cell is a seed.
-template <typename Form, int32_t Dy, int32_t Dx>
-bool offersOneByOne(const SeedVector *cells, const typename Form::Packed *near,
-                    const RowOffers<Form> &offers, int32_t begin, int32_t end) {
+// Makes P = (px, py) with threshold t the offer of cell c to a sweep whose running neighbour
+// lies at step (K, 0).
+template <typename Form, int32_t K>
+void offerOne(const SweepOffers<Form> &offers, int32_t c, int32_t px, int32_t py,
+              typename Form::Length t) {
+    using Length = typename Form::Length;
+    const int32_t cx = px + K;
+    const Length gain = 1 + 2 * K * static_cast<Length>(cx);
+    offers.threshold[c] = t;
+    offers.start[c] = lengthOf<Form>(cx, py);
+    if constexpr (std::is_same_v<Form, Narrow>) {
+        offers.word[c] = narrowWord(cx, py, gain);
+    } else {
+        offers.word[c] = pack<Wide>(cx, py) ^ kBias<Wide>;
+        offers.gain[c] = gain;
+    }
+}
+
+
+// The vector, unbiased, that a sweep whose running neighbour lies at step (K, 0) left at cell c:
+// the candidate it stored for the next cell less that step.
+template <typename Form, int32_t K>
+typename Form::Packed resultOf(const uint64_t *left, int32_t c) {
+    using Packed = typename Form::Packed;
+    if constexpr (std::is_same_v<Form, Narrow>) {
+        const uint64_t word = left[c] + (uint64_t{1} << 31U);
+        return (static_cast<Packed>(word >> 32U) - static_cast<Packed>(K)) ^ kBias<Narrow>;
+    } else {
+        return (left[c] - static_cast<Packed>(K)) ^ kBias<Wide>;
+    }
+}
+
+// The offers of sweep 1a or 2a for cells [begin, end) one cell at a time: for the wide form, the
+// tail of a row that the vector forms leave, and targets without SSE2. Dy is -1 (sweep 1a, the
+// row above) or +1 (sweep 2a, the row below); the candidates of the neighbouring row come
+// straight across, then diagonally towards column -1, then towards column +1, in that order.
+// The sweep's running neighbour lies at step (K, 0). Returns whether every cell is a seed.
+template <typename Form, int32_t Dy, int32_t K>
+bool firstOffersOneByOne(const SeedVector *cells, const typename Form::Packed *near,
+                         const SweepOffers<Form> &offers, int32_t begin, int32_t end) {
     using Length = typename Form::Length;
     bool allSeeds = true;
     // Each choice is a selection rather than a branch: on noise the shorter candidate is
     // anyone's guess, and mispredictions would cost more than the arithmetic.
     for (int32_t c = begin; c < end; ++c) {
-        const typename Form::Packed straight = near[c + 1] ^ kBias<Form>;
-        const typename Form::Packed left = near[c] ^ kBias<Form>;
-        const typename Form::Packed right = near[c + 2] ^ kBias<Form>;
-        int32_t ux = unpackX<Form>(straight);
-        int32_t uy = unpackY<Form>(straight) + Dy;
+        int32_t ux = unpackX<Form>(near[c + 1]);
+        int32_t uy = unpackY<Form>(near[c + 1]) + Dy;
         Length ul = lengthOf<Form>(ux, uy);
-        const int32_t lx = unpackX<Form>(left) - 1;
-        const int32_t ly = unpackY<Form>(left) + Dy;
+        const int32_t lx = unpackX<Form>(near[c]) - 1;
+        const int32_t ly = unpackY<Form>(near[c]) + Dy;
         const Length ll = lengthOf<Form>(lx, ly);
         const bool towardsLeft = ll < ul;
         ux = towardsLeft ? lx : ux;
         uy = towardsLeft ? ly : uy;
         ul = towardsLeft ? ll : ul;
-        const int32_t rx = unpackX<Form>(right) + 1;
-        const int32_t ry = unpackY<Form>(right) + Dy;
+        const int32_t rx = unpackX<Form>(near[c + 2]) + 1;
+        const int32_t ry = unpackY<Form>(near[c + 2]) + Dy;
         const Length rl = lengthOf<Form>(rx, ry);
         const bool towardsRight = rl < ul;
         ux = towardsRight ? rx : ux;
@@ -168,94 +218,90 @@ bool offersOneByOne(const SeedVector *cells, const typename Form::Packed *near,
         const Length wl = lengthOf<Form>(cells[c].offsetX, cells[c].offsetY);
         allSeeds = allSeeds && wl == 0;
         const bool fromRow = ul < wl;
-        const int32_t px = fromRow ? ux : cells[c].offsetX;
-        const int32_t py = fromRow ? uy : cells[c].offsetY;
-        offers.vector[c] = pack<Form>(px, py) ^ kBias<Form>;
-        offers.length[c] = fromRow ? ul : wl;
-        offers.gain[c] = 1 + 2 * Dx * static_cast<Length>(px);
-        offers.threshold[c] = fromRow ? ul + 1 : wl;
+        offerOne<Form, K>(offers, c, fromRow ? ux : cells[c].offsetX,
+                          fromRow ? uy : cells[c].offsetY, fromRow ? ul + 1 : wl);
     }
     return allSeeds;
 }
 
-// Unpacks cells [begin, end) of a finished row into the field.
-template <typename Form>
-void storeOneByOne(const typename Form::Packed *near, SeedVector *cells, int32_t begin,
-                   int32_t end) {
+// The offers of a row's second sweep, whose running neighbour lies at step (-K, 0), from what
+// its first sweep left in [begin, end): P is the first sweep's result and T its squared length.
+template <typename Form, int32_t K>
+void secondOffersOneByOne(const uint64_t *left, const SweepOffers<Form> &offers, int32_t begin,
+                          int32_t end) {
     for (int32_t c = begin; c < end; ++c) {
-        const typename Form::Packed v = near[c + 1] ^ kBias<Form>;
-        cells[c] = {unpackX<Form>(v), unpackY<Form>(v)};
+        const typename Form::Packed p = resultOf<Form, K>(left, c);
+        const int32_t px = unpackX<Form>(p);
+        const int32_t py = unpackY<Form>(p);
+        offerOne<Form, -K>(offers, c, px, py, lengthOf<Form>(px, py));
     }
 }
+
+// The results of a row's second sweep, at step (K, 0), in [begin, end): kept as the next row's
+// neighbour and stored in the field.
+template <typename Form, int32_t K>
+void finishOneByOne(const uint64_t *left, typename Form::Packed *near, SeedVector *cells,
+                    int32_t begin, int32_t end) {
+    for (int32_t c = begin; c < end; ++c) {
+        const typename Form::Packed r = resultOf<Form, K>(left, c);
+        near[c + 1] = r;
+        cells[c] = {unpackX<Form>(r), unpackY<Form>(r)};
+    }
+}
+
+// No vector form: every row one cell at a time.
+struct NoLanes {
+    static constexpr int32_t kCells = 0;
+};
 
 #if defined(FIELD_SSE2)
 
-__m128i select(__m128i mask, __m128i ifSet, __m128i ifClear) {
-    return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
-}
+// The narrow form's cells four at a time, in SSE2.
+struct Sse2Lanes {
+    using V = __m128i;
+    static constexpr int32_t kCells = 4;
 
-// Four packed vectors of the neighbour row from the given index on, without the bias: each
-// half is then a two's complement 16-bit offset, as _mm_madd_epi16 squares and sums them.
-__m128i loadUnbiased(const uint32_t *near, int32_t index) {
-    return _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(&near[index])),
-                         _mm_set1_epi32(static_cast<int32_t>(kBias<Narrow>)));
-}
-
-// offersOneByOne for the narrow form, four cells at a time over [0, end), end a multiple of 4.
-template <int32_t Dy, int32_t Dx>
-bool offersFourByFour(const SeedVector *cells, const uint32_t *near,
-                      const RowOffers<Narrow> &offers, int32_t end) {
-    const __m128i bias = _mm_set1_epi32(static_cast<int32_t>(kBias<Narrow>));
-    __m128i anyLength = _mm_setzero_si128();
-    const __m128i one = _mm_set1_epi32(1);
-    const __m128i straight = _mm_set1_epi32(static_cast<int32_t>(pack<Narrow>(0, Dy)));
-    const __m128i towardsLeft = _mm_set1_epi32(static_cast<int32_t>(pack<Narrow>(-1, Dy)));
-    const __m128i towardsRight = _mm_set1_epi32(static_cast<int32_t>(pack<Narrow>(+1, Dy)));
-    for (int32_t c = 0; c < end; c += 4) {
-        // Index c + 1 is column c, straight across; c and c + 2 are the diagonal neighbours.
-        __m128i u = _mm_add_epi16(loadUnbiased(near, c + 1), straight);
-        __m128i ul = _mm_madd_epi16(u, u);
-
-        const __m128i l = _mm_add_epi16(loadUnbiased(near, c), towardsLeft);
-        const __m128i ll = _mm_madd_epi16(l, l);
-        __m128i shorter = _mm_cmpgt_epi32(ul, ll);
-        u = select(shorter, l, u);
-        ul = select(shorter, ll, ul);
-
-        const __m128i r = _mm_add_epi16(loadUnbiased(near, c + 2), towardsRight);
-        const __m128i rl = _mm_madd_epi16(r, r);
-        shorter = _mm_cmpgt_epi32(ul, rl);
-        u = select(shorter, r, u);
-        ul = select(shorter, rl, ul);
-
-        const __m128i w =
-            _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(&cells[c])),
-                            _mm_loadu_si128(reinterpret_cast<const __m128i *>(&cells[c + 2])));
-        const __m128i wl = _mm_madd_epi16(w, w);
-        anyLength = _mm_or_si128(anyLength, wl);
-        const __m128i across = _mm_cmpgt_epi32(wl, ul);
-        const __m128i p = select(across, u, w);
-        const __m128i twiceX = _mm_srai_epi32(_mm_slli_epi32(p, 16), 15);
-        const __m128i gain = Dx > 0 ? _mm_add_epi32(one, twiceX) : _mm_sub_epi32(one, twiceX);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(&offers.vector[c]), _mm_xor_si128(p, bias));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(&offers.length[c]), select(across, ul, wl));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(&offers.gain[c]), gain);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(&offers.threshold[c]),
-                         select(across, _mm_add_epi32(ul, one), wl));
+    static V load(const void *p) { return _mm_loadu_si128(static_cast<const __m128i *>(p)); }
+    static void store(void *p, V v) { _mm_storeu_si128(static_cast<__m128i *>(p), v); }
+    static V set1(uint32_t value) { return _mm_set1_epi32(static_cast<int32_t>(value)); }
+    static V add16(V a, V b) { return _mm_add_epi16(a, b); }
+    static V add32(V a, V b) { return _mm_add_epi32(a, b); }
+    static V sub32(V a, V b) { return _mm_sub_epi32(a, b); }
+    static V bitOr(V a, V b) { return _mm_or_si128(a, b); }
+    static V bitXor(V a, V b) { return _mm_xor_si128(a, b); }
+    // Each 32-bit lane x² + y² of its two 16-bit halves.
+    static V squares(V v) { return _mm_madd_epi16(v, v); }
+    static V greater(V a, V b) { return _mm_cmpgt_epi32(a, b); }
+    static V select(V mask, V ifSet, V ifClear) {
+        return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
     }
-    return _mm_movemask_epi8(_mm_cmpeq_epi32(anyLength, _mm_setzero_si128())) == 0xFFFF;
-}
-
-// storeOneByOne for the narrow form, four cells at a time over [0, end).
-void storeFourByFour(const uint32_t *near, SeedVector *cells, int32_t end) {
-    for (int32_t c = 0; c < end; c += 4) {
-        const __m128i v = loadUnbiased(near, c + 1);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(&cells[c]),
-                         _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(&cells[c + 2]),
-                         _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16));
+    // Twice the signed low half of each lane.
+    static V twiceLow(V v) { return _mm_srai_epi32(_mm_slli_epi32(v, 16), 15); }
+    static V signOf(V v) { return _mm_srai_epi32(v, 31); }
+    static bool allZero(V v) {
+        return _mm_movemask_epi8(_mm_cmpeq_epi32(v, _mm_setzero_si128())) == 0xFFFF;
     }
-}
+    // Four cells as packed 16-bit halves.
+    static V loadCells(const SeedVector *cells) {
+        return _mm_packs_epi32(load(&cells[0]), load(&cells[2]));
+    }
+    static void storeCells(SeedVector *cells, V v) {
+        store(&cells[0], _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16));
+        store(&cells[2], _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16));
+    }
+    // The rounded high halves of four narrow words.
+    static V loadHighHalves(const uint64_t *words) {
+        const __m128i half = _mm_set1_epi64x(int64_t{1} << 31);
+        const __m128 a = _mm_castsi128_ps(_mm_add_epi64(load(&words[0]), half));
+        const __m128 b = _mm_castsi128_ps(_mm_add_epi64(load(&words[2]), half));
+        return _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+    }
+    // Four words, each high * 2³² + low as 32-bit halves.
+    static void storeWords(uint64_t *words, V low, V high) {
+        store(&words[0], _mm_unpacklo_epi32(low, high));
+        store(&words[2], _mm_unpackhi_epi32(low, high));
+    }
+};
 
 #endif
 
@@ -263,160 +309,260 @@ void storeFourByFour(const uint32_t *near, SeedVector *cells, int32_t end) {
 
 #define FIELD_AVX2_FUNCTION __attribute__((target("avx2")))
 
-FIELD_AVX2_FUNCTION __m256i loadUnbiased8(const uint32_t *near, int32_t index) {
-    return _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(&near[index])),
-                            _mm256_set1_epi32(static_cast<int32_t>(kBias<Narrow>)));
-}
+// The narrow form's cells eight at a time, in AVX2.
+struct Avx2Lanes {
+    using V = __m256i;
+    static constexpr int32_t kCells = 8;
 
-// offersFourByFour eight cells at a time over [0, end), end a multiple of 8.
-template <int32_t Dy, int32_t Dx>
-FIELD_AVX2_FUNCTION bool offersEightByEight(const SeedVector *cells, const uint32_t *near,
-                                            const RowOffers<Narrow> &offers, int32_t end) {
-    const __m256i bias = _mm256_set1_epi32(static_cast<int32_t>(kBias<Narrow>));
-    const __m256i one = _mm256_set1_epi32(1);
-    const __m256i straight = _mm256_set1_epi32(static_cast<int32_t>(pack<Narrow>(0, Dy)));
-    const __m256i towardsLeft = _mm256_set1_epi32(static_cast<int32_t>(pack<Narrow>(-1, Dy)));
-    const __m256i towardsRight = _mm256_set1_epi32(static_cast<int32_t>(pack<Narrow>(+1, Dy)));
-    __m256i anyLength = _mm256_setzero_si256();
-    for (int32_t c = 0; c < end; c += 8) {
-        __m256i u = _mm256_add_epi16(loadUnbiased8(near, c + 1), straight);
-        __m256i ul = _mm256_madd_epi16(u, u);
-
-        const __m256i l = _mm256_add_epi16(loadUnbiased8(near, c), towardsLeft);
-        const __m256i ll = _mm256_madd_epi16(l, l);
-        __m256i shorter = _mm256_cmpgt_epi32(ul, ll);
-        u = _mm256_blendv_epi8(u, l, shorter);
-        ul = _mm256_blendv_epi8(ul, ll, shorter);
-
-        const __m256i r = _mm256_add_epi16(loadUnbiased8(near, c + 2), towardsRight);
-        const __m256i rl = _mm256_madd_epi16(r, r);
-        shorter = _mm256_cmpgt_epi32(ul, rl);
-        u = _mm256_blendv_epi8(u, r, shorter);
-        ul = _mm256_blendv_epi8(ul, rl, shorter);
-
-        // Packing works within each 128-bit half; the permutation restores column order.
-        const __m256i w = _mm256_permute4x64_epi64(
-            _mm256_packs_epi32(
-                _mm256_loadu_si256(reinterpret_cast<const __m256i *>(&cells[c])),
-                _mm256_loadu_si256(reinterpret_cast<const __m256i *>(&cells[c + 4]))),
-            0xD8);
-        const __m256i wl = _mm256_madd_epi16(w, w);
-        anyLength = _mm256_or_si256(anyLength, wl);
-        const __m256i across = _mm256_cmpgt_epi32(wl, ul);
-        const __m256i p = _mm256_blendv_epi8(w, u, across);
-        const __m256i twiceX = _mm256_srai_epi32(_mm256_slli_epi32(p, 16), 15);
-        const __m256i gain = Dx > 0 ? _mm256_add_epi32(one, twiceX) : _mm256_sub_epi32(one, twiceX);
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(&offers.vector[c]),
-                            _mm256_xor_si256(p, bias));
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(&offers.length[c]),
-                            _mm256_blendv_epi8(wl, ul, across));
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(&offers.gain[c]), gain);
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(&offers.threshold[c]),
-                            _mm256_blendv_epi8(wl, _mm256_add_epi32(ul, one), across));
+    FIELD_AVX2_FUNCTION static V load(const void *p) {
+        return _mm256_loadu_si256(static_cast<const __m256i *>(p));
     }
-    return _mm256_testz_si256(anyLength, anyLength) != 0;
-}
+    FIELD_AVX2_FUNCTION static void store(void *p, V v) {
+        _mm256_storeu_si256(static_cast<__m256i *>(p), v);
+    }
+    FIELD_AVX2_FUNCTION static V set1(uint32_t value) {
+        return _mm256_set1_epi32(static_cast<int32_t>(value));
+    }
+    FIELD_AVX2_FUNCTION static V add16(V a, V b) { return _mm256_add_epi16(a, b); }
+    FIELD_AVX2_FUNCTION static V add32(V a, V b) { return _mm256_add_epi32(a, b); }
+    FIELD_AVX2_FUNCTION static V sub32(V a, V b) { return _mm256_sub_epi32(a, b); }
+    FIELD_AVX2_FUNCTION static V bitOr(V a, V b) { return _mm256_or_si256(a, b); }
+    FIELD_AVX2_FUNCTION static V bitXor(V a, V b) { return _mm256_xor_si256(a, b); }
+    FIELD_AVX2_FUNCTION static V squares(V v) { return _mm256_madd_epi16(v, v); }
+    FIELD_AVX2_FUNCTION static V greater(V a, V b) { return _mm256_cmpgt_epi32(a, b); }
+    FIELD_AVX2_FUNCTION static V select(V mask, V ifSet, V ifClear) {
+        return _mm256_blendv_epi8(ifClear, ifSet, mask);
+    }
+    FIELD_AVX2_FUNCTION static V twiceLow(V v) {
+        return _mm256_srai_epi32(_mm256_slli_epi32(v, 16), 15);
+    }
+    FIELD_AVX2_FUNCTION static V signOf(V v) { return _mm256_srai_epi32(v, 31); }
+    FIELD_AVX2_FUNCTION static bool allZero(V v) { return _mm256_testz_si256(v, v) != 0; }
+    // Packing works within each 128-bit half; the permutation restores column order.
+    FIELD_AVX2_FUNCTION static V loadCells(const SeedVector *cells) {
+        return _mm256_permute4x64_epi64(_mm256_packs_epi32(load(&cells[0]), load(&cells[4])),
+                                        0xD8);
+    }
+    FIELD_AVX2_FUNCTION static void storeCells(SeedVector *cells, V v) {
+        store(&cells[0], _mm256_cvtepi16_epi32(_mm256_castsi256_si128(v)));
+        store(&cells[4], _mm256_cvtepi16_epi32(_mm256_extracti128_si256(v, 1)));
+    }
+    FIELD_AVX2_FUNCTION static V loadHighHalves(const uint64_t *words) {
+        const __m256i half = _mm256_set1_epi64x(int64_t{1} << 31);
+        const __m256 a = _mm256_castsi256_ps(_mm256_add_epi64(load(&words[0]), half));
+        const __m256 b = _mm256_castsi256_ps(_mm256_add_epi64(load(&words[4]), half));
+        return _mm256_permute4x64_epi64(
+            _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))), 0xD8);
+    }
+    FIELD_AVX2_FUNCTION static void storeWords(uint64_t *words, V low, V high) {
+        const __m256i first = _mm256_unpacklo_epi32(low, high);
+        const __m256i second = _mm256_unpackhi_epi32(low, high);
+        store(&words[0], _mm256_permute2x128_si256(first, second, 0x20));
+        store(&words[4], _mm256_permute2x128_si256(first, second, 0x31));
+    }
+};
 
 #endif
 
-// The offers of a whole row: the narrow form's cells in groups as wide as the processor takes
-// (eight with AVX2 when Eight is set, else four with SSE2), the rest one by one.
-template <typename Form, bool Eight, int32_t Dy, int32_t Dx>
-bool rowOffers(const SeedVector *cells, const typename Form::Packed *near,
-               const RowOffers<Form> &offers, int32_t width) {
-    int32_t grouped = 0;
+// offerOne for a group of cells from c on: P (unbiased) and its threshold.
+template <typename L, int32_t K>
+void offerGroup(const SweepOffers<Narrow> &offers, int32_t c, typename L::V p,
+                typename L::V threshold) {
+    using V = typename L::V;
+    const V candidate = L::add16(p, L::set1(pack<Narrow>(K, 0)));
+    const V twiceX = L::twiceLow(candidate);
+    const V one = L::set1(1);
+    const V gain = K > 0 ? L::add32(one, twiceX) : L::sub32(one, twiceX);
+    // A negative gain borrows from the candidate's half of the word.
+    const V high = L::add32(L::bitXor(candidate, L::set1(kBias<Narrow>)), L::signOf(gain));
+    L::store(&offers.threshold[c], threshold);
+    L::store(&offers.start[c], L::squares(candidate));
+    L::storeWords(&offers.word[c], gain, high);
+}
+
+// resultOf for a group of cells from c on.
+template <typename L, int32_t K> typename L::V groupResult(const uint64_t *left, int32_t c) {
+    return L::bitXor(L::sub32(L::loadHighHalves(&left[c]), L::set1(static_cast<uint32_t>(K))),
+                     L::set1(kBias<Narrow>));
+}
+
+// firstOffersOneByOne for the narrow form over [0, end), end a multiple of the group.
+template <typename L, int32_t Dy, int32_t K>
+bool firstOffersGrouped(const SeedVector *cells, const uint32_t *near,
+                        const SweepOffers<Narrow> &offers, int32_t end) {
+    using V = typename L::V;
+    const V straight = L::set1(pack<Narrow>(0, Dy));
+    const V towardsLeft = L::set1(pack<Narrow>(-1, Dy));
+    const V towardsRight = L::set1(pack<Narrow>(+1, Dy));
+    const V one = L::set1(1);
+    V anyLength = L::set1(0);
+    for (int32_t c = 0; c < end; c += L::kCells) {
+        // Index c + 1 is column c, straight across; c and c + 2 are the diagonal neighbours.
+        V u = L::add16(L::load(&near[c + 1]), straight);
+        V ul = L::squares(u);
+        const V l = L::add16(L::load(&near[c]), towardsLeft);
+        const V ll = L::squares(l);
+        V shorter = L::greater(ul, ll);
+        u = L::select(shorter, l, u);
+        ul = L::select(shorter, ll, ul);
+        const V r = L::add16(L::load(&near[c + 2]), towardsRight);
+        const V rl = L::squares(r);
+        shorter = L::greater(ul, rl);
+        u = L::select(shorter, r, u);
+        ul = L::select(shorter, rl, ul);
+
+        const V w = L::loadCells(&cells[c]);
+        const V wl = L::squares(w);
+        anyLength = L::bitOr(anyLength, wl);
+        const V across = L::greater(wl, ul);
+        offerGroup<L, K>(offers, c, L::select(across, u, w),
+                         L::select(across, L::add32(ul, one), wl));
+    }
+    return L::allZero(anyLength);
+}
+
+// secondOffersOneByOne for the narrow form over [0, end).
+template <typename L, int32_t K>
+void secondOffersGrouped(const uint64_t *left, const SweepOffers<Narrow> &offers, int32_t end) {
+    for (int32_t c = 0; c < end; c += L::kCells) {
+        const typename L::V p = groupResult<L, K>(left, c);
+        offerGroup<L, -K>(offers, c, p, L::squares(p));
+    }
+}
+
+// finishOneByOne for the narrow form over [0, end).
+template <typename L, int32_t K>
+void finishGrouped(const uint64_t *left, uint32_t *near, SeedVector *cells, int32_t end) {
+    for (int32_t c = 0; c < end; c += L::kCells) {
+        const typename L::V r = groupResult<L, K>(left, c);
+        L::store(&near[c + 1], r);
+        L::storeCells(&cells[c], r);
+    }
+}
+
+// The cells of a row that the lanes take in groups: none in the wide form.
+template <typename Form, typename L> int32_t groupedCells(int32_t width) {
+    if constexpr (std::is_same_v<Form, Narrow> && L::kCells > 0) {
+        return width / L::kCells * L::kCells;
+    } else {
+        return 0;
+    }
+}
+
+template <typename Form, typename L, int32_t Dy, int32_t K>
+bool firstOffers(const SeedVector *cells, const typename Form::Packed *near,
+                 const SweepOffers<Form> &offers, int32_t width) {
+    const int32_t grouped = groupedCells<Form, L>(width);
     bool allSeeds = true;
-    if constexpr (std::is_same_v<Form, Narrow>) {
-#if defined(FIELD_AVX2)
-        if constexpr (Eight) {
-            grouped = width / 8 * 8;
-            allSeeds = offersEightByEight<Dy, Dx>(cells, near, offers, grouped);
-        }
-#endif
-#if defined(FIELD_SSE2)
-        if constexpr (!Eight) {
-            grouped = width / 4 * 4;
-            allSeeds = offersFourByFour<Dy, Dx>(cells, near, offers, grouped);
-        }
-#endif
+    if constexpr (std::is_same_v<Form, Narrow> && L::kCells > 0) {
+        allSeeds = firstOffersGrouped<L, Dy, K>(cells, near, offers, grouped);
     }
-    if (grouped == width) {
-        return allSeeds;
-    }
-    const bool restSeeds = offersOneByOne<Form, Dy, Dx>(cells, near, offers, grouped, width);
+    const bool restSeeds = firstOffersOneByOne<Form, Dy, K>(cells, near, offers, grouped, width);
     return allSeeds && restSeeds;
 }
 
-template <typename Form>
-void storeRow(const typename Form::Packed *near, SeedVector *cells, int32_t width) {
-    int32_t grouped = 0;
-#if defined(FIELD_SSE2)
-    if constexpr (std::is_same_v<Form, Narrow>) {
-        grouped = width / 4 * 4;
-        storeFourByFour(near, cells, grouped);
+template <typename Form, typename L, int32_t K>
+void secondOffers(const uint64_t *left, const SweepOffers<Form> &offers, int32_t width) {
+    const int32_t grouped = groupedCells<Form, L>(width);
+    if constexpr (std::is_same_v<Form, Narrow> && L::kCells > 0) {
+        secondOffersGrouped<L, K>(left, offers, grouped);
     }
-#endif
-    storeOneByOne<Form>(near, cells, grouped, width);
+    secondOffersOneByOne<Form, K>(left, offers, grouped, width);
 }
 
-// The serial sweep in direction Dir (+1: columns ascending, consulting the left neighbour at
-// step (-1, 0); -1: descending, consulting the right one at (+1, 0)), starting from the outside
-// position, which holds the far vector. Each result goes to emit(column, biased vector, length).
-template <typename Form, int32_t Dir, bool SecondSweep, typename Emit>
-inline void serialSweep(RowOffers<Form> offers, int32_t width, SeedVector far, Emit emit) {
-    using Packed = typename Form::Packed;
+template <typename Form, typename L, int32_t K>
+void finishRow(const uint64_t *left, typename Form::Packed *near, SeedVector *cells,
+               int32_t width) {
+    const int32_t grouped = groupedCells<Form, L>(width);
+    if constexpr (std::is_same_v<Form, Narrow> && L::kCells > 0) {
+        finishGrouped<L, K>(left, near, cells, grouped);
+    }
+    finishOneByOne<Form, K>(left, near, cells, grouped, width);
+}
+
+// The running state of a serial sweep whose running neighbour lies at step (K, 0): the next
+// cell's candidate and its squared length, and in the wide form its gain.
+template <typename Form> struct Running {
+    typename Form::Length length;
+    uint64_t word;
+    int64_t gain;
+};
+
+// The state at the start of a sweep: the outside position holds the far vector.
+template <typename Form, int32_t K> Running<Form> startOfSweep(SeedVector far) {
+    const int32_t cx = far.offsetX + K;
+    const int64_t gain = 1 + 2 * K * int64_t{cx};
+    if constexpr (std::is_same_v<Form, Narrow>) {
+        return {lengthOf<Form>(cx, far.offsetY),
+                narrowWord(cx, far.offsetY, static_cast<int32_t>(gain)), 0};
+    } else {
+        return {lengthOf<Form>(cx, far.offsetY), pack<Wide>(cx, far.offsetY) ^ kBias<Wide>, gain};
+    }
+}
+
+// One visit of cell c: the running candidate is kept when shorter than the threshold, otherwise
+// the offer takes over.
+template <typename Form, int32_t K>
+inline void visit(Running<Form> &state, const SweepOffers<Form> &offers, int32_t c) {
     using Length = typename Form::Length;
-    constexpr int32_t kStep = -Dir;
-    Packed v = pack<Form>(far.offsetX, far.offsetY) ^ kBias<Form>;
-    Length length = lengthOf<Form>(far.offsetX, far.offsetY);
-    Length gain = 1 + 2 * kStep * static_cast<Length>(far.offsetX);
-    const Length *limit = SecondSweep ? offers.length : offers.threshold;
+    if constexpr (std::is_same_v<Form, Narrow>) {
+        constexpr uint64_t kCarry = (static_cast<uint64_t>(int64_t{K}) << 32U) + 2;
+        if (state.length < offers.threshold[c]) {
+            state.length += static_cast<Length>(static_cast<uint32_t>(state.word));
+            state.word += kCarry;
+        } else {
+            state.length = offers.start[c];
+            state.word = offers.word[c];
+        }
+    } else {
+        if (state.length < offers.threshold[c]) {
+            state.length += state.gain;
+            state.word += static_cast<uint64_t>(int64_t{K});
+            state.gain += 2;
+        } else {
+            state.length = offers.start[c];
+            state.word = offers.word[c];
+            state.gain = offers.gain[c];
+        }
+    }
+}
+
+// The serial sweep whose running neighbour lies at step (K, 0): columns ascending for K = -1,
+// descending for K = +1, starting from the outside position. Each visit leaves its next
+// candidate in left.
+template <typename Form, int32_t K>
+void serialSweep(const SweepOffers<Form> &offers, uint64_t *left, int32_t width, SeedVector far) {
+    Running<Form> state = startOfSweep<Form, K>(far);
 #pragma GCC unroll 2
     for (int32_t n = 0; n < width; ++n) {
-        const int32_t c = Dir > 0 ? n : width - 1 - n;
-        const Length candidate = length + gain;
-        const bool carried = candidate < limit[c];
-        v = carried ? v + static_cast<Packed>(kStep) : offers.vector[c];
-        length = carried ? candidate : offers.length[c];
-        gain = carried ? gain + 2 : offers.gain[c];
-        emit(c, v, length);
+        const int32_t c = K < 0 ? n : width - 1 - n;
+        visit<Form, K>(state, offers, c);
+        left[c] = state.word;
     }
 }
 
-// Turns the results of a row's first sweep into the offers of its second: P is the cell's
-// value and T its squared length; the gains follow with gainsForSecondSweep.
-template <typename Form> auto intoSecondSweep(RowOffers<Form> offers) {
-    return [offers](int32_t c, typename Form::Packed v, typename Form::Length length) {
-        offers.vector[c] = v;
-        offers.length[c] = length;
-    };
-}
-
-// The gains of a second sweep whose running neighbour lies at step (Dx, 0), from its offers'
-// biased vectors. The compiler vectorises this loop by itself once it knows that the two rows
-// do not overlap.
-template <typename Form, int32_t Dx>
-void gainsForSecondSweep(RowOffers<Form> offers, int32_t width) {
-    using Length = typename Form::Length;
-    constexpr Length kHalfBias = Length{1} << (Form::kHalfBits - 1);
-    const typename Form::Packed *__restrict vector = offers.vector;
-    Length *__restrict gain = offers.gain;
-    for (int32_t c = 0; c < width; ++c) {
-        gain[c] = 1 + 2 * Dx * (static_cast<Length>(vector[c] & kHalfMask<Form>) - kHalfBias);
+// The serial sweeps of two fields of one width together, so that the two dependency chains
+// overlap.
+template <typename Form, int32_t K>
+void serialSweepPair(const SweepOffers<Form> &offersA, uint64_t *leftA,
+                     const SweepOffers<Form> &offersB, uint64_t *leftB, int32_t width,
+                     SeedVector far) {
+    Running<Form> a = startOfSweep<Form, K>(far);
+    Running<Form> b = a;
+    for (int32_t n = 0; n < width; ++n) {
+        const int32_t c = K < 0 ? n : width - 1 - n;
+        visit<Form, K>(a, offersA, c);
+        visit<Form, K>(b, offersB, c);
+        leftA[c] = a.word;
+        leftB[c] = b.word;
     }
 }
 
-// Keeps a row's final results as the next row's neighbour.
-template <typename Form> auto intoNeighbourRow(typename Form::Packed *near) {
-    return [near](int32_t c, typename Form::Packed v, typename Form::Length /*length*/) {
-        near[c + 1] = v;
-    };
-}
-
-template <typename Form> void fillFar(typename Form::Packed *near, int32_t width, SeedVector far) {
-    const typename Form::Packed biasedFar = pack<Form>(far.offsetX, far.offsetY) ^ kBias<Form>;
+template <typename Form>
+void fillFar(typename Form::Packed *near, int32_t width, SeedVector far) {
+    const typename Form::Packed packedFar = pack<Form>(far.offsetX, far.offsetY);
     for (int32_t c = 0; c < width + 2; ++c) {
-        near[c] = biasedFar;
+        near[c] = packedFar;
     }
 }
 
@@ -424,79 +570,164 @@ template <typename Form> void fillFar(typename Form::Packed *near, int32_t width
 // of its sweeps can be skipped; the next row sees seeds.
 template <typename Form> void keepSeedRow(typename Form::Packed *near, int32_t width) {
     for (int32_t c = 1; c <= width; ++c) {
-        near[c] = kBias<Form>;
+        near[c] = 0;
     }
 }
 
-// Both passes, in the given packing, with the narrow form's offers eight at a time if Eight.
-// FixedWidth, where not 0, is the field's width known ahead, so that the viewer's rows run with
-// constant bounds.
-template <typename Form, bool Eight, int32_t FixedWidth = 0>
+// The first cell of a row of a field.
+SeedVector *rowCells(FieldView field, int32_t row) {
+    return field.cells + static_cast<std::size_t>(row) * static_cast<std::size_t>(field.width);
+}
+
+// Both sweeps of one row of a field whose neighbouring row lies at Dy: the first sweep's running
+// neighbour lies at step (Dy, 0), the second's at (-Dy, 0).
+template <typename Form, typename L, int32_t Dy>
+void sweepRow(const Rows<Form> &rows, SeedVector *cells, int32_t width, SeedVector far) {
+    if (firstOffers<Form, L, Dy, Dy>(cells, rows.near, rows.offers, width)) {
+        keepSeedRow<Form>(rows.near, width);
+        return;
+    }
+    serialSweep<Form, Dy>(rows.offers, rows.left, width, far);
+    secondOffers<Form, L, Dy>(rows.left, rows.offers, width);
+    serialSweep<Form, -Dy>(rows.offers, rows.left, width, far);
+    finishRow<Form, L, -Dy>(rows.left, rows.near, cells, width);
+}
+
+// sweepRow for the same row of two fields, their serial sweeps together. A field whose row is
+// all seeds leaves the other to sweep alone.
+template <typename Form, typename L, int32_t Dy>
+void sweepRowPair(const Rows<Form> &rowsA, SeedVector *cellsA, const Rows<Form> &rowsB,
+                  SeedVector *cellsB, int32_t width, SeedVector far) {
+    const bool seedsA = firstOffers<Form, L, Dy, Dy>(cellsA, rowsA.near, rowsA.offers, width);
+    const bool seedsB = firstOffers<Form, L, Dy, Dy>(cellsB, rowsB.near, rowsB.offers, width);
+    if (seedsA || seedsB) {
+        for (const auto &[seeds, rows, cells] :
+             {std::tuple{seedsA, &rowsA, cellsA}, std::tuple{seedsB, &rowsB, cellsB}}) {
+            if (seeds) {
+                keepSeedRow<Form>(rows->near, width);
+            } else {
+                serialSweep<Form, Dy>(rows->offers, rows->left, width, far);
+                secondOffers<Form, L, Dy>(rows->left, rows->offers, width);
+                serialSweep<Form, -Dy>(rows->offers, rows->left, width, far);
+                finishRow<Form, L, -Dy>(rows->left, rows->near, cells, width);
+            }
+        }
+        return;
+    }
+    serialSweepPair<Form, Dy>(rowsA.offers, rowsA.left, rowsB.offers, rowsB.left, width, far);
+    secondOffers<Form, L, Dy>(rowsA.left, rowsA.offers, width);
+    secondOffers<Form, L, Dy>(rowsB.left, rowsB.offers, width);
+    serialSweepPair<Form, -Dy>(rowsA.offers, rowsA.left, rowsB.offers, rowsB.left, width, far);
+    finishRow<Form, L, -Dy>(rowsA.left, rowsA.near, cellsA, width);
+    finishRow<Form, L, -Dy>(rowsB.left, rowsB.near, cellsB, width);
+}
+
+// Both passes over one field, in the given packing and lanes. FixedWidth, where not 0, is the
+// field's width known ahead, so that the viewer's rows run with constant bounds.
+template <typename Form, typename L, int32_t FixedWidth = 0>
 void propagateRows(FieldView field, std::byte *bytes) {
     const int32_t width = FixedWidth != 0 ? FixedWidth : field.width;
     const SeedVector far = farVectorFor(field.width, field.height);
     const Rows<Form> rows = carveRows<Form>(bytes, width);
-    const auto rowCells = [&field](int32_t row) {
-        return field.cells + static_cast<std::size_t>(row) * static_cast<std::size_t>(field.width);
-    };
-
     fillFar<Form>(rows.near, width, far);
     for (int32_t row = 0; row < field.height; ++row) {
-        if (rowOffers<Form, Eight, -1, -1>(rowCells(row), rows.near, rows.first, width)) {
-            keepSeedRow<Form>(rows.near, width);
-            continue;
-        }
-        serialSweep<Form, +1, false>(rows.first, width, far, intoSecondSweep<Form>(rows.second));
-        gainsForSecondSweep<Form, +1>(rows.second, width);
-        serialSweep<Form, -1, true>(rows.second, width, far, intoNeighbourRow<Form>(rows.near));
-        storeRow<Form>(rows.near, rowCells(row), width);
+        sweepRow<Form, L, -1>(rows, rowCells(field, row), width, far);
     }
-
     fillFar<Form>(rows.near, width, far);
     for (int32_t row = field.height - 1; row >= 0; --row) {
-        if (rowOffers<Form, Eight, +1, +1>(rowCells(row), rows.near, rows.first, width)) {
-            keepSeedRow<Form>(rows.near, width);
-            continue;
-        }
-        serialSweep<Form, -1, false>(rows.first, width, far, intoSecondSweep<Form>(rows.second));
-        gainsForSecondSweep<Form, -1>(rows.second, width);
-        serialSweep<Form, +1, true>(rows.second, width, far, intoNeighbourRow<Form>(rows.near));
-        storeRow<Form>(rows.near, rowCells(row), width);
+        sweepRow<Form, L, +1>(rows, rowCells(field, row), width, far);
+    }
+}
+
+// Both passes over two fields of one size, row by row together.
+template <typename Form, typename L, int32_t FixedWidth = 0>
+void propagatePairRows(FieldView a, FieldView b, std::byte *bytesA, std::byte *bytesB) {
+    const int32_t width = FixedWidth != 0 ? FixedWidth : a.width;
+    const SeedVector far = farVectorFor(a.width, a.height);
+    const Rows<Form> rowsA = carveRows<Form>(bytesA, width);
+    const Rows<Form> rowsB = carveRows<Form>(bytesB, width);
+    fillFar<Form>(rowsA.near, width, far);
+    fillFar<Form>(rowsB.near, width, far);
+    for (int32_t row = 0; row < a.height; ++row) {
+        sweepRowPair<Form, L, -1>(rowsA, rowCells(a, row), rowsB, rowCells(b, row), width, far);
+    }
+    fillFar<Form>(rowsA.near, width, far);
+    fillFar<Form>(rowsB.near, width, far);
+    for (int32_t row = a.height - 1; row >= 0; --row) {
+        sweepRowPair<Form, L, +1>(rowsA, rowCells(a, row), rowsB, rowCells(b, row), width, far);
     }
 }
 
 #if defined(FIELD_AVX2)
-// The eight-at-a-time form compiled for AVX2 as one function: the row offers are then inlined
-// into the row loop rather than called for every row, which makes each row cheaper.
+// The eight-at-a-time forms compiled for AVX2 as one function each: the groups are then inlined
+// into the row loop rather than called for every row.
 template <int32_t FixedWidth>
 FIELD_AVX2_FUNCTION __attribute__((flatten)) void propagateRowsEight(FieldView field,
                                                                      std::byte *rows) {
-    propagateRows<Narrow, true, FixedWidth>(field, rows);
+    propagateRows<Narrow, Avx2Lanes, FixedWidth>(field, rows);
 }
+
+template <int32_t FixedWidth>
+FIELD_AVX2_FUNCTION __attribute__((flatten)) void
+propagatePairRowsEight(FieldView a, FieldView b, std::byte *rowsA, std::byte *rowsB) {
+    propagatePairRows<Narrow, Avx2Lanes, FixedWidth>(a, b, rowsA, rowsB);
+}
+
+bool hasAvx2() {
+    static const bool avx2 = static_cast<bool>(__builtin_cpu_supports("avx2"));
+    return avx2;
+}
+#endif
+
+#if defined(FIELD_SSE2)
+using NarrowLanes = Sse2Lanes;
+#else
+using NarrowLanes = NoLanes;
 #endif
 
 // Both passes in the form the field's size and the processor take. Rows as long as the viewer's
 // run with their length known ahead.
 template <int32_t FixedWidth> void propagateNarrow(FieldView field, std::byte *rows) {
 #if defined(FIELD_AVX2)
-    static const bool eight = static_cast<bool>(__builtin_cpu_supports("avx2"));
-    if (eight) {
+    if (hasAvx2()) {
         propagateRowsEight<FixedWidth>(field, rows);
         return;
     }
 #endif
-    propagateRows<Narrow, false, FixedWidth>(field, rows);
+    propagateRows<Narrow, NarrowLanes, FixedWidth>(field, rows);
+}
+
+template <int32_t FixedWidth>
+void propagateNarrowPair(FieldView a, FieldView b, std::byte *rowsA, std::byte *rowsB) {
+#if defined(FIELD_AVX2)
+    if (hasAvx2()) {
+        propagatePairRowsEight<FixedWidth>(a, b, rowsA, rowsB);
+        return;
+    }
+#endif
+    propagatePairRows<Narrow, NarrowLanes, FixedWidth>(a, b, rowsA, rowsB);
 }
 
 } // namespace
 
 void propagateSeeds(FieldView field, std::byte *rows) {
     if (std::max(field.width, field.height) > kNarrowSideLimit) {
-        propagateRows<Wide, false>(field, rows);
+        propagateRows<Wide, NoLanes>(field, rows);
     } else if (field.width == kFieldSize) {
         propagateNarrow<kFieldSize>(field, rows);
     } else {
         propagateNarrow<0>(field, rows);
+    }
+}
+
+void propagateSeedPair(FieldView dark, FieldView bright, std::byte *darkRows,
+                       std::byte *brightRows) {
+    if (std::max(dark.width, dark.height) > kNarrowSideLimit) {
+        propagatePairRows<Wide, NoLanes>(dark, bright, darkRows, brightRows);
+    } else if (dark.width == kFieldSize) {
+        propagateNarrowPair<kFieldSize>(dark, bright, darkRows, brightRows);
+    } else {
+        propagateNarrowPair<0>(dark, bright, darkRows, brightRows);
     }
 }
 
