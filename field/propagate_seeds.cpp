@@ -37,6 +37,7 @@
 #include "propagate_seeds.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <new>
 #include <tuple>
 #include <type_traits>
@@ -170,7 +171,6 @@ void offerOne(const SweepOffers<Form> &offers, int32_t c, int32_t px, int32_t py
     }
 }
 
-
 // The vector, unbiased, that a sweep whose running neighbour lies at step (K, 0) left at cell c:
 // the candidate it stored for the next cell less that step.
 template <typename Form, int32_t K>
@@ -296,6 +296,11 @@ struct Sse2Lanes {
         const __m128 b = _mm_castsi128_ps(_mm_add_epi64(load(&words[2]), half));
         return _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
     }
+    // resultOf for the four words from words on.
+    template <int32_t K> static V results(const uint64_t *words) {
+        return bitXor(sub32(loadHighHalves(words), set1(static_cast<uint32_t>(K))),
+                      set1(kBias<Narrow>));
+    }
     // Four words, each high * 2³² + low as 32-bit halves.
     static void storeWords(uint64_t *words, V low, V high) {
         store(&words[0], _mm_unpacklo_epi32(low, high));
@@ -308,6 +313,13 @@ struct Sse2Lanes {
 #if defined(FIELD_AVX2)
 
 #define FIELD_AVX2_FUNCTION __attribute__((target("avx2")))
+
+// The group functions below take the lanes as a parameter and are compiled for AVX2 only where
+// they are flattened into a function built for it, so no 256-bit value crosses a call between
+// code built with and without AVX; GCC's note on that ABI is moot here.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
 
 // The narrow form's cells eight at a time, in AVX2.
 struct Avx2Lanes {
@@ -340,8 +352,7 @@ struct Avx2Lanes {
     FIELD_AVX2_FUNCTION static bool allZero(V v) { return _mm256_testz_si256(v, v) != 0; }
     // Packing works within each 128-bit half; the permutation restores column order.
     FIELD_AVX2_FUNCTION static V loadCells(const SeedVector *cells) {
-        return _mm256_permute4x64_epi64(_mm256_packs_epi32(load(&cells[0]), load(&cells[4])),
-                                        0xD8);
+        return _mm256_permute4x64_epi64(_mm256_packs_epi32(load(&cells[0]), load(&cells[4])), 0xD8);
     }
     FIELD_AVX2_FUNCTION static void storeCells(SeedVector *cells, V v) {
         store(&cells[0], _mm256_cvtepi16_epi32(_mm256_castsi256_si128(v)));
@@ -353,6 +364,10 @@ struct Avx2Lanes {
         const __m256 b = _mm256_castsi256_ps(_mm256_add_epi64(load(&words[4]), half));
         return _mm256_permute4x64_epi64(
             _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))), 0xD8);
+    }
+    template <int32_t K> FIELD_AVX2_FUNCTION static V results(const uint64_t *words) {
+        return bitXor(sub32(loadHighHalves(words), set1(static_cast<uint32_t>(K))),
+                      set1(kBias<Narrow>));
     }
     FIELD_AVX2_FUNCTION static void storeWords(uint64_t *words, V low, V high) {
         const __m256i first = _mm256_unpacklo_epi32(low, high);
@@ -378,12 +393,6 @@ void offerGroup(const SweepOffers<Narrow> &offers, int32_t c, typename L::V p,
     L::store(&offers.threshold[c], threshold);
     L::store(&offers.start[c], L::squares(candidate));
     L::storeWords(&offers.word[c], gain, high);
-}
-
-// resultOf for a group of cells from c on.
-template <typename L, int32_t K> typename L::V groupResult(const uint64_t *left, int32_t c) {
-    return L::bitXor(L::sub32(L::loadHighHalves(&left[c]), L::set1(static_cast<uint32_t>(K))),
-                     L::set1(kBias<Narrow>));
 }
 
 // firstOffersOneByOne for the narrow form over [0, end), end a multiple of the group.
@@ -425,7 +434,7 @@ bool firstOffersGrouped(const SeedVector *cells, const uint32_t *near,
 template <typename L, int32_t K>
 void secondOffersGrouped(const uint64_t *left, const SweepOffers<Narrow> &offers, int32_t end) {
     for (int32_t c = 0; c < end; c += L::kCells) {
-        const typename L::V p = groupResult<L, K>(left, c);
+        const typename L::V p = L::template results<K>(&left[c]);
         offerGroup<L, -K>(offers, c, p, L::squares(p));
     }
 }
@@ -434,7 +443,7 @@ void secondOffersGrouped(const uint64_t *left, const SweepOffers<Narrow> &offers
 template <typename L, int32_t K>
 void finishGrouped(const uint64_t *left, uint32_t *near, SeedVector *cells, int32_t end) {
     for (int32_t c = 0; c < end; c += L::kCells) {
-        const typename L::V r = groupResult<L, K>(left, c);
+        const typename L::V r = L::template results<K>(&left[c]);
         L::store(&near[c + 1], r);
         L::storeCells(&cells[c], r);
     }
@@ -527,39 +536,67 @@ inline void visit(Running<Form> &state, const SweepOffers<Form> &offers, int32_t
     }
 }
 
+// Cells a sweep visits between two requests for the row ahead: one cache line of them.
+constexpr int32_t kCellsPerLine = 64 / sizeof(SeedVector);
+
 // The serial sweep whose running neighbour lies at step (K, 0): columns ascending for K = -1,
 // descending for K = +1, starting from the outside position. Each visit leaves its next
-// candidate in left.
+// candidate in left. Where ahead is not null, the sweep also asks for the row of cells that
+// the pass takes next, a cache line per line of cells visited: its first loads would otherwise
+// wait on memory in fields larger than the caches, and the requests spread over the sweep
+// keep as many lines in flight as the memory system takes.
 template <typename Form, int32_t K>
-void serialSweep(const SweepOffers<Form> &offers, uint64_t *left, int32_t width, SeedVector far) {
+void serialSweep(const SweepOffers<Form> &offers, uint64_t *left, int32_t width, SeedVector far,
+                 const SeedVector *ahead) {
     Running<Form> state = startOfSweep<Form, K>(far);
-#pragma GCC unroll 2
-    for (int32_t n = 0; n < width; ++n) {
-        const int32_t c = K < 0 ? n : width - 1 - n;
-        visit<Form, K>(state, offers, c);
-        left[c] = state.word;
+    const auto column = [width](int32_t n) { return K < 0 ? n : width - 1 - n; };
+    int32_t n = 0;
+    for (; n + kCellsPerLine <= width; n += kCellsPerLine) {
+        if (ahead != nullptr) {
+            __builtin_prefetch(&ahead[column(n)]);
+        }
+        for (int32_t i = n; i < n + kCellsPerLine; ++i) {
+            visit<Form, K>(state, offers, column(i));
+            left[column(i)] = state.word;
+        }
+    }
+    for (; n < width; ++n) {
+        visit<Form, K>(state, offers, column(n));
+        left[column(n)] = state.word;
     }
 }
 
 // The serial sweeps of two fields of one width together, so that the two dependency chains
-// overlap.
+// overlap; the rows ahead as in serialSweep.
 template <typename Form, int32_t K>
 void serialSweepPair(const SweepOffers<Form> &offersA, uint64_t *leftA,
                      const SweepOffers<Form> &offersB, uint64_t *leftB, int32_t width,
-                     SeedVector far) {
+                     SeedVector far, const SeedVector *aheadA, const SeedVector *aheadB) {
     Running<Form> a = startOfSweep<Form, K>(far);
     Running<Form> b = a;
-    for (int32_t n = 0; n < width; ++n) {
-        const int32_t c = K < 0 ? n : width - 1 - n;
+    const auto column = [width](int32_t n) { return K < 0 ? n : width - 1 - n; };
+    const auto visitBoth = [&](int32_t c) {
         visit<Form, K>(a, offersA, c);
         visit<Form, K>(b, offersB, c);
         leftA[c] = a.word;
         leftB[c] = b.word;
+    };
+    int32_t n = 0;
+    for (; n + kCellsPerLine <= width; n += kCellsPerLine) {
+        if (aheadA != nullptr) {
+            __builtin_prefetch(&aheadA[column(n)]);
+            __builtin_prefetch(&aheadB[column(n)]);
+        }
+        for (int32_t i = n; i < n + kCellsPerLine; ++i) {
+            visitBoth(column(i));
+        }
+    }
+    for (; n < width; ++n) {
+        visitBoth(column(n));
     }
 }
 
-template <typename Form>
-void fillFar(typename Form::Packed *near, int32_t width, SeedVector far) {
+template <typename Form> void fillFar(typename Form::Packed *near, int32_t width, SeedVector far) {
     const typename Form::Packed packedFar = pack<Form>(far.offsetX, far.offsetY);
     for (int32_t c = 0; c < width + 2; ++c) {
         near[c] = packedFar;
@@ -582,14 +619,15 @@ SeedVector *rowCells(FieldView field, int32_t row) {
 // Both sweeps of one row of a field whose neighbouring row lies at Dy: the first sweep's running
 // neighbour lies at step (Dy, 0), the second's at (-Dy, 0).
 template <typename Form, typename L, int32_t Dy>
-void sweepRow(const Rows<Form> &rows, SeedVector *cells, int32_t width, SeedVector far) {
+void sweepRow(const Rows<Form> &rows, SeedVector *cells, const SeedVector *next, int32_t width,
+              SeedVector far) {
     if (firstOffers<Form, L, Dy, Dy>(cells, rows.near, rows.offers, width)) {
         keepSeedRow<Form>(rows.near, width);
         return;
     }
-    serialSweep<Form, Dy>(rows.offers, rows.left, width, far);
+    serialSweep<Form, Dy>(rows.offers, rows.left, width, far, next);
     secondOffers<Form, L, Dy>(rows.left, rows.offers, width);
-    serialSweep<Form, -Dy>(rows.offers, rows.left, width, far);
+    serialSweep<Form, -Dy>(rows.offers, rows.left, width, far, nullptr);
     finishRow<Form, L, -Dy>(rows.left, rows.near, cells, width);
 }
 
@@ -597,7 +635,7 @@ void sweepRow(const Rows<Form> &rows, SeedVector *cells, int32_t width, SeedVect
 // all seeds leaves the other to sweep alone.
 template <typename Form, typename L, int32_t Dy>
 void sweepRowPair(const Rows<Form> &rowsA, SeedVector *cellsA, const Rows<Form> &rowsB,
-                  SeedVector *cellsB, int32_t width, SeedVector far) {
+                  SeedVector *cellsB, std::ptrdiff_t toNext, int32_t width, SeedVector far) {
     const bool seedsA = firstOffers<Form, L, Dy, Dy>(cellsA, rowsA.near, rowsA.offers, width);
     const bool seedsB = firstOffers<Form, L, Dy, Dy>(cellsB, rowsB.near, rowsB.offers, width);
     if (seedsA || seedsB) {
@@ -606,18 +644,20 @@ void sweepRowPair(const Rows<Form> &rowsA, SeedVector *cellsA, const Rows<Form> 
             if (seeds) {
                 keepSeedRow<Form>(rows->near, width);
             } else {
-                serialSweep<Form, Dy>(rows->offers, rows->left, width, far);
+                serialSweep<Form, Dy>(rows->offers, rows->left, width, far, cells + toNext);
                 secondOffers<Form, L, Dy>(rows->left, rows->offers, width);
-                serialSweep<Form, -Dy>(rows->offers, rows->left, width, far);
+                serialSweep<Form, -Dy>(rows->offers, rows->left, width, far, nullptr);
                 finishRow<Form, L, -Dy>(rows->left, rows->near, cells, width);
             }
         }
         return;
     }
-    serialSweepPair<Form, Dy>(rowsA.offers, rowsA.left, rowsB.offers, rowsB.left, width, far);
+    serialSweepPair<Form, Dy>(rowsA.offers, rowsA.left, rowsB.offers, rowsB.left, width, far,
+                              cellsA + toNext, cellsB + toNext);
     secondOffers<Form, L, Dy>(rowsA.left, rowsA.offers, width);
     secondOffers<Form, L, Dy>(rowsB.left, rowsB.offers, width);
-    serialSweepPair<Form, -Dy>(rowsA.offers, rowsA.left, rowsB.offers, rowsB.left, width, far);
+    serialSweepPair<Form, -Dy>(rowsA.offers, rowsA.left, rowsB.offers, rowsB.left, width, far,
+                               nullptr, nullptr);
     finishRow<Form, L, -Dy>(rowsA.left, rowsA.near, cellsA, width);
     finishRow<Form, L, -Dy>(rowsB.left, rowsB.near, cellsB, width);
 }
@@ -630,12 +670,15 @@ void propagateRows(FieldView field, std::byte *bytes) {
     const SeedVector far = farVectorFor(field.width, field.height);
     const Rows<Form> rows = carveRows<Form>(bytes, width);
     fillFar<Form>(rows.near, width, far);
+    // The row after the last is the last again, which is in the caches already.
     for (int32_t row = 0; row < field.height; ++row) {
-        sweepRow<Form, L, -1>(rows, rowCells(field, row), width, far);
+        sweepRow<Form, L, -1>(rows, rowCells(field, row),
+                              rowCells(field, std::min(row + 1, field.height - 1)), width, far);
     }
     fillFar<Form>(rows.near, width, far);
     for (int32_t row = field.height - 1; row >= 0; --row) {
-        sweepRow<Form, L, +1>(rows, rowCells(field, row), width, far);
+        sweepRow<Form, L, +1>(rows, rowCells(field, row), rowCells(field, std::max(row - 1, 0)),
+                              width, far);
     }
 }
 
@@ -648,13 +691,19 @@ void propagatePairRows(FieldView a, FieldView b, std::byte *bytesA, std::byte *b
     const Rows<Form> rowsB = carveRows<Form>(bytesB, width);
     fillFar<Form>(rowsA.near, width, far);
     fillFar<Form>(rowsB.near, width, far);
+    // The offset from a row's cells to the next row's; from the last row, none.
+    const auto toNext = [&a](int32_t row, int32_t next) {
+        return next >= 0 && next < a.height ? (next - row) * std::ptrdiff_t{a.width} : 0;
+    };
     for (int32_t row = 0; row < a.height; ++row) {
-        sweepRowPair<Form, L, -1>(rowsA, rowCells(a, row), rowsB, rowCells(b, row), width, far);
+        sweepRowPair<Form, L, -1>(rowsA, rowCells(a, row), rowsB, rowCells(b, row),
+                                  toNext(row, row + 1), width, far);
     }
     fillFar<Form>(rowsA.near, width, far);
     fillFar<Form>(rowsB.near, width, far);
     for (int32_t row = a.height - 1; row >= 0; --row) {
-        sweepRowPair<Form, L, +1>(rowsA, rowCells(a, row), rowsB, rowCells(b, row), width, far);
+        sweepRowPair<Form, L, +1>(rowsA, rowCells(a, row), rowsB, rowCells(b, row),
+                                  toNext(row, row - 1), width, far);
     }
 }
 
