@@ -121,6 +121,7 @@ template <typename Form> struct SweepOffers {
     typename Form::Length *start;
     uint64_t *word;
     int64_t *gain;
+    uint32_t *candidate; // the narrow form's candidate alone, unbiased
 };
 
 // The working rows of one propagation, carved from the caller's buffer. The finished
@@ -148,6 +149,8 @@ template <typename Form> Rows<Form> carveRows(std::byte *bytes, int32_t width) {
     rows.offers.word = carve<uint64_t>(bytes, width);
     if constexpr (std::is_same_v<Form, Wide>) {
         rows.offers.gain = carve<int64_t>(bytes, width);
+    } else {
+        rows.offers.candidate = carve<uint32_t>(bytes, width);
     }
     rows.left = carve<uint64_t>(bytes, width);
     return rows;
@@ -165,6 +168,7 @@ void offerOne(const SweepOffers<Form> &offers, int32_t c, int32_t px, int32_t py
     offers.start[c] = lengthOf<Form>(cx, py);
     if constexpr (std::is_same_v<Form, Narrow>) {
         offers.word[c] = narrowWord(cx, py, gain);
+        offers.candidate[c] = pack<Narrow>(cx, py);
     } else {
         offers.word[c] = pack<Wide>(cx, py) ^ kBias<Wide>;
         offers.gain[c] = gain;
@@ -301,6 +305,19 @@ struct Sse2Lanes {
         return bitXor(sub32(loadHighHalves(words), set1(static_cast<uint32_t>(K))),
                       set1(kBias<Narrow>));
     }
+    // Whether any of four cells takes a candidate other than its offer from the offer of the
+    // cell before: the candidate beats the threshold and is not the cell's own.
+    static bool anyChange(const int32_t *startBefore, const int32_t *threshold,
+                          const uint32_t *candidateBefore, const uint32_t *candidate, V step) {
+        const V wins = greater(load(threshold), load(startBefore));
+        const V same = _mm_cmpeq_epi32(add16(load(candidateBefore), step), load(candidate));
+        return _mm_movemask_epi8(_mm_andnot_si128(same, wins)) != 0;
+    }
+    // Copies four words.
+    static void copyWords(const uint64_t *from, uint64_t *to) {
+        store(&to[0], load(&from[0]));
+        store(&to[2], load(&from[2]));
+    }
     // Four words, each high * 2³² + low as 32-bit halves.
     static void storeWords(uint64_t *words, V low, V high) {
         store(&words[0], _mm_unpacklo_epi32(low, high));
@@ -369,6 +386,17 @@ struct Avx2Lanes {
         return bitXor(sub32(loadHighHalves(words), set1(static_cast<uint32_t>(K))),
                       set1(kBias<Narrow>));
     }
+    FIELD_AVX2_FUNCTION static bool anyChange(const int32_t *startBefore, const int32_t *threshold,
+                                              const uint32_t *candidateBefore,
+                                              const uint32_t *candidate, V step) {
+        const V wins = greater(load(threshold), load(startBefore));
+        const V same = _mm256_cmpeq_epi32(add16(load(candidateBefore), step), load(candidate));
+        return _mm256_testc_si256(same, wins) == 0;
+    }
+    FIELD_AVX2_FUNCTION static void copyWords(const uint64_t *from, uint64_t *to) {
+        store(&to[0], load(&from[0]));
+        store(&to[4], load(&from[4]));
+    }
     FIELD_AVX2_FUNCTION static void storeWords(uint64_t *words, V low, V high) {
         const __m256i first = _mm256_unpacklo_epi32(low, high);
         const __m256i second = _mm256_unpackhi_epi32(low, high);
@@ -393,6 +421,7 @@ void offerGroup(const SweepOffers<Narrow> &offers, int32_t c, typename L::V p,
     L::store(&offers.threshold[c], threshold);
     L::store(&offers.start[c], L::squares(candidate));
     L::storeWords(&offers.word[c], gain, high);
+    L::store(&offers.candidate[c], candidate);
 }
 
 // firstOffersOneByOne for the narrow form over [0, end), end a multiple of the group.
@@ -536,26 +565,105 @@ inline void visit(Running<Form> &state, const SweepOffers<Form> &offers, int32_t
     }
 }
 
-// Cells a sweep visits between two requests for the row ahead: one cache line of them.
-constexpr int32_t kCellsPerLine = 64 / sizeof(SeedVector);
+// The cells of a block: a sweep asks for the row ahead once per block, and passes over a block
+// whole where no visit in it can change a cell. Eight cells are one cache line of them.
+constexpr int32_t kBlockCells = 64 / sizeof(SeedVector);
+
+// The step added to the word of a candidate that a visit keeps.
+template <typename Form, int32_t K>
+constexpr uint64_t kCarry = std::is_same_v<Form, Narrow>
+                                ? (static_cast<uint64_t>(int64_t{K}) << 32U) + 2
+                                : static_cast<uint64_t>(int64_t{K});
+
+// Whether every visit of the block of cells [lo, lo + kBlockCells) ends with its offer P when the
+// visit before each ended with its own: the candidate that P of the previous cell c + K makes
+// either does not beat the cell's threshold or is the cell's P itself (the same vector, so the
+// same result). One cell at a time here; in groups of lanes for the narrow form below.
+template <typename Form, int32_t K>
+bool blockKeepsOffersOneByOne(const SweepOffers<Form> &offers, int32_t lo) {
+    bool keeps = true;
+    for (int32_t c = lo; c < lo + kBlockCells; ++c) {
+        const bool wins = offers.start[c + K] < offers.threshold[c];
+        const bool same = offers.word[c + K] + kCarry<Form, K> == offers.word[c];
+        keeps = keeps && (!wins || same);
+    }
+    return keeps;
+}
+
+template <typename Form, typename L, int32_t K>
+bool blockKeepsOffers(const SweepOffers<Form> &offers, int32_t lo) {
+    if constexpr (std::is_same_v<Form, Narrow> && L::kCells > 0) {
+        const typename L::V step = L::set1(pack<Narrow>(K, 0));
+        bool changes = false;
+        for (int32_t c = lo; c < lo + kBlockCells; c += L::kCells) {
+            changes = changes || L::anyChange(&offers.start[c + K], &offers.threshold[c],
+                                              &offers.candidate[c + K], &offers.candidate[c], step);
+        }
+        return !changes;
+    } else {
+        return blockKeepsOffersOneByOne<Form, K>(offers, lo);
+    }
+}
+
+// The block of a sweep that starts at its n-th visit, as columns: the lowest, and the cell
+// visited before its first (c + K of the first, c its first).
+struct Block {
+    int32_t lo;
+    int32_t before;
+    int32_t last;
+};
+
+template <int32_t K> Block blockAt(int32_t n, int32_t width) {
+    const int32_t lo = K < 0 ? n : width - n - kBlockCells;
+    const int32_t first = K < 0 ? lo : lo + kBlockCells - 1;
+    return {lo, first + K, K < 0 ? lo + kBlockCells - 1 : lo};
+}
+
+// Passes over a block whose visits all end with their offers, when the visit before it ended
+// with its own (the running state is then that offer's next candidate): every cell keeps P, and
+// the state is the last cell's offer. Returns whether it did.
+template <typename Form, typename L, int32_t K>
+bool passOverBlock(Running<Form> &state, const SweepOffers<Form> &offers, uint64_t *left,
+                   Block block) {
+    if (state.word != offers.word[block.before] ||
+        !blockKeepsOffers<Form, L, K>(offers, block.lo)) {
+        return false;
+    }
+    if constexpr (std::is_same_v<Form, Narrow> && L::kCells > 0) {
+        for (int32_t c = block.lo; c < block.lo + kBlockCells; c += L::kCells) {
+            L::copyWords(&offers.word[c], &left[c]);
+        }
+    } else {
+        std::copy_n(&offers.word[block.lo], kBlockCells, &left[block.lo]);
+    }
+    state.length = offers.start[block.last];
+    state.word = offers.word[block.last];
+    if constexpr (std::is_same_v<Form, Wide>) {
+        state.gain = offers.gain[block.last];
+    }
+    return true;
+}
 
 // The serial sweep whose running neighbour lies at step (K, 0): columns ascending for K = -1,
 // descending for K = +1, starting from the outside position. Each visit leaves its next
-// candidate in left. Where ahead is not null, the sweep also asks for the row of cells that
-// the pass takes next, a cache line per line of cells visited: its first loads would otherwise
-// wait on memory in fields larger than the caches, and the requests spread over the sweep
-// keep as many lines in flight as the memory system takes.
-template <typename Form, int32_t K>
+// candidate in left. Blocks that cannot change are passed over whole. Where ahead is not null,
+// the sweep also asks for the row of cells that the pass takes next, a cache line per block:
+// its first loads would otherwise wait on memory in fields larger than the caches, and the
+// requests spread over the sweep keep as many lines in flight as the memory system takes.
+template <typename Form, typename L, int32_t K>
 void serialSweep(const SweepOffers<Form> &offers, uint64_t *left, int32_t width, SeedVector far,
                  const SeedVector *ahead) {
     Running<Form> state = startOfSweep<Form, K>(far);
     const auto column = [width](int32_t n) { return K < 0 ? n : width - 1 - n; };
     int32_t n = 0;
-    for (; n + kCellsPerLine <= width; n += kCellsPerLine) {
+    for (; n + kBlockCells <= width; n += kBlockCells) {
         if (ahead != nullptr) {
             __builtin_prefetch(&ahead[column(n)]);
         }
-        for (int32_t i = n; i < n + kCellsPerLine; ++i) {
+        if (n > 0 && passOverBlock<Form, L, K>(state, offers, left, blockAt<K>(n, width))) {
+            continue;
+        }
+        for (int32_t i = n; i < n + kBlockCells; ++i) {
             visit<Form, K>(state, offers, column(i));
             left[column(i)] = state.word;
         }
@@ -567,32 +675,49 @@ void serialSweep(const SweepOffers<Form> &offers, uint64_t *left, int32_t width,
 }
 
 // The serial sweeps of two fields of one width together, so that the two dependency chains
-// overlap; the rows ahead as in serialSweep.
-template <typename Form, int32_t K>
+// overlap where neither block is passed over; the rows ahead as in serialSweep.
+template <typename Form, typename L, int32_t K>
 void serialSweepPair(const SweepOffers<Form> &offersA, uint64_t *leftA,
                      const SweepOffers<Form> &offersB, uint64_t *leftB, int32_t width,
                      SeedVector far, const SeedVector *aheadA, const SeedVector *aheadB) {
     Running<Form> a = startOfSweep<Form, K>(far);
     Running<Form> b = a;
     const auto column = [width](int32_t n) { return K < 0 ? n : width - 1 - n; };
-    const auto visitBoth = [&](int32_t c) {
+    const auto visitA = [&](int32_t c) {
         visit<Form, K>(a, offersA, c);
-        visit<Form, K>(b, offersB, c);
         leftA[c] = a.word;
+    };
+    const auto visitB = [&](int32_t c) {
+        visit<Form, K>(b, offersB, c);
         leftB[c] = b.word;
     };
     int32_t n = 0;
-    for (; n + kCellsPerLine <= width; n += kCellsPerLine) {
+    for (; n + kBlockCells <= width; n += kBlockCells) {
         if (aheadA != nullptr) {
             __builtin_prefetch(&aheadA[column(n)]);
             __builtin_prefetch(&aheadB[column(n)]);
         }
-        for (int32_t i = n; i < n + kCellsPerLine; ++i) {
-            visitBoth(column(i));
+        const Block block = blockAt<K>(n, width);
+        const bool passA = n > 0 && passOverBlock<Form, L, K>(a, offersA, leftA, block);
+        const bool passB = n > 0 && passOverBlock<Form, L, K>(b, offersB, leftB, block);
+        if (!passA && !passB) {
+            for (int32_t i = n; i < n + kBlockCells; ++i) {
+                visitA(column(i));
+                visitB(column(i));
+            }
+        } else if (!passA) {
+            for (int32_t i = n; i < n + kBlockCells; ++i) {
+                visitA(column(i));
+            }
+        } else if (!passB) {
+            for (int32_t i = n; i < n + kBlockCells; ++i) {
+                visitB(column(i));
+            }
         }
     }
     for (; n < width; ++n) {
-        visitBoth(column(n));
+        visitA(column(n));
+        visitB(column(n));
     }
 }
 
@@ -625,9 +750,9 @@ void sweepRow(const Rows<Form> &rows, SeedVector *cells, const SeedVector *next,
         keepSeedRow<Form>(rows.near, width);
         return;
     }
-    serialSweep<Form, Dy>(rows.offers, rows.left, width, far, next);
+    serialSweep<Form, L, Dy>(rows.offers, rows.left, width, far, next);
     secondOffers<Form, L, Dy>(rows.left, rows.offers, width);
-    serialSweep<Form, -Dy>(rows.offers, rows.left, width, far, nullptr);
+    serialSweep<Form, L, -Dy>(rows.offers, rows.left, width, far, nullptr);
     finishRow<Form, L, -Dy>(rows.left, rows.near, cells, width);
 }
 
@@ -644,20 +769,20 @@ void sweepRowPair(const Rows<Form> &rowsA, SeedVector *cellsA, const Rows<Form> 
             if (seeds) {
                 keepSeedRow<Form>(rows->near, width);
             } else {
-                serialSweep<Form, Dy>(rows->offers, rows->left, width, far, cells + toNext);
+                serialSweep<Form, L, Dy>(rows->offers, rows->left, width, far, cells + toNext);
                 secondOffers<Form, L, Dy>(rows->left, rows->offers, width);
-                serialSweep<Form, -Dy>(rows->offers, rows->left, width, far, nullptr);
+                serialSweep<Form, L, -Dy>(rows->offers, rows->left, width, far, nullptr);
                 finishRow<Form, L, -Dy>(rows->left, rows->near, cells, width);
             }
         }
         return;
     }
-    serialSweepPair<Form, Dy>(rowsA.offers, rowsA.left, rowsB.offers, rowsB.left, width, far,
-                              cellsA + toNext, cellsB + toNext);
+    serialSweepPair<Form, L, Dy>(rowsA.offers, rowsA.left, rowsB.offers, rowsB.left, width, far,
+                                 cellsA + toNext, cellsB + toNext);
     secondOffers<Form, L, Dy>(rowsA.left, rowsA.offers, width);
     secondOffers<Form, L, Dy>(rowsB.left, rowsB.offers, width);
-    serialSweepPair<Form, -Dy>(rowsA.offers, rowsA.left, rowsB.offers, rowsB.left, width, far,
-                               nullptr, nullptr);
+    serialSweepPair<Form, L, -Dy>(rowsA.offers, rowsA.left, rowsB.offers, rowsB.left, width, far,
+                                  nullptr, nullptr);
     finishRow<Form, L, -Dy>(rowsA.left, rowsA.near, cellsA, width);
     finishRow<Form, L, -Dy>(rowsB.left, rowsB.near, cellsB, width);
 }
