@@ -33,6 +33,13 @@
 // with AVX2, where the processor has it). Larger fields pack vectors into 64-bit words with
 // 32-bit halves and 64-bit lengths, the gain apart, one cell at a time.
 //
+// Most visits end with their offer: where the visit before a cell ended with its own offer,
+// the candidate is that offer's next one, known ahead. So a sweep takes the row in blocks of
+// eight cells and passes over a block whole, its results the offers, when the running state is
+// the offer of the cell before and no cell's threshold is beaten by the candidate from its
+// predecessor's offer unless that candidate is the cell's own offer (the same vector, so the
+// same result); otherwise it visits the block's cells one by one.
+//
 // A row whose cells are all seeds is left as it is: nothing is shorter than a seed.
 #include "propagate_seeds.h"
 
@@ -104,12 +111,6 @@ template <typename Form> constexpr typename Form::Length lengthOf(int32_t x, int
 constexpr uint64_t narrowWord(int32_t cx, int32_t cy, int32_t gain) {
     return (static_cast<uint64_t>(pack<Narrow>(cx, cy) ^ kBias<Narrow>) << 32U) +
            static_cast<uint64_t>(static_cast<int64_t>(gain));
-}
-
-// The candidate of a narrow word, unbiased: the gain in the low half is signed, so the high
-// half is rounded rather than cut.
-constexpr uint32_t narrowCandidate(uint64_t word) {
-    return static_cast<uint32_t>((word + (uint64_t{1} << 31U)) >> 32U) ^ kBias<Narrow>;
 }
 
 // What the visits of one serial sweep start from where the running candidate loses: the next
@@ -529,13 +530,39 @@ template <typename Form> struct Running {
 // The state at the start of a sweep: the outside position holds the far vector.
 template <typename Form, int32_t K> Running<Form> startOfSweep(SeedVector far) {
     const int32_t cx = far.offsetX + K;
-    const int64_t gain = 1 + 2 * K * int64_t{cx};
+    const int64_t gain = 1 + 2 * (int64_t{K} * cx);
     if constexpr (std::is_same_v<Form, Narrow>) {
         return {lengthOf<Form>(cx, far.offsetY),
                 narrowWord(cx, far.offsetY, static_cast<int32_t>(gain)), 0};
     } else {
         return {lengthOf<Form>(cx, far.offsetY), pack<Wide>(cx, far.offsetY) ^ kBias<Wide>, gain};
     }
+}
+
+// The narrow form's visit as selections rather than a branch, for blocks whose visits change
+// cells, where on noise whether the candidate is kept is anyone's guess. GCC turns plain
+// selections back into a branch, so on x86-64 they are written as conditional moves.
+template <int32_t K>
+inline void visitSelecting(Running<Narrow> &state, const SweepOffers<Narrow> &offers, int32_t c) {
+    constexpr uint64_t kCarry = (static_cast<uint64_t>(int64_t{K}) << 32U) + 2;
+    int32_t length = state.length + static_cast<int32_t>(static_cast<uint32_t>(state.word));
+    uint64_t word = state.word + kCarry;
+#if defined(__x86_64__)
+    // Where the running length is not below the threshold, the offer's length and word.
+    asm("cmpl %[threshold], %[running]\n\t"
+        "cmovgel %[start], %[length]\n\t"
+        "cmovgeq %[offer], %[word]"
+        : [length] "+r"(length), [word] "+r"(word)
+        : [running] "r"(state.length), [threshold] "rm"(offers.threshold[c]),
+          [start] "rm"(offers.start[c]), [offer] "rm"(offers.word[c])
+        : "cc");
+#else
+    const bool carried = state.length < offers.threshold[c];
+    length = carried ? length : offers.start[c];
+    word = carried ? word : offers.word[c];
+#endif
+    state.length = length;
+    state.word = word;
 }
 
 // One visit of cell c: the running candidate is kept when shorter than the threshold, otherwise
@@ -644,81 +671,76 @@ bool passOverBlock(Running<Form> &state, const SweepOffers<Form> &offers, uint64
     return true;
 }
 
+// The visits of the block that starts at the sweep's n-th visit, or a pass over it where
+// nothing in it can change. The narrow form visits by selection: in a block where cells change,
+// whether the candidate is kept is often anyone's guess.
+template <typename Form, typename L, int32_t K>
+inline void sweepBlock(Running<Form> &state, const SweepOffers<Form> &offers, uint64_t *left,
+                       int32_t n, int32_t width) {
+    if (n > 0 && passOverBlock<Form, L, K>(state, offers, left, blockAt<K>(n, width))) {
+        return;
+    }
+    for (int32_t i = n; i < n + kBlockCells; ++i) {
+        const int32_t c = K < 0 ? i : width - 1 - i;
+        if constexpr (std::is_same_v<Form, Narrow>) {
+            visitSelecting<K>(state, offers, c);
+        } else {
+            visit<Form, K>(state, offers, c);
+        }
+        left[c] = state.word;
+    }
+}
+
+// The visits after the last whole block.
+template <typename Form, int32_t K>
+void sweepTail(Running<Form> &state, const SweepOffers<Form> &offers, uint64_t *left, int32_t n,
+               int32_t width) {
+    for (; n < width; ++n) {
+        const int32_t c = K < 0 ? n : width - 1 - n;
+        visit<Form, K>(state, offers, c);
+        left[c] = state.word;
+    }
+}
+
 // The serial sweep whose running neighbour lies at step (K, 0): columns ascending for K = -1,
 // descending for K = +1, starting from the outside position. Each visit leaves its next
-// candidate in left. Blocks that cannot change are passed over whole. Where ahead is not null,
-// the sweep also asks for the row of cells that the pass takes next, a cache line per block:
-// its first loads would otherwise wait on memory in fields larger than the caches, and the
-// requests spread over the sweep keep as many lines in flight as the memory system takes.
+// candidate in left. Where ahead is not null, the sweep also asks for the row of cells that the
+// pass takes next, a cache line per block: its first loads would otherwise wait on memory in
+// fields larger than the caches, and the requests spread over the sweep keep as many lines in
+// flight as the memory system takes.
 template <typename Form, typename L, int32_t K>
 void serialSweep(const SweepOffers<Form> &offers, uint64_t *left, int32_t width, SeedVector far,
                  const SeedVector *ahead) {
     Running<Form> state = startOfSweep<Form, K>(far);
-    const auto column = [width](int32_t n) { return K < 0 ? n : width - 1 - n; };
     int32_t n = 0;
     for (; n + kBlockCells <= width; n += kBlockCells) {
         if (ahead != nullptr) {
-            __builtin_prefetch(&ahead[column(n)]);
+            __builtin_prefetch(&ahead[K < 0 ? n : width - 1 - n]);
         }
-        if (n > 0 && passOverBlock<Form, L, K>(state, offers, left, blockAt<K>(n, width))) {
-            continue;
-        }
-        for (int32_t i = n; i < n + kBlockCells; ++i) {
-            visit<Form, K>(state, offers, column(i));
-            left[column(i)] = state.word;
-        }
+        sweepBlock<Form, L, K>(state, offers, left, n, width);
     }
-    for (; n < width; ++n) {
-        visit<Form, K>(state, offers, column(n));
-        left[column(n)] = state.word;
-    }
+    sweepTail<Form, K>(state, offers, left, n, width);
 }
 
-// The serial sweeps of two fields of one width together, so that the two dependency chains
-// overlap where neither block is passed over; the rows ahead as in serialSweep.
+// The serial sweeps of two fields of one width together, a block of each in turn, so that the
+// processor overlaps the two fields' dependency chains; the rows ahead as in serialSweep.
 template <typename Form, typename L, int32_t K>
 void serialSweepPair(const SweepOffers<Form> &offersA, uint64_t *leftA,
                      const SweepOffers<Form> &offersB, uint64_t *leftB, int32_t width,
                      SeedVector far, const SeedVector *aheadA, const SeedVector *aheadB) {
     Running<Form> a = startOfSweep<Form, K>(far);
     Running<Form> b = a;
-    const auto column = [width](int32_t n) { return K < 0 ? n : width - 1 - n; };
-    const auto visitA = [&](int32_t c) {
-        visit<Form, K>(a, offersA, c);
-        leftA[c] = a.word;
-    };
-    const auto visitB = [&](int32_t c) {
-        visit<Form, K>(b, offersB, c);
-        leftB[c] = b.word;
-    };
     int32_t n = 0;
     for (; n + kBlockCells <= width; n += kBlockCells) {
         if (aheadA != nullptr) {
-            __builtin_prefetch(&aheadA[column(n)]);
-            __builtin_prefetch(&aheadB[column(n)]);
+            __builtin_prefetch(&aheadA[K < 0 ? n : width - 1 - n]);
+            __builtin_prefetch(&aheadB[K < 0 ? n : width - 1 - n]);
         }
-        const Block block = blockAt<K>(n, width);
-        const bool passA = n > 0 && passOverBlock<Form, L, K>(a, offersA, leftA, block);
-        const bool passB = n > 0 && passOverBlock<Form, L, K>(b, offersB, leftB, block);
-        if (!passA && !passB) {
-            for (int32_t i = n; i < n + kBlockCells; ++i) {
-                visitA(column(i));
-                visitB(column(i));
-            }
-        } else if (!passA) {
-            for (int32_t i = n; i < n + kBlockCells; ++i) {
-                visitA(column(i));
-            }
-        } else if (!passB) {
-            for (int32_t i = n; i < n + kBlockCells; ++i) {
-                visitB(column(i));
-            }
-        }
+        sweepBlock<Form, L, K>(a, offersA, leftA, n, width);
+        sweepBlock<Form, L, K>(b, offersB, leftB, n, width);
     }
-    for (; n < width; ++n) {
-        visitA(column(n));
-        visitB(column(n));
-    }
+    sweepTail<Form, K>(a, offersA, leftA, n, width);
+    sweepTail<Form, K>(b, offersB, leftB, n, width);
 }
 
 template <typename Form> void fillFar(typename Form::Packed *near, int32_t width, SeedVector far) {
