@@ -541,13 +541,14 @@ template <typename Form, int32_t K> Running<Form> startOfSweep(SeedVector far) {
 
 // The narrow form's visit as selections rather than a branch, for blocks whose visits change
 // cells, where on noise whether the candidate is kept is anyone's guess. GCC turns plain
-// selections back into a branch, so on x86-64 they are written as conditional moves.
+// selections back into a branch, so on x86-64 they are written as conditional moves (but in the
+// scalar build, so that the tests check the plain selections as well).
 template <int32_t K>
 inline void visitSelecting(Running<Narrow> &state, const SweepOffers<Narrow> &offers, int32_t c) {
     constexpr uint64_t kCarry = (static_cast<uint64_t>(int64_t{K}) << 32U) + 2;
     int32_t length = state.length + static_cast<int32_t>(static_cast<uint32_t>(state.word));
     uint64_t word = state.word + kCarry;
-#if defined(__x86_64__)
+#if defined(__x86_64__) && !defined(FIELD_SCALAR)
     // Where the running length is not below the threshold, the offer's length and word.
     asm("cmpl %[threshold], %[running]\n\t"
         "cmovgel %[start], %[length]\n\t"
