@@ -10,7 +10,8 @@
 /// 64-bit form's, which fields longer than 10922 on either side take and which need the most:
 /// the finished neighbouring row with an outside cell at each end, and per cell the offer's
 /// threshold, squared length, candidate and gain and the candidate a sweep leaves, 8 bytes
-/// each. The 32-bit form's rows (4 + 4 + 4 + 8 + 8 bytes a cell) fit in them.
+/// each. The 32-bit form's rows fit in them: 4-byte threshold, length and candidate, an 8-byte
+/// word of candidate and gain and an 8-byte candidate left, 28 bytes a cell.
 constexpr std::size_t propagationRowsSize(int32_t width) {
     constexpr std::size_t kValueSize = 8;
     constexpr std::size_t kOutsideCells = 2;
