@@ -40,7 +40,10 @@
 // eight cells and passes over a block whole, its results the offers, when the running state is
 // the offer of the cell before and no cell's threshold is beaten by the candidate from its
 // predecessor's offer unless that candidate is the cell's own offer (the same vector, so the
-// same result); otherwise it visits the block's cells one by one.
+// same result); otherwise it visits the block's cells one by one, by conditional moves rather
+// than a branch, since in such a block whether the candidate is kept is often anyone's guess.
+// Two fields of one size are swept together, a block of each in turn, so that the processor
+// overlaps their dependency chains.
 //
 // A row whose cells are all seeds is left as it is: nothing is shorter than a seed.
 #pragma once
