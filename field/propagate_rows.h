@@ -736,9 +736,11 @@ void sweepRowPair(const Rows<Form> &rowsA, SeedVector *cellsA, const Rows<Form> 
 }
 
 // Both passes over one field, in the given packing and lanes. FixedWidth, where not 0, is the
-// field's width known ahead, so that the viewer's rows run with constant bounds.
+// field's width known ahead, so that the viewer's rows run with constant bounds. Everything it
+// calls is inlined into it: left to itself the compiler calls the block and group steps, which
+// made the viewer's field two to three times slower.
 template <typename Form, typename L, int32_t FixedWidth = 0>
-void propagateRows(FieldView field, std::byte *bytes) {
+__attribute__((flatten)) void propagateRows(FieldView field, std::byte *bytes) {
     const int32_t width = FixedWidth != 0 ? FixedWidth : field.width;
     const SeedVector far = farVectorFor(field.width, field.height);
     const Rows<Form> rows = carveRows<Form>(bytes, width);
@@ -755,9 +757,10 @@ void propagateRows(FieldView field, std::byte *bytes) {
     }
 }
 
-// Both passes over two fields of one size, row by row together.
+// Both passes over two fields of one size, row by row together; inlined whole as propagateRows.
 template <typename Form, typename L, int32_t FixedWidth = 0>
-void propagatePairRows(FieldView a, FieldView b, std::byte *bytesA, std::byte *bytesB) {
+__attribute__((flatten)) void propagatePairRows(FieldView a, FieldView b, std::byte *bytesA,
+                                                std::byte *bytesB) {
     const int32_t width = FixedWidth != 0 ? FixedWidth : a.width;
     const SeedVector far = farVectorFor(a.width, a.height);
     const Rows<Form> rowsA = carveRows<Form>(bytesA, width);
