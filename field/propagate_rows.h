@@ -42,8 +42,7 @@
 // predecessor's offer unless that candidate is the cell's own offer (the same vector, so the
 // same result); otherwise it visits the block's cells one by one, by conditional moves rather
 // than a branch, since in such a block whether the candidate is kept is often anyone's guess.
-// Two fields of one size are swept together, a block of each in turn, so that the processor
-// overlaps their dependency chains.
+// Two fields of one size are swept a row of each in turn.
 //
 // A row whose cells are all seeds is left as it is: nothing is shorter than a seed.
 #pragma once
@@ -55,7 +54,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
-#include <tuple>
 #include <type_traits>
 
 // SSE2 is part of every x86-64; FIELD_SCALAR selects the form without it, so that the tests
@@ -648,27 +646,6 @@ void serialSweep(const SweepOffers<Form> &offers, uint64_t *left, int32_t width,
     sweepTail<Form, K>(state, offers, left, n, width);
 }
 
-// The serial sweeps of two fields of one width together, a block of each in turn, so that the
-// processor overlaps the two fields' dependency chains; the rows ahead as in serialSweep.
-template <typename Form, typename L, int32_t K>
-void serialSweepPair(const SweepOffers<Form> &offersA, uint64_t *leftA,
-                     const SweepOffers<Form> &offersB, uint64_t *leftB, int32_t width,
-                     SeedVector far, const SeedVector *aheadA, const SeedVector *aheadB) {
-    Running<Form> a = startOfSweep<Form, K>(far);
-    Running<Form> b = a;
-    int32_t n = 0;
-    for (; n + kBlockCells <= width; n += kBlockCells) {
-        if (aheadA != nullptr) {
-            __builtin_prefetch(&aheadA[K < 0 ? n : width - 1 - n]);
-            __builtin_prefetch(&aheadB[K < 0 ? n : width - 1 - n]);
-        }
-        sweepBlock<Form, L, K>(a, offersA, leftA, n, width);
-        sweepBlock<Form, L, K>(b, offersB, leftB, n, width);
-    }
-    sweepTail<Form, K>(a, offersA, leftA, n, width);
-    sweepTail<Form, K>(b, offersB, leftB, n, width);
-}
-
 template <typename Form> void fillFar(typename Form::Packed *near, int32_t width, SeedVector far) {
     const typename Form::Packed packedFar = pack<Form>(far.offsetX, far.offsetY);
     for (int32_t c = 0; c < width + 2; ++c) {
@@ -704,37 +681,6 @@ void sweepRow(const Rows<Form> &rows, SeedVector *cells, const SeedVector *next,
     finishRow<Form, L, -Dy>(rows.left, rows.near, cells, width);
 }
 
-// sweepRow for the same row of two fields, their serial sweeps together. A field whose row is
-// all seeds leaves the other to sweep alone.
-template <typename Form, typename L, int32_t Dy>
-void sweepRowPair(const Rows<Form> &rowsA, SeedVector *cellsA, const Rows<Form> &rowsB,
-                  SeedVector *cellsB, std::ptrdiff_t toNext, int32_t width, SeedVector far) {
-    const bool seedsA = firstOffers<Form, L, Dy, Dy>(cellsA, rowsA.near, rowsA.offers, width);
-    const bool seedsB = firstOffers<Form, L, Dy, Dy>(cellsB, rowsB.near, rowsB.offers, width);
-    if (seedsA || seedsB) {
-        for (const auto &[seeds, rows, cells] :
-             {std::tuple{seedsA, &rowsA, cellsA}, std::tuple{seedsB, &rowsB, cellsB}}) {
-            if (seeds) {
-                keepSeedRow<Form>(rows->near, width);
-            } else {
-                serialSweep<Form, L, Dy>(rows->offers, rows->left, width, far, cells + toNext);
-                secondOffers<Form, L, Dy>(rows->left, rows->offers, width);
-                serialSweep<Form, L, -Dy>(rows->offers, rows->left, width, far, nullptr);
-                finishRow<Form, L, -Dy>(rows->left, rows->near, cells, width);
-            }
-        }
-        return;
-    }
-    serialSweepPair<Form, L, Dy>(rowsA.offers, rowsA.left, rowsB.offers, rowsB.left, width, far,
-                                 cellsA + toNext, cellsB + toNext);
-    secondOffers<Form, L, Dy>(rowsA.left, rowsA.offers, width);
-    secondOffers<Form, L, Dy>(rowsB.left, rowsB.offers, width);
-    serialSweepPair<Form, L, -Dy>(rowsA.offers, rowsA.left, rowsB.offers, rowsB.left, width, far,
-                                  nullptr, nullptr);
-    finishRow<Form, L, -Dy>(rowsA.left, rowsA.near, cellsA, width);
-    finishRow<Form, L, -Dy>(rowsB.left, rowsB.near, cellsB, width);
-}
-
 // Both passes over one field, in the given packing and lanes. FixedWidth, where not 0, is the
 // field's width known ahead, so that the viewer's rows run with constant bounds. Everything it
 // calls is inlined into it: left to itself the compiler calls the block and group steps, which
@@ -757,7 +703,10 @@ __attribute__((flatten)) void propagateRows(FieldView field, std::byte *bytes) {
     }
 }
 
-// Both passes over two fields of one size, row by row together; inlined whole as propagateRows.
+// Both passes over two fields of one size, a row of each in turn; inlined whole as
+// propagateRows. Sweeping the two fields' blocks in turn, so that the processor would overlap
+// their serial chains, was slower than this on the development machine: with blocks passed over
+// whole and the rest visited by conditional moves, little of a chain is left to overlap.
 template <typename Form, typename L, int32_t FixedWidth = 0>
 __attribute__((flatten)) void propagatePairRows(FieldView a, FieldView b, std::byte *bytesA,
                                                 std::byte *bytesB) {
@@ -767,19 +716,17 @@ __attribute__((flatten)) void propagatePairRows(FieldView a, FieldView b, std::b
     const Rows<Form> rowsB = carveRows<Form>(bytesB, width);
     fillFar<Form>(rowsA.near, width, far);
     fillFar<Form>(rowsB.near, width, far);
-    // The offset from a row's cells to the next row's; from the last row, none.
-    const auto toNext = [&a](int32_t row, int32_t next) {
-        return next >= 0 && next < a.height ? (next - row) * std::ptrdiff_t{a.width} : 0;
-    };
     for (int32_t row = 0; row < a.height; ++row) {
-        sweepRowPair<Form, L, -1>(rowsA, rowCells(a, row), rowsB, rowCells(b, row),
-                                  toNext(row, row + 1), width, far);
+        const int32_t next = std::min(row + 1, a.height - 1);
+        sweepRow<Form, L, -1>(rowsA, rowCells(a, row), rowCells(a, next), width, far);
+        sweepRow<Form, L, -1>(rowsB, rowCells(b, row), rowCells(b, next), width, far);
     }
     fillFar<Form>(rowsA.near, width, far);
     fillFar<Form>(rowsB.near, width, far);
     for (int32_t row = a.height - 1; row >= 0; --row) {
-        sweepRowPair<Form, L, +1>(rowsA, rowCells(a, row), rowsB, rowCells(b, row),
-                                  toNext(row, row - 1), width, far);
+        const int32_t next = std::max(row - 1, 0);
+        sweepRow<Form, L, +1>(rowsA, rowCells(a, row), rowCells(a, next), width, far);
+        sweepRow<Form, L, +1>(rowsB, rowCells(b, row), rowCells(b, next), width, far);
     }
 }
 
