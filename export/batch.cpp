@@ -1,15 +1,13 @@
 #include "batch.h"
 
+#include "batch_outputs.h"
 #include "export_image.h"
 #include "outputs.h"
 #include "replace_file.h"
 #include "report.h"
 
-#include <sys/stat.h>
-
 #include <atomic>
 #include <exception>
-#include <string>
 #include <thread>
 #include <vector>
 
@@ -19,61 +17,6 @@ static_assert(kOutputCount * kMostThreads <= kMostTemporaryFiles,
               "every worker of a batch may have all its outputs under way at once");
 
 namespace {
-
-// The last name of path without its extension: "glyphs/a.png" gives "a".
-std::string stemOf(const char *path) {
-    std::string name(path);
-    while (name.size() > 1 && name.back() == '/') {
-        name.pop_back();
-    }
-    const std::string::size_type slash = name.rfind('/');
-    if (slash != std::string::npos) {
-        name.erase(0, slash + 1);
-    }
-    const std::string::size_type dot = name.rfind('.');
-    if (dot != std::string::npos && dot > 0) {
-        name.erase(dot);
-    }
-    return name;
-}
-
-// Whether the outputs can go into path: one line, not one per input, when they cannot.
-bool isDirectory(const char *path) {
-    struct stat status = {};
-    if (stat(path, &status) != 0) {
-        return reportErrno(path) == 0;
-    }
-    if (!S_ISDIR(status.st_mode)) {
-        Error error = {};
-        fail(error, "not a directory, where the outputs were to go");
-        return report(path, error) == 0;
-    }
-    return true;
-}
-
-// Refuses, before any input is read, an input whose outputs would replace it or another
-// input's outputs: one line each, and no work for it.
-std::vector<char> refuseCollisions(const ExportOptions &options, const std::vector<Outputs> &all,
-                                   const bool (&asked)[kOutputCount]) {
-    std::vector<char> refused(all.size(), 0);
-    for (std::size_t k = 0; k < all.size(); ++k) {
-        const char *input = options.inputs[k];
-        bool taken = !checkNames(input, all[k]);
-        for (std::size_t earlier = 0; earlier < k && !taken; ++earlier) {
-            for (int i = 0; i < kOutputCount && !taken; ++i) {
-                taken = asked[i] && sameOutput(all[k].names[i], all[earlier].names[i]);
-                if (taken) {
-                    Error error = {};
-                    fail(error, "its output %s is also the output of %s", all[k].paths[i],
-                         options.inputs[earlier]);
-                    report(input, error);
-                }
-            }
-        }
-        refused[k] = taken ? 1 : 0;
-    }
-    return refused;
-}
 
 // The inputs of a batch shared by its workers: each takes the next input not yet taken.
 struct BatchWork {
@@ -123,30 +66,12 @@ void runBatch(BatchWork &work, int32_t workers) {
 
 int exportBatch(const ExportOptions &options, bool standardOutputOpen) {
     const auto count = static_cast<std::size_t>(options.inputCount);
-    std::vector<std::string> paths(kOutputCount * count);
-    std::vector<Outputs> all(count);
-    const std::string directories[kOutputCount] = {
-        options.outputDir, options.distances != nullptr ? options.distances : "",
-        options.errors != nullptr ? options.errors : ""};
-    const char *suffixes[kOutputCount] = {".png", ".pfm", "-errors.png"};
-    const bool asked[kOutputCount] = {true, options.distances != nullptr,
-                                      options.errors != nullptr};
-    for (int i = 0; i < kOutputCount; ++i) {
-        if (asked[i] && !isDirectory(directories[i].c_str())) {
-            return 1;
-        }
+    BatchOutputs batch = {};
+    if (!prepareBatchOutputs(options, standardOutputOpen, batch)) {
+        return 1;
     }
-    for (std::size_t k = 0; k < count; ++k) {
-        for (int i = 0; i < kOutputCount; ++i) {
-            if (asked[i]) {
-                paths[k * kOutputCount + i] =
-                    directories[i] + "/" + stemOf(options.inputs[k]) + suffixes[i];
-                all[k].paths[i] = paths[k * kOutputCount + i].c_str();
-            }
-        }
-        identifyOutputs(all[k], standardOutputOpen);
-    }
-    const std::vector<char> refused = refuseCollisions(options, all, asked);
+    std::vector<Outputs> &all = batch.all;
+    const std::vector<char> &refused = batch.refused;
     std::size_t runnable = 0;
     for (const char r : refused) {
         runnable += r == 0 ? 1 : 0;

@@ -103,6 +103,36 @@ bool sameOutput(const OutputName &a, const OutputName &b) {
            a.directoryInode == b.directoryInode && a.lastName == b.lastName;
 }
 
+namespace {
+
+std::string fileKey(dev_t device, ino_t inode) {
+    return "f" + std::to_string(device) + ":" + std::to_string(inode);
+}
+
+} // namespace
+
+std::string outputKey(const OutputName &name) {
+    if (name.standardOutput) {
+        return "-";
+    }
+    if (name.exists) {
+        return fileKey(name.device, name.inode);
+    }
+    if (!name.directoryFound) {
+        return "";
+    }
+    return "n" + std::to_string(name.directoryDevice) + ":" + std::to_string(name.directoryInode) +
+           "/" + name.lastName;
+}
+
+std::string inputKey(const char *input) {
+    struct stat file = {};
+    if (std::strcmp(input, "-") == 0 || stat(input, &file) != 0 || !S_ISREG(file.st_mode)) {
+        return "";
+    }
+    return fileKey(file.st_dev, file.st_ino);
+}
+
 bool replacesInput(const char *input, const OutputName &output) {
     struct stat file = {};
     return std::strcmp(input, "-") != 0 && output.exists && stat(input, &file) == 0 &&

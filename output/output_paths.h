@@ -44,6 +44,15 @@ bool isPngName(const char *path, const OutputName &name);
 /// True when a and b are one file, existing or still to be made, or both standard output.
 bool sameOutput(const OutputName &a, const OutputName &b);
 
+/// The identity of name as one string, equal for two names exactly when sameOutput holds for
+/// them: what a table of many outputs is keyed by, so that finding a name among n others takes
+/// one look-up rather than n comparisons.
+std::string outputKey(const OutputName &name);
+
+/// The key (outputKey) of the output a regular file input would be, or "" when the input is
+/// "-" or not an existing regular file.
+std::string inputKey(const char *input);
+
 /// True when writing output would replace the regular file input (never "-").
 bool replacesInput(const char *input, const OutputName &output);
 
