@@ -4,6 +4,8 @@
 #include "write_pfm.h"
 #include "write_png.h"
 
+#include <cerrno>
+
 namespace sdf {
 
 namespace {
@@ -26,6 +28,22 @@ void identifyOutputs(Outputs &outputs, bool standardOutputOpen) {
 }
 
 bool checkNames(const char *input, const Outputs &outputs) {
+    for (int i = 0; i < kOutputCount; ++i) {
+        const OutputName &name = outputs.names[i];
+        if (outputs.paths[i] == nullptr || name.standardOutput) {
+            continue;
+        }
+        Error error = {};
+        if (name.directory) {
+            fail(error, "is a directory; refusing to replace it");
+        } else if (!name.exists && !name.directoryFound && name.directoryErrno == ENOENT) {
+            fail(error, "its directory does not exist");
+        } else {
+            continue;
+        }
+        report(outputs.paths[i], error);
+        return false;
+    }
     OutputConflict conflict = {};
     if (!findOutputConflict(input, outputs.paths, outputs.names, kOutputCount, conflict)) {
         return true;
@@ -71,6 +89,14 @@ int writeOutputs(Outputs &outputs, const ProducedOutputs &produced, const PngEnc
     }
     for (int i = 0; i < kOutputCount; ++i) {
         if (outputs.paths[i] != nullptr && !finishReplacement(outputs.replacements[i], error)) {
+            return abandonAll(outputs, outputs.paths[i], error);
+        }
+    }
+    // Every output can still be replaced, or none is: a rename that then fails all the same
+    // (the disk, or another process, between the check and the rename) leaves the outputs
+    // renamed before it new and the others as they were.
+    for (int i = 0; i < kOutputCount; ++i) {
+        if (outputs.paths[i] != nullptr && !checkReplaceable(outputs.replacements[i], error)) {
             return abandonAll(outputs, outputs.paths[i], error);
         }
     }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <iterator>
 #include <strings.h>
@@ -62,6 +63,7 @@ OutputName identifyOutput(const char *path, bool standardOutputOpen) {
     if (stat(path, &target) == 0) {
         name.exists = true;
         name.special = !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode);
+        name.directory = S_ISDIR(target.st_mode);
         name.device = target.st_dev;
         name.inode = target.st_ino;
     }
@@ -82,6 +84,8 @@ OutputName identifyOutput(const char *path, bool standardOutputOpen) {
         name.directoryFound = true;
         name.directoryDevice = parent.st_dev;
         name.directoryInode = parent.st_ino;
+    } else {
+        name.directoryErrno = errno;
     }
     return name;
 }

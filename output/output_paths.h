@@ -14,11 +14,13 @@ struct OutputName {
     bool standardOutput; // "-", or a name of what standard output is
     bool exists;         // the name, links followed, leads to a file: its identity below
     bool special;        // that file is a device, a FIFO or a socket, written in place
+    bool directory;      // that file is a directory, which no output replaces
     dev_t device;
     ino_t inode;
     bool directoryFound; // the directory the name is in exists: its identity below
     dev_t directoryDevice;
     ino_t directoryInode;
+    int directoryErrno;   // why the directory was not found (ENOENT: it does not exist)
     std::string lastName; // the last component, trailing slashes dropped
 };
 

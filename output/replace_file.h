@@ -40,6 +40,12 @@ bool beginReplacement(const char *path, Replacement &replacement, Error &error);
 /// held back shows here. On failure the temporary file is removed.
 bool finishReplacement(Replacement &replacement, Error &error);
 
+/// Whether the finished temporary file can still be renamed over path, checked just before
+/// the renames of a run so that one output that cannot be replaced leaves all of them as they
+/// were: path is not a directory, its directory may be written, and an existing regular file
+/// there may be written by the run (root may). The stream written in place always can.
+bool checkReplaceable(const Replacement &replacement, Error &error);
+
 /// Renames the finished temporary file over path. On failure the temporary file is removed.
 bool renameIntoPlace(Replacement &replacement, Error &error);
 
