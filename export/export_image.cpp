@@ -5,6 +5,7 @@
 #include "coverage_sink.h"
 #include "edge_rows.h"
 #include "export_fields.h"
+#include "input_warnings.h"
 #include "read_image.h"
 #include "report.h"
 #include "seeding_sink.h"
@@ -27,6 +28,7 @@ int exportCentreDistances(const ExportOptions &options, const char *input, Outpu
     }
     ExportFields &fields = seeding.fields;
     const ImageClasses classes = imageClasses(fields);
+    warnAboutClasses(input, options, classes, {fields.anyTransparent});
     if (classes == ImageClasses::both && (!options.exact || options.errors != nullptr)) {
         propagateExportFields(fields, work.threads);
     }
@@ -64,6 +66,10 @@ int exportEdgeDistances(const ExportOptions &options, const char *input, Outputs
     }
     CoverageFields &fields = seeding.fields;
     const ImageClasses classes = coverageClasses(fields);
+    warnAboutClasses(input, options, classes, {fields.anyTransparent});
+    if (classes == ImageClasses::both) {
+        warnAboutEdges(input, options, fields);
+    }
     if (classes == ImageClasses::both) {
         prepareCoverageFields(fields, work.threads);
     }

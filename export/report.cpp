@@ -11,6 +11,10 @@ int report(const char *name, const Error &error) {
     return 1;
 }
 
+void warn(const char *name, const Error &warning) {
+    std::fprintf(stderr, "sdf-export: %s: warning: %s\n", name, warning.text);
+}
+
 int reportErrno(const char *name) {
     Error error = {};
     fail(error, "%s", std::strerror(errno));

@@ -9,6 +9,10 @@ namespace sdf {
 /// Prints "sdf-export: NAME: WHY" on standard error; returns 1, the failure's exit status.
 int report(const char *name, const Error &error);
 
+/// Prints "sdf-export: NAME: warning: WHAT" on standard error: the run goes on, its status
+/// unchanged.
+void warn(const char *name, const Error &warning);
+
 /// report with the text of errno.
 int reportErrno(const char *name);
 
