@@ -140,7 +140,7 @@ bool prepareBatchOutputs(const ExportOptions &options, bool standardOutputOpen,
         return false;
     }
     batch.paths.assign(kOutputCount * count, std::string());
-    batch.all.assign(count, Outputs{});
+    batch.all = std::vector<Outputs>(count);
     batch.refused.assign(count, 0);
     for (std::size_t k = 0; k < count; ++k) {
         for (int i = 0; i < kOutputCount; ++i) {

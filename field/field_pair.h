@@ -38,18 +38,19 @@ template <typename T> using LargeArray = std::unique_ptr<T[], FreeLarge>;
 /// more is mapped and the parts before and after the aligned block are unmapped again.
 inline void *mapHugeAligned(std::size_t bytes) {
     const std::size_t mapped = bytes + kHugePageSize;
-    void *start = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (start == MAP_FAILED) {
+    void *mapping =
+        mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping == MAP_FAILED) {
         return nullptr;
     }
-    const auto address = reinterpret_cast<std::uintptr_t>(start);
-    const std::uintptr_t aligned = (address + kHugePageSize - 1) / kHugePageSize * kHugePageSize;
-    const std::size_t before = aligned - address;
+    auto *start = static_cast<unsigned char *>(mapping);
+    const std::size_t misalignment = reinterpret_cast<std::uintptr_t>(start) % kHugePageSize;
+    const std::size_t before = misalignment == 0 ? 0 : kHugePageSize - misalignment;
     if (before != 0) {
         munmap(start, before);
     }
-    munmap(reinterpret_cast<void *>(aligned + bytes), kHugePageSize - before);
-    return reinterpret_cast<void *>(aligned);
+    munmap(start + before + bytes, kHugePageSize - before);
+    return start + before;
 }
 
 /// count values, uninitialised, or null when there is not enough memory (no exception). A block

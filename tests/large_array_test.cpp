@@ -3,26 +3,33 @@
 #include "field_pair.h"
 
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 using namespace sdf;
 
 namespace {
 
-// Whether the page at address is mapped at all: mincore fails with ENOMEM on an address no
-// mapping holds.
-bool mapped(const void *address) {
-    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(address) / page * page;
-    unsigned char resident = 0;
-    errno = 0;
-    const int result = mincore(reinterpret_cast<void *>(start), page, &resident);
-    return result == 0 || errno != ENOMEM;
+// Whether any mapping of the process holds address, by /proc/self/maps ("start-end ..." in
+// hexadecimal, end excluded).
+bool mapped(std::uintptr_t address) {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        std::istringstream fields(line);
+        std::uintptr_t start = 0;
+        std::uintptr_t end = 0;
+        char dash = 0;
+        fields >> std::hex >> start >> dash >> end;
+        if (address >= start && address < end) {
+            return true;
+        }
+    }
+    return false;
 }
 
 TEST(LargeArray, FreedLargeBlocksLeaveNoMappingBehind) {
@@ -30,13 +37,13 @@ TEST(LargeArray, FreedLargeBlocksLeaveNoMappingBehind) {
     const std::size_t counts[] = {std::size_t{24} << 20U, std::size_t{3} << 20U, kHugePageSize,
                                   std::size_t{9} << 20U};
     for (const std::size_t count : counts) {
-        const uint8_t *address = nullptr;
+        std::uintptr_t address = 0;
         {
             LargeArray<uint8_t> block = allocateLarge<uint8_t>(count);
             ASSERT_NE(block, nullptr);
             std::memset(block.get(), 1, count);
-            address = block.get();
-            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(address) % kHugePageSize, 0U) << count;
+            address = reinterpret_cast<std::uintptr_t>(block.get());
+            EXPECT_EQ(address % kHugePageSize, 0U) << count;
             EXPECT_TRUE(mapped(address + count - 1));
         }
         EXPECT_FALSE(mapped(address)) << count << " bytes stayed mapped after being freed";
@@ -50,7 +57,7 @@ TEST(LargeArray, SmallAndMovedBlocksAreFreedByTheirOwnKind) {
     small[999] = 7;
     LargeArray<int32_t> large = allocateLarge<int32_t>(kHugePageSize);
     ASSERT_NE(large, nullptr);
-    const int32_t *address = large.get();
+    const auto address = reinterpret_cast<std::uintptr_t>(large.get());
     large[kHugePageSize - 1] = 7;
     LargeArray<int32_t> moved = std::move(large);
     small = nullptr;
