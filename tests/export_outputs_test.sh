@@ -345,6 +345,42 @@ else
             fail "a read-only file of the user: $(cat err.txt)"
         [ "$(cat shared/ro.png)" = precious ] || fail "a read-only file of the user was replaced"
         [ -z "$(hidden shared)" ] || fail "left in shared/: $(hidden shared)"
+        # Made read-only while the run writes its distances to a FIFO read only afterwards,
+        # its temporary files begun: found before the first rename, every output kept.
+        # A directory made read-only keeps the temporary files begun in it: removing them needs
+        # the write permission just taken away. WHAT|NAME IN THE LINE|LEFT|THE COMMAND
+        mkfifo shared/blocked
+        while IFS='|' read -r what name left change; do
+            rm -rf shared/late && mkdir shared/late
+            printf precious >shared/late/o.png && printf precious >shared/late/m.png
+            chown -R 65534:65534 shared/late
+            setpriv --reuid=65534 --regid=65534 --clear-groups "$export_bin" --distances - \
+                --errors shared/late/m.png noise.png shared/late/o.png >shared/blocked 2>err.txt &
+            writer=$!
+            exec 3<shared/blocked
+            tries=0
+            while [ "$(hidden shared/late | wc -l)" -lt 2 ] && [ "$tries" -lt 600 ]; do
+                sleep 0.1
+                tries=$((tries + 1))
+            done
+            $change
+            cat <&3 >/dev/null
+            exec 3<&-
+            wait "$writer"
+            status=$?
+            [ "$status" -eq 1 ] &&
+                [ "$(cat err.txt)" = "sdf-export: $name: cannot replace it: Permission denied" ] ||
+                fail "$what during the run: status $status: $(cat err.txt)"
+            [ "$(cat shared/late/m.png)" = precious ] && [ "$(cat shared/late/o.png)" = precious ] ||
+                fail "$what during the run: an output was replaced"
+            chmod 777 shared/late
+            [ "$(hidden shared/late | wc -l)" -eq "$left" ] ||
+                fail "$what during the run left: $(hidden shared/late)"
+        done <<'EOF2'
+the image made read-only|shared/late/o.png|0|chmod 444 shared/late/o.png
+the map made read-only|shared/late/m.png|0|chmod 444 shared/late/m.png
+the directory made read-only|shared/late/o.png|2|chmod 555 shared/late
+EOF2
     else
         echo "SKIP: a read-only file of another user (no setpriv)"
     fi
