@@ -34,7 +34,7 @@ void batchCheck(benchmark::State &state) {
     options.errors = directory;
     options.inputs = inputs.data();
     options.inputCount = static_cast<int>(count);
-    for (auto _ : state) {
+    while (state.KeepRunning()) {
         BatchOutputs batch = {};
         benchmark::DoNotOptimize(prepareBatchOutputs(options, true, batch));
         benchmark::DoNotOptimize(batch.refused.data());
