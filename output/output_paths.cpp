@@ -130,11 +130,36 @@ std::string outputKey(const OutputName &name) {
 }
 
 std::string inputKey(const char *input) {
-    struct stat file = {};
-    if (std::strcmp(input, "-") == 0 || stat(input, &file) != 0 || !S_ISREG(file.st_mode)) {
+    if (std::strcmp(input, "-") == 0) {
         return "";
     }
-    return fileKey(file.st_dev, file.st_ino);
+    struct stat file = {};
+    if (stat(input, &file) == 0) {
+        return S_ISREG(file.st_mode) ? fileKey(file.st_dev, file.st_ino) : "";
+    }
+    // A link to a file not there yet is the file an output may still make: followed link by
+    // link (as the kernel would, at most 40) to the name that does not exist.
+    std::string path(input);
+    for (int hops = 0; hops < 40; ++hops) {
+        char target[4096];
+        const ssize_t length = readlink(path.c_str(), target, sizeof target);
+        if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target) {
+            break;
+        }
+        const std::string::size_type slash = path.rfind('/');
+        const std::string next(target, static_cast<std::size_t>(length));
+        if (next[0] == '/' || slash == std::string::npos) {
+            path = next;
+        } else {
+            path.erase(slash + 1);
+            path += next;
+        }
+    }
+    struct stat link = {};
+    if (lstat(path.c_str(), &link) == 0) {
+        return ""; // a loop, or a name that exists after all: nothing an output makes
+    }
+    return outputKey(identifyOutput(path.c_str(), false));
 }
 
 bool replacesInput(const char *input, const OutputName &output) {

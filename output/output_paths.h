@@ -51,8 +51,9 @@ bool sameOutput(const OutputName &a, const OutputName &b);
 /// one look-up rather than n comparisons.
 std::string outputKey(const OutputName &name);
 
-/// The key (outputKey) of the output a regular file input would be, or "" when the input is
-/// "-" or not an existing regular file.
+/// The key (outputKey) of the output a regular file input would be: its identity, or for a link
+/// to a name that does not exist yet the key of that name as a new output; "" for "-" and
+/// anything else.
 std::string inputKey(const char *input);
 
 /// True when writing output would replace the regular file input (never "-").

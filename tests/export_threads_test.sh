@@ -157,6 +157,8 @@ cp disk60.png x/a-errors.png
 cp picture.png x/b.png
 cp disk60.png errs/b-errors.png
 ln -s ../errs/b-errors.png x/linked.png
+ln -s ../errs/new-errors.png x/dangling.png
+cp picture.png x/new.png
 run 0 --errors single/a-errors.png picture.png single/a.png
 # CASE|REFUSED INPUT|ITS LINE AFTER "sdf-export: INPUT: "|WRITTEN (output:reference ...)|NOT WRITTEN|ARGUMENTS
 while IFS='|' read -r case refused why written absent arguments; do
@@ -179,6 +181,7 @@ the same, the other way round|x/a.png|its error map kinds/a-errors.png is also t
 an error map that is an input|errs/b-errors.png|is also the error map errs/b-errors.png of x/b.png; refusing to replace an input, neither is exported||kinds/b.png kinds/b-errors.png|--threads 1 --output-dir kinds --errors errs x/b.png errs/b-errors.png
 the same on four threads|errs/b-errors.png|is also the error map errs/b-errors.png of x/b.png; refusing to replace an input, neither is exported||kinds/b.png kinds/b-errors.png|--threads 4 --output-dir kinds --errors errs x/b.png errs/b-errors.png
 a link to an output|x/linked.png|is also the error map errs/b-errors.png of x/b.png; refusing to replace an input, neither is exported||kinds/b.png kinds/linked.png|--output-dir kinds --errors errs x/linked.png x/b.png
+a link to an output still to come|x/dangling.png|is also the error map errs/new-errors.png of x/new.png; refusing to replace an input, neither is exported||kinds/new.png kinds/dangling.png errs/new-errors.png|--output-dir kinds --errors errs x/dangling.png x/new.png
 an image through a link|x/linked.png|is also the output errs/b-errors.png of y/b-errors.png; refusing to replace an input, neither is exported|||--output-dir errs x/linked.png y/b-errors.png
 EOF2
 
