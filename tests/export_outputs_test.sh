@@ -221,6 +221,19 @@ EOF
     [ "$(cat late/d.pfm)" = precious ] && [ "$(cat late/e.png)" = precious ] ||
         fail "an output made a directory during the run: the other outputs were replaced"
     [ -z "$(hidden late)" ] || fail "left in late/: $(hidden late)"
+    # The output's directory removed while the run waits: said to be missing, not as a failed
+    # temporary file.
+    mkdir gone
+    "$export_bin" slow-input gone/o.png >/dev/null 2>err.txt &
+    writer=$!
+    exec 3>slow-input
+    rmdir gone
+    cat picture.png >&3
+    exec 3>&-
+    wait "$writer"
+    status=$?
+    [ "$status" -eq 1 ] && [ "$(cat err.txt)" = "sdf-export: gone/o.png: its directory does not exist" ] ||
+        fail "the output's directory removed during the run: status $status: $(cat err.txt)"
 
     # --- outputs refused before the input is read ----------------------------------------------
     # An existing directory as OUTPUT is a usage error; as another output, a refused name; a
