@@ -28,16 +28,19 @@ struct ProducedOutputs {
 /// Takes the identity of every output asked for (identifyOutput).
 void identifyOutputs(Outputs &outputs, bool standardOutputOpen);
 
-/// Refuses, before anything is read or written, an output that would replace the input or
-/// another output, whatever names they are given: reports it and returns false.
+/// Refuses, before anything is read or written, an output that is an existing directory, one
+/// whose directory does not exist, and one that would replace the input or another output,
+/// whatever names they are given: reports it and returns false.
 bool checkNames(const char *input, const Outputs &outputs);
 
 /// Whether any output is standard output.
 bool writesStandardOutput(const Outputs &outputs);
 
 /// Writes every output asked for to a replacement (the distances as PFM, the others as PNG by
-/// encoding), each complete and synced before any is renamed into place, the image last; on a
-/// failure reports it, leaves every existing output as it was and returns 1.
+/// encoding), each complete and synced and every one checked to be replaceable
+/// (checkReplaceable) before any is renamed into place, the image last; on a failure before the
+/// renames reports it, leaves every existing output as it was and returns 1. A rename that
+/// fails all the same leaves the outputs renamed before it new, the others as they were.
 int writeOutputs(Outputs &outputs, const ProducedOutputs &produced, const PngEncoding &encoding);
 
 } // namespace sdf

@@ -32,7 +32,8 @@ struct Replacement {
 /// Opens a new temporary file next to path, or the stream written in place: standard output
 /// for "-", the path itself when it leads to an existing file other than a regular one or a
 /// directory. An existing regular file the run may not write (mode 0444 for its owner) is
-/// refused as opening it would be: "Permission denied".
+/// refused as opening it would be: "Permission denied"; a missing directory is said to be
+/// missing.
 bool beginReplacement(const char *path, Replacement &replacement, Error &error);
 
 /// Flushes, syncs and closes the stream, giving the file the mode (and, where allowed, the
