@@ -158,6 +158,7 @@ cp picture.png x/b.png
 cp disk60.png errs/b-errors.png
 ln -s ../errs/b-errors.png x/linked.png
 ln -s ../errs/new-errors.png x/dangling.png
+ln -s kinds kinds-link
 cp picture.png x/new.png
 run 0 --errors single/a-errors.png picture.png single/a.png
 # CASE|REFUSED INPUT|ITS LINE AFTER "sdf-export: INPUT: "|WRITTEN (output:reference ...)|NOT WRITTEN|ARGUMENTS
@@ -177,6 +178,8 @@ while IFS='|' read -r case refused why written absent arguments; do
     [ -z "$(find kinds errs -name '.*' -type f)" ] || fail "$case: temporary files left"
 done <<'EOF2'
 an image and an error map|x/a-errors.png|its output kinds/a-errors.png is also the error map of x/a.png|kinds/a.png:single/a.png kinds/a-errors.png:single/a-errors.png||--threads 1 --output-dir kinds --errors kinds x/a.png x/a-errors.png
+the directory by other names|x/a-errors.png|its output kinds/a-errors.png is also the error map of x/a.png|kinds/a.png:single/a.png kinds/a-errors.png:single/a-errors.png||--threads 2 --output-dir kinds --errors ./kinds/../kinds x/a.png x/a-errors.png
+the directory through a link|x/a-errors.png|its output kinds/a-errors.png is also the error map of x/a.png|kinds/a.png:single/a.png kinds/a-errors.png:single/a-errors.png||--threads 2 --output-dir kinds --errors kinds-link x/a.png x/a-errors.png
 the same, the other way round|x/a.png|its error map kinds/a-errors.png is also the output of x/a-errors.png|||--threads 1 --output-dir kinds --errors kinds x/a-errors.png x/a.png
 an error map that is an input|errs/b-errors.png|is also the error map errs/b-errors.png of x/b.png; refusing to replace an input, neither is exported||kinds/b.png kinds/b-errors.png|--threads 1 --output-dir kinds --errors errs x/b.png errs/b-errors.png
 the same on four threads|errs/b-errors.png|is also the error map errs/b-errors.png of x/b.png; refusing to replace an input, neither is exported||kinds/b.png kinds/b-errors.png|--threads 4 --output-dir kinds --errors errs x/b.png errs/b-errors.png
