@@ -1,5 +1,6 @@
 # `make run` shows the bundled sample, `make test` runs every test, `make lint` checks format and
-# clang-tidy. The hardening targets (`test-sanitize`, `fuzz`, `valgrind`) are what CI runs after.
+# clang-tidy. The hardening targets (`test-sanitize`, `test-tsan`, `fuzz`, `valgrind`) are what CI
+# runs after.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
@@ -13,7 +14,12 @@ SANITIZER_OPTIONS = ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
                     LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp \
                     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-.PHONY: run test build build-viewer deps lint test-sanitize fuzz valgrind bench export-memory
+# The tests whose code runs on several threads: the PNG writer's strips, the exporter's two
+# tasks and batch pool, the signal table of the temporary files.
+THREADED_TESTS = ^(WritePng\.|ExportFields\.TwoThreads|ExportCommand\.(ThreadsAndBatches|BatchStreamsAndSignals|OutputNamesAndReplacement)$$)
+TSAN_OPTIONS_RUN = TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+
+.PHONY: run test build build-viewer deps lint test-sanitize test-tsan fuzz valgrind bench export-memory
 
 deps:
 	scripts/install-deps test
@@ -55,6 +61,15 @@ test-sanitize:
 	    -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build build-sanitize -j $(JOBS)
 	$(SANITIZER_OPTIONS) ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
+
+# The threaded tests built with clang under ThreadSanitizer.
+test-tsan:
+	scripts/install-deps test hardening
+	cmake -S . -B build-tsan -DTHREAD_SANITIZE=ON -DCMAKE_CXX_COMPILER=clang++ \
+	    -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build build-tsan -j $(JOBS)
+	$(TSAN_OPTIONS_RUN) ctest --test-dir build-tsan --output-on-failure -j $(JOBS) \
+	    -R '$(THREADED_TESTS)'
 
 fuzz:
 	scripts/install-deps test hardening

@@ -36,7 +36,8 @@ void batchCheck(benchmark::State &state) {
     options.inputCount = static_cast<int>(count);
     while (state.KeepRunning()) {
         BatchOutputs batch = {};
-        benchmark::DoNotOptimize(prepareBatchOutputs(options, true, batch));
+        Failure failure = {};
+        benchmark::DoNotOptimize(prepareBatchOutputs(options, true, batch, failure));
         benchmark::DoNotOptimize(batch.refused.data());
     }
     rmdir(directory);

@@ -39,7 +39,9 @@ void runBatchWorker(BatchWork &work) {
             continue;
         }
         const InputWork input = {work.threadsPerInput, &(*work.summaries)[k]};
-        if (exportImage(*work.options, work.options->inputs[k], (*work.all)[k], input) != 0) {
+        Failure failure = {};
+        if (!exportImage(*work.options, work.options->inputs[k], (*work.all)[k], input, failure)) {
+            report(failure);
             work.anyFailed.store(true);
         }
     }
@@ -67,8 +69,9 @@ void runBatch(BatchWork &work, int32_t workers) {
 int exportBatch(const ExportOptions &options, bool standardOutputOpen) {
     const auto count = static_cast<std::size_t>(options.inputCount);
     BatchOutputs batch = {};
-    if (!prepareBatchOutputs(options, standardOutputOpen, batch)) {
-        return 1;
+    Failure failure = {};
+    if (!prepareBatchOutputs(options, standardOutputOpen, batch, failure)) {
+        return report(failure);
     }
     std::vector<Outputs> &all = batch.all;
     const std::vector<char> &refused = batch.refused;
@@ -90,8 +93,11 @@ int exportBatch(const ExportOptions &options, bool standardOutputOpen) {
             printErrorSummary(stdout, s.summary);
         }
     }
-    const int printed = finishStandardOutput();
-    return work.anyFailed.load() || runnable < count || printed != 0 ? 1 : 0;
+    const bool printed = finishStandardOutput(failure);
+    if (!printed) {
+        report(failure);
+    }
+    return work.anyFailed.load() || runnable < count || !printed ? 1 : 0;
 }
 
 } // namespace sdf

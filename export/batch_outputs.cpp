@@ -29,16 +29,16 @@ std::string stemOf(const char *path) {
     return name;
 }
 
-// Whether the outputs can go into path: one line, not one per input, when they cannot.
-bool isDirectory(const char *path) {
+// Whether the outputs can go into path; when they cannot, the batch fails with one line, not
+// one per input.
+bool isDirectory(const char *path, Failure &failure) {
     struct stat status = {};
     if (stat(path, &status) != 0) {
-        return reportErrno(path) == 0;
+        return failWithErrno(failure, path);
     }
     if (!S_ISDIR(status.st_mode)) {
-        Error error = {};
-        fail(error, "not a directory, where the outputs were to go");
-        return report(path, error) == 0;
+        failure.name = path;
+        return fail(failure.error, "not a directory, where the outputs were to go");
     }
     return true;
 }
@@ -46,7 +46,7 @@ bool isDirectory(const char *path) {
 // Makes path and every missing directory above it, as mkdir -p does, then checks it as
 // isDirectory does. A component that exists is left as it is, whatever it is; mkdir never
 // follows a last component that is a link, and a link above it is followed as any path is.
-bool makeDirectory(const char *path) {
+bool makeDirectory(const char *path, Failure &failure) {
     const std::string whole(path);
     for (std::string::size_type end = whole.find('/', 1);; end = whole.find('/', end + 1)) {
         const std::string part = whole.substr(0, end);
@@ -59,7 +59,7 @@ bool makeDirectory(const char *path) {
             break;
         }
     }
-    return isDirectory(path);
+    return isDirectory(path, failure);
 }
 
 const char *const kKindNames[kOutputCount] = {"output", "distances", "error map"};
@@ -75,7 +75,9 @@ void refuseSharedOutputs(const ExportOptions &options, BatchOutputs &batch,
                          std::unordered_map<std::string, Writer> &writers) {
     for (std::size_t k = 0; k < batch.all.size(); ++k) {
         const Outputs &outputs = batch.all[k];
-        if (!checkNames(options.inputs[k], outputs)) {
+        Failure failure = {};
+        if (!checkNames(options.inputs[k], outputs, failure)) {
+            report(failure);
             batch.refused[k] = 1;
             continue;
         }
@@ -90,10 +92,10 @@ void refuseSharedOutputs(const ExportOptions &options, BatchOutputs &batch,
             const auto found = writers.emplace(key, Writer{k, i});
             if (!found.second && found.first->second.input != k && batch.refused[k] == 0) {
                 const Writer &earlier = found.first->second;
-                Error error = {};
-                fail(error, "its %s %s is also the %s of %s", kKindNames[i], outputs.paths[i],
-                     kKindNames[earlier.kind], options.inputs[earlier.input]);
-                report(options.inputs[k], error);
+                failure.name = options.inputs[k];
+                fail(failure.error, "its %s %s is also the %s of %s", kKindNames[i],
+                     outputs.paths[i], kKindNames[earlier.kind], options.inputs[earlier.input]);
+                report(failure);
                 batch.refused[k] = 1;
             }
         }
@@ -110,11 +112,12 @@ void refuseInputsWritten(const ExportOptions &options, BatchOutputs &batch,
             continue; // an input that is its own output is checkNames' to refuse
         }
         const Writer &writer = found->second;
-        Error error = {};
-        fail(error, "is also the %s %s of %s; refusing to replace an input, neither is exported",
+        Failure failure = {options.inputs[k], {}};
+        fail(failure.error,
+             "is also the %s %s of %s; refusing to replace an input, neither is exported",
              kKindNames[writer.kind], batch.all[writer.input].paths[writer.kind],
              options.inputs[writer.input]);
-        report(options.inputs[k], error);
+        report(failure);
         batch.refused[k] = 1;
         batch.refused[writer.input] = 1;
     }
@@ -122,8 +125,8 @@ void refuseInputsWritten(const ExportOptions &options, BatchOutputs &batch,
 
 } // namespace
 
-bool prepareBatchOutputs(const ExportOptions &options, bool standardOutputOpen,
-                         BatchOutputs &batch) {
+bool prepareBatchOutputs(const ExportOptions &options, bool standardOutputOpen, BatchOutputs &batch,
+                         Failure &failure) {
     const auto count = static_cast<std::size_t>(options.inputCount);
     const std::string directories[kOutputCount] = {
         options.outputDir, options.distances != nullptr ? options.distances : "",
@@ -132,11 +135,13 @@ bool prepareBatchOutputs(const ExportOptions &options, bool standardOutputOpen,
     const bool asked[kOutputCount] = {true, options.distances != nullptr,
                                       options.errors != nullptr};
     for (int i = kDistances; i < kOutputCount; ++i) {
-        if (asked[i] && !isDirectory(directories[i].c_str())) {
+        // The option's own text: the failure's name outlives this function.
+        const char *directory = i == kDistances ? options.distances : options.errors;
+        if (asked[i] && !isDirectory(directory, failure)) {
             return false;
         }
     }
-    if (!makeDirectory(options.outputDir)) {
+    if (!makeDirectory(options.outputDir, failure)) {
         return false;
     }
     batch.paths.assign(kOutputCount * count, std::string());

@@ -5,6 +5,7 @@
 
 #include "export_options.h"
 #include "outputs.h"
+#include "report.h"
 
 #include <string>
 #include <vector>
@@ -22,8 +23,8 @@ struct BatchOutputs {
 /// mkdir -p would (new directories 0777 & ~umask), names every output and refuses every input
 /// whose output is another output of the batch (of any kind, the later input refused), is the
 /// input itself, or is another input (both refused), one line each. Takes one look-up per
-/// output and input. False, with one line, when a directory is not one or cannot be made.
-bool prepareBatchOutputs(const ExportOptions &options, bool standardOutputOpen,
-                         BatchOutputs &batch);
+/// output and input. False, with failure set, when a directory is not one or cannot be made.
+bool prepareBatchOutputs(const ExportOptions &options, bool standardOutputOpen, BatchOutputs &batch,
+                         Failure &failure);
 
 } // namespace sdf

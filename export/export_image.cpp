@@ -18,13 +18,13 @@ namespace sdf {
 namespace {
 
 // The viewer's field for any image: whole distances between pixel centres, truncated.
-int exportCentreDistances(const ExportOptions &options, const char *input, Outputs &outputs,
-                          InputWork work) {
+bool exportCentreDistances(const ExportOptions &options, const char *input, Outputs &outputs,
+                           InputWork work, Failure &failure) {
     const bool needsExact = options.exact || options.errors != nullptr;
     Seeding seeding = {options.rule, options.corner, needsExact, options.maxPixels, {}};
-    Error error = {};
-    if (!readImage(input, seedingSink(seeding), readBmpWithModule, error)) {
-        return report(input, error);
+    failure.name = input;
+    if (!readImage(input, seedingSink(seeding), readBmpWithModule, failure.error)) {
+        return false;
     }
     ExportFields &fields = seeding.fields;
     const ImageClasses classes = imageClasses(fields);
@@ -41,36 +41,36 @@ int exportCentreDistances(const ExportOptions &options, const char *input, Outpu
     const GreyOutput grey = {source, &levels};
     const ErrorMapOutput map = {&fields.pair, &fields.exact, classes, &levels};
     const ProducedOutputs produced = {{greyRows(grey), distanceRows(source), errorMapRows(map)}};
-    const int written = writeOutputs(outputs, produced, {options.compression, work.threads});
-    if (written != 0 || options.errors == nullptr) {
-        return written;
+    if (!writeOutputs(outputs, produced, {options.compression, work.threads}, failure)) {
+        return false;
+    }
+    if (options.errors == nullptr) {
+        return true;
     }
     const ErrorSummary summary = summariseErrors(fields.pair, fields.exact, classes, options.scale);
     if (work.kept != nullptr) {
         *work.kept = {true, summary};
-        return 0;
+        return true;
     }
     std::FILE *to = writesStandardOutput(outputs) ? stderr : stdout;
     printErrorSummary(to, summary);
-    return to == stdout ? finishStandardOutput() : 0;
+    return to != stdout || finishStandardOutput(failure);
 }
 
 // The sub-pixel modes: distances to the outline, at the centres of the output pixels.
-int exportEdgeDistances(const ExportOptions &options, const char *input, Outputs &outputs,
-                        InputWork work) {
+bool exportEdgeDistances(const ExportOptions &options, const char *input, Outputs &outputs,
+                         InputWork work, Failure &failure) {
     CoverageSeeding seeding = {options.rule,  options.coverage,  options.corner,
                                options.exact, options.maxPixels, {}};
-    Error error = {};
-    if (!readImage(input, coverageSink(seeding), readBmpWithModule, error)) {
-        return report(input, error);
+    failure.name = input;
+    if (!readImage(input, coverageSink(seeding), readBmpWithModule, failure.error)) {
+        return false;
     }
     CoverageFields &fields = seeding.fields;
     const ImageClasses classes = coverageClasses(fields);
     warnAboutClasses(input, options, classes, {fields.anyTransparent});
     if (classes == ImageClasses::both) {
         warnAboutEdges(input, options, fields);
-    }
-    if (classes == ImageClasses::both) {
         prepareCoverageFields(fields, work.threads);
     }
     const EdgeOutput edge = {&fields,
@@ -79,14 +79,15 @@ int exportEdgeDistances(const ExportOptions &options, const char *input, Outputs
                              options.downsample,
                              {static_cast<double>(options.scale), options.spread}};
     const ProducedOutputs produced = {{edgeGreyRows(edge), edgeDistanceRows(edge), {}}};
-    return writeOutputs(outputs, produced, {options.compression, work.threads});
+    return writeOutputs(outputs, produced, {options.compression, work.threads}, failure);
 }
 
 } // namespace
 
-int exportImage(const ExportOptions &options, const char *input, Outputs &outputs, InputWork work) {
-    return measuresToEdge(options) ? exportEdgeDistances(options, input, outputs, work)
-                                   : exportCentreDistances(options, input, outputs, work);
+bool exportImage(const ExportOptions &options, const char *input, Outputs &outputs, InputWork work,
+                 Failure &failure) {
+    return measuresToEdge(options) ? exportEdgeDistances(options, input, outputs, work, failure)
+                                   : exportCentreDistances(options, input, outputs, work, failure);
 }
 
 } // namespace sdf

@@ -25,7 +25,8 @@ struct InputWork {
 };
 
 /// Exports input to outputs as the options say, the viewer's field or the sub-pixel one;
-/// reports a failure on its own line and returns 1, else 0.
-int exportImage(const ExportOptions &options, const char *input, Outputs &outputs, InputWork work);
+/// on a failure sets failure to the name it concerns and why, and returns false.
+bool exportImage(const ExportOptions &options, const char *input, Outputs &outputs, InputWork work,
+                 Failure &failure);
 
 } // namespace sdf

@@ -129,7 +129,8 @@ bool parseCompression(const char *text, PngCompression &compression) {
         const char *name;
         PngCompression compression;
     } names[] = {{"fast", PngCompression::fast},
-                 {"default", PngCompression::standard},
+                 {"standard", PngCompression::standard},
+                 {"default", PngCompression::standard}, // its first spelling, still accepted
                  {"small", PngCompression::small}};
     for (const auto &n : names) {
         if (std::strcmp(text, n.name) == 0) {
@@ -186,7 +187,7 @@ ParseOutcome applyValue(OptionName option, const char *value, ExportOptions &opt
     case OptionName::compression:
         if (!parseCompression(value, options.compression)) {
             return refused(
-                fail(problem, "--compression: '%s' is not fast, default or small", value));
+                fail(problem, "--compression: '%s' is not fast, standard or small", value));
         }
         break;
     case OptionName::distances:
@@ -441,8 +442,8 @@ void printHelp(std::FILE *to) {
         "                    up to N inputs run at once, so up to N inputs' memory is held\n"
         "                    at a time: an input's planes go back to the system when it is\n"
         "                    done\n"
-        "  --compression C   how hard the PNGs are compressed: fast (default), default or small;\n"
-        "                    the pixels are the same\n"
+        "  --compression C   how hard the PNGs are compressed: fast (default), standard or\n"
+        "                    small; the pixels are the same\n"
         "  --max-pixels N    refuse an input of more than N pixels (default and most: %lld),\n"
         "                    from its header (a PNG's or a BMP's), before anything is\n"
         "                    allocated or decoded\n"

@@ -22,6 +22,12 @@ int usageError(const Error &problem) {
     return 2;
 }
 
+// The exit status of a run that only prints: 0, or 1 when what it printed did not arrive.
+int finishPrinting() {
+    Failure failure = {};
+    return finishStandardOutput(failure) ? 0 : report(failure);
+}
+
 // One input to the outputs named on the command line.
 int exportOne(const ExportOptions &options, bool standardOutputOpen) {
     Outputs outputs = {{options.output, options.distances, options.errors}, {}, {}};
@@ -39,10 +45,12 @@ int exportOne(const ExportOptions &options, bool standardOutputOpen) {
         fail(problem, "OUTPUT %s: not a .png name; sdf-export writes a PNG there", options.output);
         return usageError(problem);
     }
-    if (!checkNames(options.input, outputs)) {
-        return 1;
+    Failure failure = {};
+    if (!checkNames(options.input, outputs, failure) ||
+        !exportImage(options, options.input, outputs, {threadsToUse(options), nullptr}, failure)) {
+        return report(failure);
     }
-    return exportImage(options, options.input, outputs, {threadsToUse(options), nullptr});
+    return 0;
 }
 
 } // namespace
@@ -55,10 +63,10 @@ int main(int argc, char *argv[]) {
     switch (parseExportOptions(argc, argv, options, problem)) {
     case ParseOutcome::help:
         printHelp(stdout);
-        return finishStandardOutput();
+        return finishPrinting();
     case ParseOutcome::version:
         std::printf("sdf-export %s\n", SDF_EXPORT_VERSION);
-        return finishStandardOutput();
+        return finishPrinting();
     case ParseOutcome::usageError:
         return usageError(problem);
     case ParseOutcome::run:

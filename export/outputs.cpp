@@ -10,11 +10,13 @@ namespace sdf {
 
 namespace {
 
-int abandonAll(Outputs &outputs, const char *name, const Error &error) {
+// Leaves every existing output as it was; failure.error already says why name failed.
+bool abandonAll(Outputs &outputs, const char *name, Failure &failure) {
     for (Replacement &r : outputs.replacements) {
         abandonReplacement(r);
     }
-    return report(name, error);
+    failure.name = name;
+    return false;
 }
 
 } // namespace
@@ -27,34 +29,30 @@ void identifyOutputs(Outputs &outputs, bool standardOutputOpen) {
     }
 }
 
-bool checkNames(const char *input, const Outputs &outputs) {
+bool checkNames(const char *input, const Outputs &outputs, Failure &failure) {
     for (int i = 0; i < kOutputCount; ++i) {
         const OutputName &name = outputs.names[i];
         if (outputs.paths[i] == nullptr || name.standardOutput) {
             continue;
         }
-        Error error = {};
         if (name.directory) {
-            fail(error, "is a directory; refusing to replace it");
-        } else if (!name.exists && !name.directoryFound && name.directoryErrno == ENOENT) {
-            fail(error, "its directory does not exist");
-        } else {
-            continue;
+            failure.name = outputs.paths[i];
+            return fail(failure.error, "is a directory; refusing to replace it");
         }
-        report(outputs.paths[i], error);
-        return false;
+        if (!name.exists && !name.directoryFound && name.directoryErrno == ENOENT) {
+            failure.name = outputs.paths[i];
+            return fail(failure.error, "its directory does not exist");
+        }
     }
     OutputConflict conflict = {};
     if (!findOutputConflict(input, outputs.paths, outputs.names, kOutputCount, conflict)) {
         return true;
     }
-    Error error = {};
-    fail(error, "%s",
-         conflict.other < 0         ? "is the input file; refusing to replace it"
-         : conflict.other == kImage ? "is the same file as the output"
-                                    : "is the same file as the distances");
-    report(outputs.paths[conflict.output], error);
-    return false;
+    failure.name = outputs.paths[conflict.output];
+    return fail(failure.error, "%s",
+                conflict.other < 0         ? "is the input file; refusing to replace it"
+                : conflict.other == kImage ? "is the same file as the output"
+                                           : "is the same file as the distances");
 }
 
 bool writesStandardOutput(const Outputs &outputs) {
@@ -66,14 +64,15 @@ bool writesStandardOutput(const Outputs &outputs) {
     return false;
 }
 
-int writeOutputs(Outputs &outputs, const ProducedOutputs &produced, const PngEncoding &encoding) {
-    Error error = {};
+bool writeOutputs(Outputs &outputs, const ProducedOutputs &produced, const PngEncoding &encoding,
+                  Failure &failure) {
+    Error &error = failure.error;
     for (int i = 0; i < kOutputCount; ++i) {
         // Standard output by any name is written as "-", never replaced through a link.
         if (outputs.paths[i] != nullptr &&
             !beginReplacement(outputs.names[i].standardOutput ? "-" : outputs.paths[i],
                               outputs.replacements[i], error)) {
-            return abandonAll(outputs, outputs.paths[i], error);
+            return abandonAll(outputs, outputs.paths[i], failure);
         }
     }
     for (int i = 0; i < kOutputCount; ++i) {
@@ -84,12 +83,12 @@ int writeOutputs(Outputs &outputs, const ProducedOutputs &produced, const PngEnc
         const bool written = i == kDistances ? writePfm(file, produced.rows[i], error)
                                              : writePng(file, produced.rows[i], encoding, error);
         if (!written) {
-            return abandonAll(outputs, outputs.paths[i], error);
+            return abandonAll(outputs, outputs.paths[i], failure);
         }
     }
     for (int i = 0; i < kOutputCount; ++i) {
         if (outputs.paths[i] != nullptr && !finishReplacement(outputs.replacements[i], error)) {
-            return abandonAll(outputs, outputs.paths[i], error);
+            return abandonAll(outputs, outputs.paths[i], failure);
         }
     }
     // Every output can still be replaced, or none is: a rename that then fails all the same
@@ -97,15 +96,15 @@ int writeOutputs(Outputs &outputs, const ProducedOutputs &produced, const PngEnc
     // renamed before it new and the others as they were.
     for (int i = 0; i < kOutputCount; ++i) {
         if (outputs.paths[i] != nullptr && !checkReplaceable(outputs.replacements[i], error)) {
-            return abandonAll(outputs, outputs.paths[i], error);
+            return abandonAll(outputs, outputs.paths[i], failure);
         }
     }
     for (int i = kOutputCount - 1; i >= kImage; --i) {
         if (outputs.paths[i] != nullptr && !renameIntoPlace(outputs.replacements[i], error)) {
-            return abandonAll(outputs, outputs.paths[i], error);
+            return abandonAll(outputs, outputs.paths[i], failure);
         }
     }
-    return 0;
+    return true;
 }
 
 } // namespace sdf

@@ -6,6 +6,7 @@
 #include "output_paths.h"
 #include "png_encoding.h"
 #include "replace_file.h"
+#include "report.h"
 
 namespace sdf {
 
@@ -30,8 +31,8 @@ void identifyOutputs(Outputs &outputs, bool standardOutputOpen);
 
 /// Refuses, before anything is read or written, an output that is an existing directory, one
 /// whose directory does not exist, and one that would replace the input or another output,
-/// whatever names they are given: reports it and returns false.
-bool checkNames(const char *input, const Outputs &outputs);
+/// whatever names they are given: sets failure to the output and why, and returns false.
+bool checkNames(const char *input, const Outputs &outputs, Failure &failure);
 
 /// Whether any output is standard output.
 bool writesStandardOutput(const Outputs &outputs);
@@ -39,8 +40,10 @@ bool writesStandardOutput(const Outputs &outputs);
 /// Writes every output asked for to a replacement (the distances as PFM, the others as PNG by
 /// encoding), each complete and synced and every one checked to be replaceable
 /// (checkReplaceable) before any is renamed into place, the image last; on a failure before the
-/// renames reports it, leaves every existing output as it was and returns 1. A rename that
-/// fails all the same leaves the outputs renamed before it new, the others as they were.
-int writeOutputs(Outputs &outputs, const ProducedOutputs &produced, const PngEncoding &encoding);
+/// renames leaves every existing output as it was, sets failure to the output and why, and
+/// returns false. A rename that fails all the same leaves the outputs renamed before it new,
+/// the others as they were.
+bool writeOutputs(Outputs &outputs, const ProducedOutputs &produced, const PngEncoding &encoding,
+                  Failure &failure);
 
 } // namespace sdf

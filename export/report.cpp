@@ -6,8 +6,13 @@
 
 namespace sdf {
 
-int report(const char *name, const Error &error) {
-    std::fprintf(stderr, "sdf-export: %s: %s\n", name, error.text);
+bool failWithErrno(Failure &failure, const char *name) {
+    failure.name = name;
+    return fail(failure.error, "%s", std::strerror(errno));
+}
+
+int report(const Failure &failure) {
+    std::fprintf(stderr, "sdf-export: %s: %s\n", failure.name, failure.error.text);
     return 1;
 }
 
@@ -15,17 +20,11 @@ void warn(const char *name, const Error &warning) {
     std::fprintf(stderr, "sdf-export: %s: warning: %s\n", name, warning.text);
 }
 
-int reportErrno(const char *name) {
-    Error error = {};
-    fail(error, "%s", std::strerror(errno));
-    return report(name, error);
-}
-
-int finishStandardOutput() {
+bool finishStandardOutput(Failure &failure) {
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        return reportErrno("-");
+        return failWithErrno(failure, "-");
     }
-    return 0;
+    return true;
 }
 
 } // namespace sdf

@@ -1,5 +1,6 @@
-// The vector field: a fixed 256x256 grid of offsets to the nearest seed found so far,
-// and the four small operations the propagation and the display are built from.
+// The viewer's vector field: its fixed 256x256 grid of offsets to the nearest seed found so far,
+// and the four small operations the propagation and the display are built from. The core's
+// fields of any size are FieldViews (field_view.h); this fixed one is the viewer's window.
 #pragma once
 
 #include <array>
@@ -14,12 +15,15 @@ struct SeedVector {
     int32_t offsetY;
 };
 
+/// The side of the viewer's window and of its fixed field, in pixels and cells. Not a limit of
+/// the core, whose propagation takes any size through a FieldView.
 constexpr int32_t kFieldSize = 256;
 constexpr SeedVector kSeedVector = {0, 0};
 /// Held by every unseeded cell before propagation, and the value of every position outside.
 constexpr SeedVector kFarVector = {9999, 9999};
 
-/// kFieldSize x kFieldSize cells stored row by row: cell (x, y) is element y * kFieldSize + x.
+/// The viewer's kFieldSize x kFieldSize cells stored row by row: cell (x, y) is element y *
+/// kFieldSize + x.
 using VectorField = std::array<SeedVector, static_cast<std::size_t>(kFieldSize) * kFieldSize>;
 
 /// The vector stored at (x, y), or kFarVector when (x, y) lies outside the field.

@@ -12,7 +12,7 @@ constexpr int32_t kBmpWidthLimit = 16383;
 
 /// The most bytes read from a stream that is not a regular file to hold a BMP: an uncompressed
 /// 32-bit bitmap of the widest size and one row more in height than it is wide (beyond any
-/// side sdf-export accepts), with room for any header and palette.
+/// side the programs accept), with room for any header and palette.
 constexpr std::size_t kStreamedBmpLimit =
     std::size_t{4} * kBmpWidthLimit * (kBmpWidthLimit + 1) + (std::size_t{1} << 20U);
 

@@ -1,5 +1,5 @@
 // Loading a BMP into a surface of a 32-bit pixel format with SDL 1.2, refusing what cannot
-// work: the viewer's load of "test.bmp" and sdf-export's of any BMP.
+// work: the one BMP load for any program, whether it reads a fixed name or any input.
 #pragma once
 
 #include "error_text.h"

@@ -1,4 +1,4 @@
-// How sdf-export's PNG writer trades time for bytes, and how many threads it may use.
+// How the PNG writer trades time for bytes, and how many threads it may use.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,7 @@ namespace sdf {
 enum class PngCompression {
     fast,     // level 1, Up filter, run-length matches: the cheapest that stays close in size
     standard, // level 6, Up filter, filtered strategy
-    small     // level 9, per strip the smaller of filter None and Up
+    small     // level 7, per strip the smaller of filter None and Up
 };
 
 /// How a PNG is encoded: the compression, and the most threads (at least 1) that deflate its

@@ -1,7 +1,7 @@
-// Deflate is most of sdf-export's time, and one zlib stream is compressed on one thread. So the
-// image is cut into strips of kStripRows rows, each deflated as its own raw deflate stream on
-// whichever thread is free. A strip ends with Z_SYNC_FLUSH, which leaves the stream on a byte
-// boundary with every match inside the strip, so the strips concatenate into one valid stream;
+// Deflate is most of the time of writing a field as PNG, and one zlib stream is compressed on one
+// thread. So the image is cut into strips of kStripRows rows, each deflated as its own raw deflate
+// stream on whichever thread is free. A strip ends with Z_SYNC_FLUSH, which leaves the stream on a
+// byte boundary with every match inside the strip, so the strips concatenate into one valid stream;
 // the last ends with Z_FINISH. The zlib header goes before the strips and the Adler-32 of all
 // filtered bytes, combined strip by strip with adler32_combine, after. The first row of a strip
 // is filtered against the last row of the one before, which the strip produces again itself:
@@ -54,12 +54,12 @@ struct Settings {
     Candidate candidates[2];
 };
 
-// Measured on sdf-export's grey output of strokes, noise and a line of text at 4096², bytes and
+// Measured on grey distance fields of strokes, noise and a line of text at 4096², bytes and
 // seconds of writePng on one thread (8 threads in brackets):
 //   libpng's default (6, adaptive filter): 2258228, 3936399, 76112 bytes
 //   fast     1, Up, RLE:                   2313781 0.085 (0.024), 3878952 0.14 (0.030), 89870 0.023
 //   standard 6, Up, filtered:              2031435 0.60 (0.16), 4105109 1.29 (0.31), 78731 0.051
-//   small    9, None or Up per strip:      1721162 19.2 (1.95), 2635051 56 (9.1), 63226 0.31 (0.12)
+//   9, None or Up per strip:               1721162 19.2 (1.95), 2635051 56 (9.1), 63226 0.31 (0.12)
 // Up alone at 9 leaves noise at 3901232; None alone at 9 leaves strokes at 2190995. A pair at
 // level 8 is 2-5 % larger in 0.4-0.5x the time, at level 7 5-14 % larger in 0.1-0.15x: small
 // is that pair at level 7, still well below standard, in seconds rather than a minute.

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -86,21 +87,18 @@ struct StraightEdge {
     double centreY;
 };
 
-// The half-plane n.(p - centre) >= 0 with each pixel's covered fraction counted on 64x64
-// sub-pixel samples.
-Coverage halfPlane(int32_t side, StraightEdge edge) {
+// A side x side image of a shape, each pixel's covered fraction counted on 64x64 sub-pixel
+// samples: inside(px, py) says whether the point (px, py), in pixels from the top-left corner,
+// is in the shape.
+Coverage supersampled(int32_t side, const std::function<bool(double, double)> &inside) {
     constexpr int kSamples = 64;
-    const double nx = std::cos(edge.degrees * kPi / 180);
-    const double ny = std::sin(edge.degrees * kPi / 180);
     Coverage image{side, side, std::vector<uint8_t>(static_cast<size_t>(side) * side)};
     for (int32_t y = 0; y < side; ++y) {
         for (int32_t x = 0; x < side; ++x) {
             int count = 0;
             for (int j = 0; j < kSamples; ++j) {
                 for (int i = 0; i < kSamples; ++i) {
-                    const double px = x + (i + 0.5) / kSamples - edge.centreX;
-                    const double py = y + (j + 0.5) / kSamples - edge.centreY;
-                    count += nx * px + ny * py >= 0 ? 1 : 0;
+                    count += inside(x + (i + 0.5) / kSamples, y + (j + 0.5) / kSamples) ? 1 : 0;
                 }
             }
             image.values[at(image, x, y)] =
@@ -108,6 +106,15 @@ Coverage halfPlane(int32_t side, StraightEdge edge) {
         }
     }
     return image;
+}
+
+// The half-plane n.(p - centre) >= 0.
+Coverage halfPlane(int32_t side, StraightEdge edge) {
+    const double nx = std::cos(edge.degrees * kPi / 180);
+    const double ny = std::sin(edge.degrees * kPi / 180);
+    return supersampled(side, [&](double px, double py) {
+        return nx * (px - edge.centreX) + ny * (py - edge.centreY) >= 0;
+    });
 }
 
 TEST(CoverageDistance, FindsAStraightEdgeWithinTwoHundredthsOfAPixelAtEveryAngle) {
@@ -375,25 +382,12 @@ struct Disc {
 // 0.02 px on average (the straight pieces and the 3x3 gradient leave about half of that).
 TEST(CoverageDistance, FollowsTheCircleOfAnAntiAliasedDiscWithinAFifthOfAPixel) {
     constexpr int32_t kSide = 26;
-    constexpr int kSamples = 64;
     const Disc discs[] = {{12.3, 12.8, 6.4}, {13.1, 12.2, 9.7}, {12.6, 13.4, 3.3}};
     for (const bool exact : {false, true}) {
         for (const Disc &disc : discs) {
-            Coverage image{kSide, kSide, std::vector<uint8_t>(size_t{kSide} * kSide)};
-            for (int32_t y = 0; y < kSide; ++y) {
-                for (int32_t x = 0; x < kSide; ++x) {
-                    int count = 0;
-                    for (int j = 0; j < kSamples; ++j) {
-                        for (int i = 0; i < kSamples; ++i) {
-                            const double px = x + (i + 0.5) / kSamples - disc.centreX;
-                            const double py = y + (j + 0.5) / kSamples - disc.centreY;
-                            count += std::hypot(px, py) <= disc.radius ? 1 : 0;
-                        }
-                    }
-                    image.values[at(image, x, y)] =
-                        static_cast<uint8_t>(std::lround(255.0 * count / (kSamples * kSamples)));
-                }
-            }
+            const Coverage image = supersampled(kSide, [&](double px, double py) {
+                return std::hypot(px - disc.centreX, py - disc.centreY) <= disc.radius;
+            });
             const std::vector<float> field = distancesOf(image, exact);
             double worst = 0;
             double sum = 0;

@@ -29,6 +29,10 @@ const Shape kPictures[] = {
     {"bars in 10x7", 10, 7, [](int32_t x, int32_t y) { return x % 5 < 2 || y == 6; }},
     {"one pixel of 9x11", 9, 11, [](int32_t x, int32_t y) { return x == 3 && y == 8; }},
     {"1x13 column", 1, 13, [](int32_t /*x*/, int32_t y) { return y > 4; }},
+    // Large enough that the propagation misses the nearest pixel of a few cells: the exact
+    // form differs from the propagated one there.
+    {"disk r22 in 49x49", 49, 49,
+     [](int32_t x, int32_t y) { return (x - 24) * (x - 24) + (y - 24) * (y - 24) <= 22 * 22; }},
 };
 
 bool writeGrey(const std::string &path, int32_t width, int32_t height,
@@ -40,38 +44,22 @@ bool writeGrey(const std::string &path, int32_t width, int32_t height,
     return writeFile(path.c_str(), encodePng(image, {}, {PNG_COLOR_TYPE_GRAY, 8, false, false, 0}));
 }
 
-// The field moved to the edge at every pixel centre, row by row, from centre distances.
-std::vector<double> edgeField(const std::vector<bool> &bright, const std::vector<double> &toDark,
-                              const std::vector<double> &toBright) {
-    std::vector<double> field;
-    for (size_t i = 0; i < bright.size(); ++i) {
-        field.push_back(bright[i] ? toDark[i] - 0.5 : -(toBright[i] - 0.5));
-    }
-    return field;
-}
-
-std::vector<double> plainEdgeField(const Shape &p) {
+// The field moved to the edge at every pixel centre, row by row: D - 0.5 on bright pixels and
+// -(D - 0.5) on dark ones, with D the centre distance to the other class by the plain
+// propagation, or by the brute-force search when exact.
+std::vector<double> edgeField(const Shape &p, bool exact) {
     const std::vector<bool> bright = classesOf(p.bright, p.width, p.height);
     const PlainFields plain = plainFields(p.width, p.height, bright);
-    std::vector<double> toDark;
-    std::vector<double> toBright;
+    const BruteForceDistances searched = bruteForceDistances(p.width, p.height, bright);
+    std::vector<double> field;
     for (size_t i = 0; i < bright.size(); ++i) {
-        toDark.push_back(std::sqrt(static_cast<double>(squaredLengthOf(plain.fields.dark[i]))));
-        toBright.push_back(std::sqrt(static_cast<double>(squaredLengthOf(plain.fields.bright[i]))));
+        const int64_t plainSquared =
+            squaredLengthOf(bright[i] ? plain.fields.dark[i] : plain.fields.bright[i]);
+        const int64_t exactSquared = bright[i] ? searched.dark[i] : searched.bright[i];
+        const double d = std::sqrt(static_cast<double>(exact ? exactSquared : plainSquared)) - 0.5;
+        field.push_back(bright[i] ? d : -d);
     }
-    return edgeField(bright, toDark, toBright);
-}
-
-std::vector<double> exactEdgeField(const Shape &p) {
-    const std::vector<bool> bright = classesOf(p.bright, p.width, p.height);
-    const BruteForceDistances exact = bruteForceDistances(p.width, p.height, bright);
-    std::vector<double> toDark;
-    std::vector<double> toBright;
-    for (size_t i = 0; i < bright.size(); ++i) {
-        toDark.push_back(std::sqrt(static_cast<double>(exact.dark[i])));
-        toBright.push_back(std::sqrt(static_cast<double>(exact.bright[i])));
-    }
-    return edgeField(bright, toDark, toBright);
+    return field;
 }
 
 // The field at the centre of block (i, j) of n x n pixels, over n: between the four nearest
@@ -146,8 +134,8 @@ TEST(ExportEdge, HardImagesGiveTheTwoLevelFieldMovedToTheEdgeInEveryForm) {
     };
     for (const Shape &p : kPictures) {
         ASSERT_TRUE(writeShapePng(dir + "in.png", p, PNG_COLOR_TYPE_GRAY));
-        const std::vector<double> plain = plainEdgeField(p);
-        const std::vector<double> exact = exactEdgeField(p);
+        const std::vector<double> plain = edgeField(p, false);
+        const std::vector<double> exact = edgeField(p, true);
         for (const auto &mode : modes) {
             std::vector<std::string> arguments = mode.options;
             arguments.insert(arguments.end(),
@@ -166,7 +154,7 @@ TEST(ExportEdge, GreyLevelsFollowTheSpreadOrTheScale) {
     const std::string dir = freshDirectory();
     const Shape &p = kPictures[0];
     ASSERT_TRUE(writeShapePng(dir + "in.png", p, PNG_COLOR_TYPE_GRAY));
-    const std::vector<double> field = plainEdgeField(p);
+    const std::vector<double> field = edgeField(p, false);
     const struct {
         std::vector<std::string> options;
         std::function<uint8_t(double)> grey;
@@ -196,7 +184,7 @@ TEST(ExportEdge, DownsampledPixelsHoldTheFieldAtTheirBlockCentres) {
     const std::string dir = freshDirectory();
     for (const Shape &p : kPictures) {
         ASSERT_TRUE(writeShapePng(dir + "in.png", p, PNG_COLOR_TYPE_GRAY));
-        const std::vector<double> field = plainEdgeField(p);
+        const std::vector<double> field = edgeField(p, false);
         for (const int32_t n : {2, 3, 4, 7, 64}) {
             ASSERT_EQ(runExport({"--downsample", std::to_string(n), "--spread", "1", "--distances",
                                  dir + "d.pfm", dir + "in.png", dir + "out.png"}),

@@ -5,7 +5,7 @@
 
 #include "bmp_writer.h"
 #include "field_fixtures.h"
-#include "field_pair.h"
+#include "field_view.h"
 #include "png_writer.h"
 #include "propagate_seeds_reference.h"
 #include "vector_field.h"
@@ -65,9 +65,18 @@ inline bool writeShapePng(const std::string &path, const Shape &shape, int colou
     return writeFile(path.c_str(), encodePng(picture, {}, {colourType, 8, false, false, 0}));
 }
 
+/// The tests' own two fields of a classification, row by row: plain vectors, seeded here rather
+/// than by the exporter's seeding, which the tests check.
+struct OracleFields {
+    int32_t width;
+    int32_t height;
+    std::vector<SeedVector> bright;
+    std::vector<SeedVector> dark;
+};
+
 /// The two fields of a classification, propagated by the plain procedure.
 struct PlainFields {
-    FieldPair fields;
+    OracleFields fields;
     bool oneClass; // every pixel bright, or every pixel dark
     bool allBright;
 };
@@ -86,19 +95,15 @@ inline std::vector<bool> classesOf(const std::function<bool(int32_t, int32_t)> &
 
 /// Both fields seeded from isBright (row by row, width x height): the seed in the field of a
 /// pixel's class, and in the other a vector longer than any between two cells (twice the
-/// longer side), the tests' own far value. The tests' fields are small: failing to allocate
-/// them ends the run.
-inline FieldPair seededFields(int32_t width, int32_t height, const std::vector<bool> &isBright) {
-    FieldPair pair;
-    if (!allocateFieldPair(width, height, pair)) {
-        std::fprintf(stderr, "not enough memory for fields of %dx%d\n", width, height);
-        std::abort();
-    }
+/// longer side), the tests' own far value.
+inline OracleFields seededFields(int32_t width, int32_t height, const std::vector<bool> &isBright) {
     const int32_t far = 2 * (width > height ? width : height);
-    for (size_t i = 0; i < isBright.size(); ++i) {
-        seedPairCell(pair, i, isBright[i], {far, far});
+    OracleFields seeded = {width, height, {}, {}};
+    for (const bool b : isBright) {
+        seeded.bright.push_back(b ? SeedVector{0, 0} : SeedVector{far, far});
+        seeded.dark.push_back(b ? SeedVector{far, far} : SeedVector{0, 0});
     }
-    return pair;
+    return seeded;
 }
 
 /// Seeds both fields from isBright (row by row, width x height) and propagates them with the
@@ -111,8 +116,8 @@ inline PlainFields plainFields(int32_t width, int32_t height, const std::vector<
     }
     f.allBright = bright == isBright.size();
     f.oneClass = f.allBright || bright == 0;
-    propagateSeedsReference(brightView(f.fields));
-    propagateSeedsReference(darkView(f.fields));
+    propagateSeedsReference(FieldView{f.fields.bright.data(), width, height});
+    propagateSeedsReference(FieldView{f.fields.dark.data(), width, height});
     return f;
 }
 
@@ -226,9 +231,9 @@ struct BruteForceDistances {
 /// nearest seed in each by brute force.
 inline BruteForceDistances bruteForceDistances(int32_t width, int32_t height,
                                                const std::vector<bool> &isBright) {
-    const FieldPair seeded = seededFields(width, height, isBright);
-    return {nearestSeedSquaredLengths(seeded.dark.get(), width, height),
-            nearestSeedSquaredLengths(seeded.bright.get(), width, height)};
+    const OracleFields seeded = seededFields(width, height, isBright);
+    return {nearestSeedSquaredLengths(seeded.dark.data(), width, height),
+            nearestSeedSquaredLengths(seeded.bright.data(), width, height)};
 }
 
 /// The grey image of the brute-force distances at the scale: white or black for one class.

@@ -92,6 +92,28 @@ TEST(ExportOptions, EachOptionSetsItsOwnFieldInEverySpellingAndPosition) {
     EXPECT_STREQ(dashed.options.output, "--out.png");
 }
 
+TEST(ExportOptions, EveryCompressionNameSetsItsLevelInBothSpellings) {
+    const struct {
+        const char *name;
+        PngCompression compression;
+    } cases[] = {{"fast", PngCompression::fast},
+                 {"standard", PngCompression::standard},
+                 {"default", PngCompression::standard},
+                 {"small", PngCompression::small}};
+    for (const auto &c : cases) {
+        const std::string joined = std::string("--compression=") + c.name;
+        for (const Parsed &p :
+             {parse({"--compression", c.name, "a", "b"}), parse({"a", joined.c_str(), "b"})}) {
+            ASSERT_EQ(p.outcome, ParseOutcome::run) << c.name << ": " << p.problem;
+            EXPECT_EQ(p.options.compression, c.compression) << c.name;
+            EXPECT_STREQ(p.options.input, "a");
+            EXPECT_STREQ(p.options.output, "b");
+        }
+    }
+    // Unasked, the cheapest: fast is the default, not "default".
+    EXPECT_EQ(parse({"a", "b"}).options.compression, PngCompression::fast);
+}
+
 TEST(ExportOptions, TheAtlasOptionsSetTheirFields) {
     const Parsed p = parse({"--coverage", "--invert", "--spread=2.5", "--downsample", "16",
                             "--threads", "3", "--compression", "small", "in.png", "out.png"});
@@ -195,7 +217,10 @@ TEST(ExportOptions, MistakesAreNamed) {
         {{"--threads", "0", "a", "b"}, "--threads: '0' is not an integer from 1 to 1024"},
         {{"--threads", "1025", "a", "b"}, "--threads: '1025' is not an integer from 1 to 1024"},
         {{"--compression", "best", "a", "b"},
-         "--compression: 'best' is not fast, default or small"},
+         "--compression: 'best' is not fast, standard or small"},
+        {{"--compression", "Fast", "a", "b"},
+         "--compression: 'Fast' is not fast, standard or small"},
+        {{"--compression=", "a", "b"}, "--compression: '' is not fast, standard or small"},
         {{"--max-pixels", "0", "a", "b"},
          "--max-pixels: '0' is not an integer from 1 to 268435456"},
         {{"--scale", "3", "--spread", "4", "a", "b"},

@@ -11,8 +11,8 @@ bool beginSeeding(void *context, int32_t width, int32_t height, Error &error) {
     if (!checkImageSize(width, height, seeding.corner, seeding.maxPixels, error)) {
         return false;
     }
-    const int32_t fieldWidth = seeding.corner ? kFieldSize : width;
-    const int32_t fieldHeight = seeding.corner ? kFieldSize : height;
+    const int32_t fieldWidth = seeding.corner ? kCornerSide : width;
+    const int32_t fieldHeight = seeding.corner ? kCornerSide : height;
     return allocateExportFields(fieldWidth, fieldHeight, seeding.withExact, seeding.fields, error);
 }
 

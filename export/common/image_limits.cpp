@@ -1,7 +1,5 @@
 #include "image_limits.h"
 
-#include "vector_field.h"
-
 namespace sdf {
 
 bool checkImageSize(int32_t width, int32_t height, bool corner, int64_t maxPixels, Error &error) {
@@ -13,9 +11,9 @@ bool checkImageSize(int32_t width, int32_t height, bool corner, int64_t maxPixel
         return fail(error, "%dx%d pixels, more than the %lld that --max-pixels allows", width,
                     height, static_cast<long long>(maxPixels));
     }
-    if (corner && (width < kFieldSize || height < kFieldSize)) {
-        return fail(error, "%dx%d pixels, needs at least %dx%d", width, height, kFieldSize,
-                    kFieldSize);
+    if (corner && (width < kCornerSide || height < kCornerSide)) {
+        return fail(error, "%dx%d pixels, needs at least %dx%d", width, height, kCornerSide,
+                    kCornerSide);
     }
     return true;
 }

@@ -11,8 +11,8 @@ bool beginCoverage(void *context, int32_t width, int32_t height, Error &error) {
     if (!checkImageSize(width, height, seeding.corner, seeding.maxPixels, error)) {
         return false;
     }
-    return allocateCoverageFields(seeding.corner ? kFieldSize : width,
-                                  seeding.corner ? kFieldSize : height, seeding.exact,
+    return allocateCoverageFields(seeding.corner ? kCornerSide : width,
+                                  seeding.corner ? kCornerSide : height, seeding.exact,
                                   seeding.fields, error);
 }
 
