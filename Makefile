@@ -90,6 +90,7 @@ bench:
 	build-bench/bench/whole_image_bench $(BENCH_ARGS)
 	scripts/bench-whole-process build-bench $(BENCH_SIDES)
 	scripts/bench-startup build-bench
+	scripts/bench-atlas build-bench
 
 # Peak memory of sdf-export on a generated 8192x8192 PNG, plain, interlaced, --exact and
 # --errors; not a test.

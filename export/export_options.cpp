@@ -1,13 +1,11 @@
 #include "export_options.h"
 
 #include "bmp_limits.h"
+#include "command_line.h"
 #include "image_limits.h"
+#include "processors.h"
 #include "signed_distance_grey.h"
 
-#include <sched.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -19,7 +17,7 @@ namespace {
 constexpr int32_t kDefaultThreshold = 128;
 constexpr int32_t kMaximumScale = 255;
 
-enum class OptionName {
+enum OptionName {
     help,
     version,
     corner,
@@ -39,13 +37,7 @@ enum class OptionName {
     compression
 };
 
-struct OptionSpelling {
-    const char *name;
-    OptionName option;
-    bool takesValue;
-};
-
-constexpr OptionSpelling kOptions[] = {
+constexpr sdf::OptionSpelling kOptions[] = {
     {"--help", OptionName::help, false},           {"-h", OptionName::help, false},
     {"--version", OptionName::version, false},     {"--corner", OptionName::corner, false},
     {"--exact", OptionName::exact, false},         {"--coverage", OptionName::coverage, false},
@@ -62,150 +54,66 @@ ParseOutcome refused(bool /*failed*/) {
     return ParseOutcome::usageError;
 }
 
-// A decimal integer within [low, high] and nothing else.
-bool parseInteger(const char *text, int64_t low, int64_t high, int64_t &value) {
-    if (*text < '0' || *text > '9') {
-        return false;
-    }
-    char *end = nullptr;
-    errno = 0;
-    const long long parsed = std::strtoll(text, &end, 10);
-    if (errno != 0 || *end != '\0' || parsed < low || parsed > high) {
-        return false;
-    }
-    value = parsed;
-    return true;
-}
+// The names --channel and --compression take, with what each stands for.
+constexpr const char *kChannelNames[] = {"green", "alpha", "luma"};
+constexpr Channel kChannels[] = {Channel::green, Channel::alpha, Channel::luma};
+constexpr const char *kCompressionNames[] = {"fast", "standard", "small"};
+constexpr PngCompression kCompressions[] = {PngCompression::fast, PngCompression::standard,
+                                            PngCompression::small};
 
-bool parseInteger(const char *text, int32_t low, int32_t high, int32_t &value) {
-    int64_t parsed = 0;
-    if (!parseInteger(text, int64_t{low}, int64_t{high}, parsed)) {
-        return false;
-    }
-    value = static_cast<int32_t>(parsed);
-    return true;
-}
-
-bool parseChannel(const char *text, Channel &channel) {
-    const struct {
-        const char *name;
-        Channel channel;
-    } names[] = {{"green", Channel::green}, {"alpha", Channel::alpha}, {"luma", Channel::luma}};
-    for (const auto &n : names) {
-        if (std::strcmp(text, n.name) == 0) {
-            channel = n.channel;
-            return true;
+bool applyValue(const sdf::OptionSpelling &spelling, const char *value, ExportOptions &options,
+                Error &problem) {
+    const char *name = spelling.name;
+    switch (spelling.option) {
+    case OptionName::channel: {
+        const int index = sdf::readName(name, value, kChannelNames, 3, problem);
+        if (index < 0) {
+            return false;
         }
+        options.rule.channel = kChannels[index];
+        return true;
     }
-    return false;
-}
-
-const OptionSpelling *findOption(const char *argument, size_t nameLength) {
-    for (const OptionSpelling &o : kOptions) {
-        if (std::strlen(o.name) == nameLength && std::strncmp(argument, o.name, nameLength) == 0) {
-            return &o;
-        }
-    }
-    return nullptr;
-}
-
-// A decimal number above 0 and at most high, and nothing else ("4", "2.5").
-bool parsePositive(const char *text, double high, double &value) {
-    if ((*text < '0' || *text > '9') && *text != '.') {
-        return false;
-    }
-    char *end = nullptr;
-    errno = 0;
-    const double parsed = std::strtod(text, &end);
-    if (errno != 0 || *end != '\0' || !(parsed > 0.0) || parsed > high) {
-        return false;
-    }
-    value = parsed;
-    return true;
-}
-
-bool parseCompression(const char *text, PngCompression &compression) {
-    const struct {
-        const char *name;
-        PngCompression compression;
-    } names[] = {{"fast", PngCompression::fast},
-                 {"standard", PngCompression::standard},
-                 {"default", PngCompression::standard}, // its first spelling, still accepted
-                 {"small", PngCompression::small}};
-    for (const auto &n : names) {
-        if (std::strcmp(text, n.name) == 0) {
-            compression = n.compression;
-            return true;
-        }
-    }
-    return false;
-}
-
-ParseOutcome applyValue(OptionName option, const char *value, ExportOptions &options,
-                        Error &problem) {
-    switch (option) {
-    case OptionName::channel:
-        if (!parseChannel(value, options.rule.channel)) {
-            return refused(fail(problem, "--channel: '%s' is not green, alpha or luma", value));
-        }
-        break;
     case OptionName::threshold:
-        if (!parseInteger(value, 0, 255, options.rule.threshold)) {
-            return refused(
-                fail(problem, "--threshold: '%s' is not an integer from 0 to 255", value));
-        }
-        break;
+        return sdf::readInteger(name, value, 0, 255, options.rule.threshold, problem);
     case OptionName::scale:
-        if (!parseInteger(value, 1, kMaximumScale, options.scale)) {
-            return refused(fail(problem, "--scale: '%s' is not an integer from 1 to 255", value));
-        }
-        break;
+        return sdf::readInteger(name, value, 1, kMaximumScale, options.scale, problem);
     case OptionName::spread:
-        if (!parsePositive(value, kMaximumSide, options.spread)) {
-            return refused(fail(problem, "--spread: '%s' is not a number above 0, at most %d",
-                                value, kMaximumSide));
-        }
-        break;
+        return sdf::readPositive(name, value, kMaximumSide, options.spread, problem);
     case OptionName::downsample:
-        if (!parseInteger(value, 1, kMaximumSide, options.downsample)) {
-            return refused(fail(problem, "--downsample: '%s' is not an integer from 1 to %d", value,
-                                kMaximumSide));
-        }
-        break;
+        return sdf::readInteger(name, value, 1, kMaximumSide, options.downsample, problem);
     case OptionName::maxPixels:
-        if (!parseInteger(value, int64_t{1}, kMaximumPixels, options.maxPixels)) {
-            return refused(fail(problem, "--max-pixels: '%s' is not an integer from 1 to %lld",
-                                value, static_cast<long long>(kMaximumPixels)));
-        }
-        break;
+        return sdf::readInteger(name, value, int64_t{1}, kMaximumPixels, options.maxPixels,
+                                problem);
     case OptionName::threads:
-        if (!parseInteger(value, 1, kMostThreads, options.threads)) {
-            return refused(fail(problem, "--threads: '%s' is not an integer from 1 to %d", value,
-                                kMostThreads));
+        return sdf::readInteger(name, value, 1, kMostThreads, options.threads, problem);
+    case OptionName::compression: {
+        // "default" was standard's first spelling, and is still accepted.
+        if (std::strcmp(value, "default") == 0) {
+            options.compression = PngCompression::standard;
+            return true;
         }
-        break;
-    case OptionName::compression:
-        if (!parseCompression(value, options.compression)) {
-            return refused(
-                fail(problem, "--compression: '%s' is not fast, standard or small", value));
+        const int index = sdf::readName(name, value, kCompressionNames, 3, problem);
+        if (index < 0) {
+            return false;
         }
-        break;
+        options.compression = kCompressions[index];
+        return true;
+    }
     case OptionName::distances:
         options.distances = value;
-        break;
+        return true;
     case OptionName::errors:
         options.errors = value;
-        break;
+        return true;
     case OptionName::outputDir:
         options.outputDir = value;
-        break;
+        return true;
     default:
-        break;
+        return true;
     }
-    return ParseOutcome::run;
 }
 
-void setFlag(OptionName option, ExportOptions &options) {
+void setFlag(int option, ExportOptions &options) {
     options.corner = options.corner || option == OptionName::corner;
     options.exact = options.exact || option == OptionName::exact;
     options.coverage = options.coverage || option == OptionName::coverage;
@@ -263,53 +171,35 @@ ParseOutcome parseExportOptions(int argc, char **argv, ExportOptions &options, E
     options.maxPixels = kMaximumPixels;
     options.compression = PngCompression::fast;
     // Operands are gathered in place at the front of argv, after the program name.
-    char **operands = argv + 1;
-    int operandCount = 0;
-    bool optionsEnded = false;
     bool scaleGiven = false;
-    for (int i = 1; i < argc; ++i) {
-        char *argument = argv[i];
-        const bool isOption = !optionsEnded && argument[0] == '-' && argument[1] != '\0';
-        if (!isOption) {
-            operands[operandCount++] = argument;
-            continue;
+    ParseOutcome stopped = ParseOutcome::run;
+    const auto stop = [&stopped](const sdf::OptionSpelling &spelling) {
+        if (spelling.option == OptionName::help || spelling.option == OptionName::version) {
+            stopped =
+                spelling.option == OptionName::help ? ParseOutcome::help : ParseOutcome::version;
+            return true;
         }
-        if (std::strcmp(argument, "--") == 0) {
-            optionsEnded = true;
-            continue;
+        return false;
+    };
+    const auto apply = [&](const sdf::OptionSpelling &spelling, const char *value, Error &refusal) {
+        if (!spelling.takesValue) {
+            setFlag(spelling.option, options);
+            return true;
         }
-        const char *equals = std::strchr(argument, '=');
-        const size_t nameLength =
-            equals != nullptr ? static_cast<size_t>(equals - argument) : std::strlen(argument);
-        const OptionSpelling *spelling = findOption(argument, nameLength);
-        if (spelling == nullptr) {
-            return refused(fail(problem, "unknown option '%s'", argument));
-        }
-        if (!spelling->takesValue) {
-            if (equals != nullptr) {
-                return refused(fail(problem, "%s takes no value", spelling->name));
-            }
-            if (spelling->option == OptionName::help) {
-                return ParseOutcome::help;
-            }
-            if (spelling->option == OptionName::version) {
-                return ParseOutcome::version;
-            }
-            setFlag(spelling->option, options);
-            continue;
-        }
-        const char *value = equals != nullptr ? equals + 1 : nullptr;
-        if (value == nullptr) {
-            if (i + 1 == argc) {
-                return refused(fail(problem, "%s needs a value", spelling->name));
-            }
-            value = argv[++i];
-        }
-        scaleGiven = scaleGiven || spelling->option == OptionName::scale;
-        if (applyValue(spelling->option, value, options, problem) == ParseOutcome::usageError) {
-            return ParseOutcome::usageError;
-        }
+        scaleGiven = scaleGiven || spelling.option == OptionName::scale;
+        return applyValue(spelling, value, options, refusal);
+    };
+    int operandCount = 0;
+    const sdf::OptionTable table = {kOptions, sizeof kOptions / sizeof kOptions[0], false};
+    switch (sdf::scanCommandLine(argc, argv, table, stop, apply, operandCount, problem)) {
+    case sdf::ScanOutcome::stopped:
+        return stopped;
+    case sdf::ScanOutcome::refused:
+        return ParseOutcome::usageError;
+    case sdf::ScanOutcome::done:
+        break;
     }
+    char **operands = argv + 1;
     if (takeOperands(operands, operandCount, options, problem) == ParseOutcome::usageError) {
         return ParseOutcome::usageError;
     }
@@ -322,13 +212,7 @@ int32_t threadsToUse(const ExportOptions &options) {
     if (options.threads > 0) {
         return options.threads;
     }
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    // A machine of more processors than a cpu_set_t holds refuses the mask: all of them then.
-    const long processors = sched_getaffinity(0, sizeof(allowed), &allowed) == 0
-                                ? CPU_COUNT(&allowed)
-                                : sysconf(_SC_NPROCESSORS_ONLN);
-    return static_cast<int32_t>(std::clamp<long>(processors, 1, kMostThreads));
+    return sdf::availableProcessors(kMostThreads);
 }
 
 void printUsage(std::FILE *to) {

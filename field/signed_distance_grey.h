@@ -23,4 +23,11 @@ inline uint8_t signedDistanceGrey(int32_t darkDistance, int32_t brightDistance, 
     return static_cast<uint8_t>(grey < 0 ? 0 : grey > 255 ? 255 : grey);
 }
 
+/// An atlas field's grey level of a signed distance d in pixels: 127.5 + 127.5 x d / spread,
+/// rounded half up and limited to 0..255; +inf is 255 and -inf 0.
+inline uint8_t spreadGrey(double d, double spread) {
+    const double rounded = std::floor(127.5 + 127.5 * d / spread + 0.5);
+    return static_cast<uint8_t>(rounded < 0 ? 0 : rounded > 255 ? 255 : rounded);
+}
+
 } // namespace sdf

@@ -5,6 +5,7 @@
 
 #include "coverage_fields.h"
 #include "image_rows.h"
+#include "signed_distance_grey.h"
 
 #include <cmath>
 #include <cstdint>
@@ -20,10 +21,10 @@ struct GreyMapping {
 
 /// The grey level of d by the mapping; +inf is 255 and -inf 0.
 inline uint8_t edgeGrey(float d, GreyMapping mapping) {
-    const double level = mapping.spread > 0
-                             ? 127.5 + 127.5 * static_cast<double>(d) / mapping.spread
-                             : 128.0 + mapping.scale * static_cast<double>(d);
-    const double rounded = std::floor(level + 0.5);
+    if (mapping.spread > 0) {
+        return spreadGrey(static_cast<double>(d), mapping.spread);
+    }
+    const double rounded = std::floor(128.0 + mapping.scale * static_cast<double>(d) + 0.5);
     return static_cast<uint8_t>(rounded < 0 ? 0 : rounded > 255 ? 255 : rounded);
 }
 
