@@ -6,17 +6,34 @@
 #include "replace_file.h"
 #include "report.h"
 
+#include <sys/types.h>
+
+#include <algorithm>
 #include <atomic>
 #include <exception>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 namespace sdf {
 
-static_assert(kOutputCount * kMostThreads <= kMostTemporaryFiles,
-              "every worker of a batch may have all its outputs under way at once");
+static_assert(kOutputCount * (kMostThreads + kMostPendingInputs) <= kMostTemporaryFiles,
+              "every worker of a batch may have all its outputs under way at once, while the "
+              "most pending inputs wait to be renamed");
 
 namespace {
+
+// The inputs whose outputs are written and closed but neither synced nor renamed: all are
+// synced in one step, then renamed, once there are kMostPendingInputs of them or their
+// temporary files hold kMostPendingBytes, and once the batch is done.
+constexpr off_t kMostPendingBytes = off_t{256} << 20U;
+
+struct PendingInputs {
+    std::mutex lock;
+    std::vector<std::size_t> inputs; // in the order they finished, renamed in the inputs' order
+    off_t bytes;
+};
 
 // The inputs of a batch shared by its workers: each takes the next input not yet taken.
 struct BatchWork {
@@ -25,26 +42,76 @@ struct BatchWork {
     const std::vector<char> *refused;
     std::vector<KeptSummary> *summaries;
     int32_t threadsPerInput;
+    const std::vector<std::string> *directories; // each output directory once
     std::atomic<std::size_t> next;
     std::atomic<bool> anyFailed;
+    PendingInputs pending;
 };
 
+// Syncs every file system the outputs go to, so that every pending output is on the disk before
+// any replaces an existing file, and then renames each input's outputs, in the inputs' order;
+// when a file system cannot be synced, no pending output replaces anything. Under the lock.
+void renamePending(BatchWork &work) {
+    std::vector<std::size_t> &inputs = work.pending.inputs;
+    if (inputs.empty()) {
+        return;
+    }
+    std::sort(inputs.begin(), inputs.end());
+    Error error = {};
+    bool synced = true;
+    for (const std::string &directory : *work.directories) {
+        synced = synced && syncFileSystemOf(directory.c_str(), error);
+    }
+    for (const std::size_t k : inputs) {
+        Outputs &outputs = (*work.all)[k];
+        Failure failure = {};
+        if (synced ? !renameOutputs(outputs, failure) : !abandonOutputs(outputs, error, failure)) {
+            report(failure);
+            (*work.summaries)[k].kept = false;
+            work.anyFailed.store(true);
+        }
+    }
+    inputs.clear();
+    work.pending.bytes = 0;
+}
+
+void addPending(BatchWork &work, std::size_t k) {
+    off_t bytes = 0;
+    for (const Replacement &r : (*work.all)[k].replacements) {
+        bytes += r.temporary >= 0 ? r.bytes : 0;
+    }
+    const std::lock_guard<std::mutex> lock(work.pending.lock);
+    work.pending.inputs.push_back(k);
+    work.pending.bytes += bytes;
+    if (work.pending.inputs.size() >= static_cast<std::size_t>(kMostPendingInputs) ||
+        work.pending.bytes >= kMostPendingBytes) {
+        renamePending(work);
+    }
+}
+
+// Each worker keeps one PNG workspace for all its inputs (none, and each input its own, when
+// there is no memory for it).
 void runBatchWorker(BatchWork &work) {
+    PngWorkspace *png = newPngWorkspace();
     for (;;) {
         const std::size_t k = work.next.fetch_add(1);
         if (k >= work.all->size()) {
-            return;
+            break;
         }
         if ((*work.refused)[k] != 0) {
             continue;
         }
-        const InputWork input = {work.threadsPerInput, &(*work.summaries)[k]};
+        const InputWork input = {work.threadsPerInput, &(*work.summaries)[k], png,
+                                 OutputSync::deferred};
         Failure failure = {};
         if (!exportImage(*work.options, work.options->inputs[k], (*work.all)[k], input, failure)) {
             report(failure);
             work.anyFailed.store(true);
+        } else {
+            addPending(work, k);
         }
     }
+    freePngWorkspace(png);
 }
 
 // Runs the batch on workers threads, the calling thread one of them; a thread that cannot be
@@ -83,10 +150,21 @@ int exportBatch(const ExportOptions &options, bool standardOutputOpen) {
     const int32_t workers =
         runnable < static_cast<std::size_t>(threads) ? static_cast<int32_t>(runnable) : threads;
     std::vector<KeptSummary> summaries(count, KeptSummary{false, {}});
-    BatchWork work = {&options, &all,   &refused, &summaries, workers > 0 ? threads / workers : 1,
-                      {0},      {false}};
+    std::vector<std::string> synced;
+    for (const char *directory : {options.outputDir, options.distances, options.errors}) {
+        if (directory != nullptr &&
+            std::find(synced.begin(), synced.end(), directory) == synced.end()) {
+            synced.emplace_back(directory);
+        }
+    }
+    BatchWork work = {&options, &all, &refused, &summaries, workers > 0 ? threads / workers : 1,
+                      &synced,  {0},  {false},  {}};
     if (workers > 0) {
         runBatch(work, workers);
+    }
+    {
+        const std::lock_guard<std::mutex> lock(work.pending.lock);
+        renamePending(work);
     }
     for (const KeptSummary &s : summaries) {
         if (s.kept) {

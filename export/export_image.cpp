@@ -41,7 +41,8 @@ bool exportCentreDistances(const ExportOptions &options, const char *input, Outp
     const GreyOutput grey = {source, &levels};
     const ErrorMapOutput map = {&fields.pair, &fields.exact, classes, &levels};
     const ProducedOutputs produced = {{greyRows(grey), distanceRows(source), errorMapRows(map)}};
-    if (!writeOutputs(outputs, produced, {options.compression, work.threads}, failure)) {
+    if (!writeOutputs(outputs, produced, {options.compression, work.threads}, work.png, work.sync,
+                      failure)) {
         return false;
     }
     if (options.errors == nullptr) {
@@ -79,7 +80,8 @@ bool exportEdgeDistances(const ExportOptions &options, const char *input, Output
                              options.downsample,
                              {static_cast<double>(options.scale), options.spread}};
     const ProducedOutputs produced = {{edgeGreyRows(edge), edgeDistanceRows(edge), {}}};
-    return writeOutputs(outputs, produced, {options.compression, work.threads}, failure);
+    return writeOutputs(outputs, produced, {options.compression, work.threads}, work.png, work.sync,
+                        failure);
 }
 
 } // namespace

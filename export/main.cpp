@@ -47,7 +47,8 @@ int exportOne(const ExportOptions &options, bool standardOutputOpen) {
     }
     Failure failure = {};
     if (!checkNames(options.input, outputs, failure) ||
-        !exportImage(options, options.input, outputs, {threadsToUse(options), nullptr}, failure)) {
+        !exportImage(options, options.input, outputs,
+                     {threadsToUse(options), nullptr, nullptr, OutputSync::each}, failure)) {
         return report(failure);
     }
     return 0;

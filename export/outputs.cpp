@@ -65,7 +65,7 @@ bool writesStandardOutput(const Outputs &outputs) {
 }
 
 bool writeOutputs(Outputs &outputs, const ProducedOutputs &produced, const PngEncoding &encoding,
-                  Failure &failure) {
+                  PngWorkspace *png, OutputSync sync, Failure &failure) {
     Error &error = failure.error;
     for (int i = 0; i < kOutputCount; ++i) {
         // Standard output by any name is written as "-", never replaced through a link.
@@ -80,17 +80,26 @@ bool writeOutputs(Outputs &outputs, const ProducedOutputs &produced, const PngEn
             continue;
         }
         std::FILE *file = outputs.replacements[i].file;
-        const bool written = i == kDistances ? writePfm(file, produced.rows[i], error)
-                                             : writePng(file, produced.rows[i], encoding, error);
+        const bool written = i == kDistances
+                                 ? writePfm(file, produced.rows[i], error)
+                                 : writePng(file, produced.rows[i], encoding, png, error);
         if (!written) {
             return abandonAll(outputs, outputs.paths[i], failure);
         }
     }
     for (int i = 0; i < kOutputCount; ++i) {
-        if (outputs.paths[i] != nullptr && !finishReplacement(outputs.replacements[i], error)) {
+        Replacement &replacement = outputs.replacements[i];
+        if (outputs.paths[i] != nullptr &&
+            !(sync == OutputSync::each ? finishReplacement(replacement, error)
+                                       : closeReplacement(replacement, error))) {
             return abandonAll(outputs, outputs.paths[i], failure);
         }
     }
+    return sync == OutputSync::deferred || renameOutputs(outputs, failure);
+}
+
+bool renameOutputs(Outputs &outputs, Failure &failure) {
+    Error &error = failure.error;
     // Every output can still be replaced, or none is: a rename that then fails all the same
     // (the disk, or another process, between the check and the rename) leaves the outputs
     // renamed before it new and the others as they were.
@@ -105,6 +114,11 @@ bool writeOutputs(Outputs &outputs, const ProducedOutputs &produced, const PngEn
         }
     }
     return true;
+}
+
+bool abandonOutputs(Outputs &outputs, const Error &error, Failure &failure) {
+    failure.error = error;
+    return abandonAll(outputs, outputs.paths[kImage], failure);
 }
 
 } // namespace sdf

@@ -166,7 +166,7 @@ int createTemporary(const char *path, int &entry) {
 } // namespace
 
 bool beginReplacement(const char *path, Replacement &replacement, Error &error) {
-    replacement = {path, -1, nullptr, false, 0, 0, 0};
+    replacement = {path, -1, nullptr, false, 0, 0, 0, 0};
     if (std::strcmp(path, "-") == 0) {
         replacement.file = stdout;
         return true;
@@ -207,7 +207,10 @@ bool beginReplacement(const char *path, Replacement &replacement, Error &error) 
     return true;
 }
 
-bool finishReplacement(Replacement &replacement, Error &error) {
+namespace {
+
+// Flushes and closes the stream, the temporary file given its mode and synced when sync is set.
+bool finish(Replacement &replacement, bool sync, Error &error) {
     std::FILE *file = replacement.file;
     replacement.file = nullptr;
     if (replacement.temporary < 0) {
@@ -233,7 +236,9 @@ bool finishReplacement(Replacement &replacement, Error &error) {
     } else {
         done = done && fchmod(descriptor, 0666 & ~runUmask) == 0;
     }
-    done = done && fsync(descriptor) == 0;
+    const off_t bytes = done ? std::ftell(file) : 0;
+    replacement.bytes = bytes > 0 ? bytes : 0;
+    done = done && (!sync || fsync(descriptor) == 0);
     const int savedErrno = errno;
     const bool closed = std::fclose(file) == 0;
     if (!done || !closed) {
@@ -243,6 +248,28 @@ bool finishReplacement(Replacement &replacement, Error &error) {
         return result;
     }
     return true;
+}
+
+} // namespace
+
+bool finishReplacement(Replacement &replacement, Error &error) {
+    return finish(replacement, true, error);
+}
+
+bool closeReplacement(Replacement &replacement, Error &error) {
+    return finish(replacement, false, error);
+}
+
+bool syncFileSystemOf(const char *directory, Error &error) {
+    const int descriptor = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) {
+        return failed(error, "cannot sync its file system: ");
+    }
+    const bool synced = syncfs(descriptor) == 0;
+    const int syncErrno = errno;
+    close(descriptor);
+    errno = syncErrno;
+    return synced || failed(error, "cannot sync its file system: ");
 }
 
 bool checkReplaceable(const Replacement &replacement, Error &error) {

@@ -15,8 +15,10 @@
 namespace sdf {
 
 /// The most temporary files that can exist at once: three outputs for each of the most workers
-/// (kMostThreads) a batch runs.
-constexpr int kMostTemporaryFiles = 3 * 1024;
+/// (kMostThreads) a batch runs, and three for each of the most inputs a batch holds finished
+/// but not yet renamed (kMostPendingInputs).
+constexpr int kMostPendingInputs = 256;
+constexpr int kMostTemporaryFiles = 3 * (1024 + kMostPendingInputs);
 
 /// An output being written: its stream, and for a file the temporary file it is written as.
 struct Replacement {
@@ -27,6 +29,7 @@ struct Replacement {
     mode_t mode;
     uid_t owner;
     gid_t group;
+    off_t bytes; // written to the temporary file, once finished
 };
 
 /// Opens a new temporary file next to path, or the stream written in place: standard output
@@ -40,6 +43,14 @@ bool beginReplacement(const char *path, Replacement &replacement, Error &error);
 /// owner) of the file it replaces, or 0666 & ~umask for a new one; every write error that was
 /// held back shows here. On failure the temporary file is removed.
 bool finishReplacement(Replacement &replacement, Error &error);
+
+/// finishReplacement without the sync, for a batch that syncs many files in one step
+/// (syncFileSystemOf) before it renames any of them.
+bool closeReplacement(Replacement &replacement, Error &error);
+
+/// Flushes to the disk every file written on the file system that holds the directory, with
+/// the reason when the system reports that any of them could not be written.
+bool syncFileSystemOf(const char *directory, Error &error);
 
 /// Whether the finished temporary file can still be renamed over path, checked just before
 /// the renames of a run so that one output that cannot be replaced leaves all of them as they

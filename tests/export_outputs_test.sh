@@ -267,6 +267,43 @@ EOF2
     "$export_bin" picture.png two/OUT.PNG 2>err.txt || fail "OUTPUT OUT.PNG: $(cat err.txt)"
     cmp -s two/OUT.PNG reference.png || fail "OUTPUT OUT.PNG: not the PNG"
 
+    # --- a signal in a batch removes the finished inputs' files that wait to be renamed -----
+    # a.png is done, its outputs closed and waiting for the batch's sync; b.png's distances go
+    # to a FIFO that is opened but never read, so the run stops there.
+    waiting() {
+        hidden sigb/out
+        hidden sigb/pfm
+    }
+    for signal in INT TERM HUP; do
+        rm -rf sigb && mkdir -p sigb/in sigb/out sigb/pfm
+        cp picture.png sigb/in/a.png && cp noise.png sigb/in/b.png
+        printf precious >sigb/out/a.png && printf precious >sigb/pfm/a.pfm
+        mkfifo sigb/pfm/b.pfm
+        # shellcheck disable=SC2217
+        sleep 300 <sigb/pfm/b.pfm &
+        reader=$!
+        env --default-signal "$export_bin" --threads 1 --output-dir sigb/out \
+            --distances sigb/pfm sigb/in/a.png sigb/in/b.png 2>err.txt &
+        writer=$!
+        tries=0
+        while [ "$(waiting | wc -l)" -lt 3 ] && [ "$tries" -lt 600 ]; do
+            sleep 0.1
+            tries=$((tries + 1))
+        done
+        [ "$(waiting | wc -l)" -eq 3 ] ||
+            fail "batch, SIG$signal: not a.png's two files and b.png's image under way"
+        kill -s "$signal" "$writer"
+        wait "$writer" 2>/dev/null
+        status=$?
+        kill "$reader" 2>/dev/null
+        wait "$reader" 2>/dev/null
+        [ "$status" -gt 128 ] || fail "batch, SIG$signal: status $status: $(cat err.txt)"
+        [ -z "$(waiting)" ] || fail "batch, SIG$signal left: $(waiting)"
+        [ "$(cat sigb/out/a.png)" = precious ] && [ "$(cat sigb/pfm/a.pfm)" = precious ] ||
+            fail "batch, SIG$signal: a.png's old outputs were replaced"
+        [ -p sigb/pfm/b.pfm ] && [ ! -e sigb/out/b.png ] || fail "batch, SIG$signal: b.png's outputs"
+    done
+
     # --- closed standard descriptors are still the ones that fail --------------------------
     printf precious >c.pfm
     # Every name of standard output fails as "-" does (/dev/stdout in the privileged part).
@@ -315,6 +352,27 @@ EOF2
             /rename/ { if (match($0, /"[^"]*"/)) { p = substr($0, RSTART + 1, RLENGTH - 2); sub(/.*\//, "", p); renames++; if (!(p in synced)) bad = bad " " p } }
             END { print renames "" bad }' trace.txt)
         [ "$verdict" = 3 ] || fail "renamed without an fsync before (renames, unsynced): $verdict"
+        # A batch syncs its outputs' file systems in one step: each rename's source must have
+        # been fsynced, or a syncfs must have come, after its last write; the outputs existing
+        # before (a second run) are replaced only so.
+        mkdir -p batch-in batch-out batch-pfm batch-map
+        for i in 1 2 3 4 5 6 7; do cp picture.png "batch-in/p$i.png"; done
+        for run in 1 2; do
+            ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+                strace -f -y -o trace.txt \
+                -e trace=write,writev,pwrite64,fsync,fdatasync,syncfs,sync,rename,renameat,renameat2 \
+                "$export_bin" --threads 3 --output-dir batch-out --distances batch-pfm \
+                --errors batch-map batch-in/*.png >/dev/null || fail "the traced batch failed"
+            verdict=$(awk '
+                function path() { if (match($0, /<[^>]*>/)) { p = substr($0, RSTART + 1, RLENGTH - 2); sub(/.*\//, "", p); return p } return "" }
+                /write\(|writev\(|pwrite64\(/ { p = path(); if (p != "") written[p] = NR }
+                /fsync\(|fdatasync\(/ { p = path(); if (p != "") synced[p] = NR }
+                / syncfs\(| sync\(/ { everything = NR }
+                /rename/ { if (match($0, /"[^"]*"/)) { p = substr($0, RSTART + 1, RLENGTH - 2); sub(/.*\//, "", p); renames++; if (!(p in written) || (synced[p] < written[p] && everything < written[p])) bad = bad " " p } }
+                END { print renames "" bad }' trace.txt)
+            [ "$verdict" = 21 ] || fail "batch run $run: renamed unsynced (renames, unsynced): $verdict"
+        done
+        cmp -s batch-out/p7.png reference.png || fail "the traced batch: p7.png is not the PNG"
     else
         echo "SKIP: fsync before rename (no strace, or it cannot trace here)"
     fi

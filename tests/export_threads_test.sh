@@ -44,6 +44,8 @@ coverage:--coverage --distances @D
 coverage-exact:--coverage --exact --distances @D
 downsample:--downsample 3 --distances @D
 spread:--spread 4 --downsample 2 --exact
+compression-standard:--compression standard --errors @E
+compression-small:--compression small --coverage
 MODES
 done
 
