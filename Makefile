@@ -81,7 +81,8 @@ valgrind: build
 
 # The benchmark tables and ratio lines (Google Benchmark, with OpenCV for comparison), then
 # sdf-export as a whole process against Python + OpenCV (BENCH_SIDES=1024 4096 8192 by
-# default), and sdf-export's start-up and 200-glyph figures; not a test.
+# default), PNG decoding against libspng and encoding at every compression, and sdf-export's
+# start-up and 200-glyph figures; not a test.
 bench:
 	scripts/install-deps test bench
 	cmake -S . -B build-bench -DBUILD_BENCHMARKS=ON -DCMAKE_BUILD_TYPE=Release
@@ -89,6 +90,7 @@ bench:
 	build-bench/bench/pipeline_bench $(BENCH_ARGS)
 	build-bench/bench/whole_image_bench $(BENCH_ARGS)
 	scripts/bench-whole-process build-bench $(BENCH_SIDES)
+	scripts/bench-png build-bench
 	scripts/bench-startup build-bench
 	scripts/bench-atlas build-bench
 

@@ -1,82 +1,39 @@
 #include "batch.h"
 
+#include "batch_outputs.h"
 #include "export_image.h"
 #include "outputs.h"
 #include "replace_file.h"
 #include "report.h"
 
-#include <sys/stat.h>
+#include <sys/types.h>
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace sdf {
 
-static_assert(kOutputCount * kMostThreads <= kMostTemporaryFiles,
-              "every worker of a batch may have all its outputs under way at once");
+static_assert(kOutputCount * (kMostThreads + kMostPendingInputs) <= kMostTemporaryFiles,
+              "every worker of a batch may have all its outputs under way at once, while the "
+              "most pending inputs wait to be renamed");
 
 namespace {
 
-// The last name of path without its extension: "glyphs/a.png" gives "a".
-std::string stemOf(const char *path) {
-    std::string name(path);
-    while (name.size() > 1 && name.back() == '/') {
-        name.pop_back();
-    }
-    const std::string::size_type slash = name.rfind('/');
-    if (slash != std::string::npos) {
-        name.erase(0, slash + 1);
-    }
-    const std::string::size_type dot = name.rfind('.');
-    if (dot != std::string::npos && dot > 0) {
-        name.erase(dot);
-    }
-    return name;
-}
+// The inputs whose outputs are written and closed but neither synced nor renamed: all are
+// synced in one step, then renamed, once there are kMostPendingInputs of them or their
+// temporary files hold kMostPendingBytes, and once the batch is done.
+constexpr off_t kMostPendingBytes = off_t{256} << 20U;
 
-// Whether the outputs can go into path; when they cannot, the batch fails with one line, not
-// one per input.
-bool isDirectory(const char *path, Failure &failure) {
-    struct stat status = {};
-    if (stat(path, &status) != 0) {
-        return failWithErrno(failure, path);
-    }
-    if (!S_ISDIR(status.st_mode)) {
-        failure.name = path;
-        return fail(failure.error, "not a directory, where the outputs were to go");
-    }
-    return true;
-}
-
-// Refuses, before any input is read, an input whose outputs would replace it or another
-// input's outputs: one line each, and no work for it.
-std::vector<char> refuseCollisions(const ExportOptions &options, const std::vector<Outputs> &all,
-                                   const bool (&asked)[kOutputCount]) {
-    std::vector<char> refused(all.size(), 0);
-    for (std::size_t k = 0; k < all.size(); ++k) {
-        const char *input = options.inputs[k];
-        Failure failure = {};
-        bool taken = !checkNames(input, all[k], failure);
-        for (std::size_t earlier = 0; earlier < k && !taken; ++earlier) {
-            for (int i = 0; i < kOutputCount && !taken; ++i) {
-                taken = asked[i] && sameOutput(all[k].names[i], all[earlier].names[i]);
-                if (taken) {
-                    failure.name = input;
-                    fail(failure.error, "its output %s is also the output of %s", all[k].paths[i],
-                         options.inputs[earlier]);
-                }
-            }
-        }
-        if (taken) {
-            report(failure);
-        }
-        refused[k] = taken ? 1 : 0;
-    }
-    return refused;
-}
+struct PendingInputs {
+    std::mutex lock;
+    std::vector<std::size_t> inputs; // in the order they finished, renamed in the inputs' order
+    off_t bytes;
+};
 
 // The inputs of a batch shared by its workers: each takes the next input not yet taken.
 struct BatchWork {
@@ -85,26 +42,76 @@ struct BatchWork {
     const std::vector<char> *refused;
     std::vector<KeptSummary> *summaries;
     int32_t threadsPerInput;
+    const std::vector<std::string> *directories; // each output directory once
     std::atomic<std::size_t> next;
     std::atomic<bool> anyFailed;
+    PendingInputs pending;
 };
 
+// Syncs every file system the outputs go to, so that every pending output is on the disk before
+// any replaces an existing file, and then renames each input's outputs, in the inputs' order;
+// when a file system cannot be synced, no pending output replaces anything. Under the lock.
+void renamePending(BatchWork &work) {
+    std::vector<std::size_t> &inputs = work.pending.inputs;
+    if (inputs.empty()) {
+        return;
+    }
+    std::sort(inputs.begin(), inputs.end());
+    Error error = {};
+    bool synced = true;
+    for (const std::string &directory : *work.directories) {
+        synced = synced && syncFileSystemOf(directory.c_str(), error);
+    }
+    for (const std::size_t k : inputs) {
+        Outputs &outputs = (*work.all)[k];
+        Failure failure = {};
+        if (synced ? !renameOutputs(outputs, failure) : !abandonOutputs(outputs, error, failure)) {
+            report(failure);
+            (*work.summaries)[k].kept = false;
+            work.anyFailed.store(true);
+        }
+    }
+    inputs.clear();
+    work.pending.bytes = 0;
+}
+
+void addPending(BatchWork &work, std::size_t k) {
+    off_t bytes = 0;
+    for (const Replacement &r : (*work.all)[k].replacements) {
+        bytes += r.temporary >= 0 ? r.bytes : 0;
+    }
+    const std::lock_guard<std::mutex> lock(work.pending.lock);
+    work.pending.inputs.push_back(k);
+    work.pending.bytes += bytes;
+    if (work.pending.inputs.size() >= static_cast<std::size_t>(kMostPendingInputs) ||
+        work.pending.bytes >= kMostPendingBytes) {
+        renamePending(work);
+    }
+}
+
+// Each worker keeps one PNG workspace for all its inputs (none, and each input its own, when
+// there is no memory for it).
 void runBatchWorker(BatchWork &work) {
+    PngWorkspace *png = newPngWorkspace();
     for (;;) {
         const std::size_t k = work.next.fetch_add(1);
         if (k >= work.all->size()) {
-            return;
+            break;
         }
         if ((*work.refused)[k] != 0) {
             continue;
         }
-        const InputWork input = {work.threadsPerInput, &(*work.summaries)[k]};
+        const InputWork input = {work.threadsPerInput, &(*work.summaries)[k], png,
+                                 OutputSync::deferred};
         Failure failure = {};
         if (!exportImage(*work.options, work.options->inputs[k], (*work.all)[k], input, failure)) {
             report(failure);
             work.anyFailed.store(true);
+        } else {
+            addPending(work, k);
         }
     }
+    freePngWorkspace(png);
 }
 
 // Runs the batch on workers threads, the calling thread one of them; a thread that cannot be
@@ -128,31 +135,13 @@ void runBatch(BatchWork &work, int32_t workers) {
 
 int exportBatch(const ExportOptions &options, bool standardOutputOpen) {
     const auto count = static_cast<std::size_t>(options.inputCount);
-    std::vector<std::string> paths(kOutputCount * count);
-    std::vector<Outputs> all(count);
-    const std::string directories[kOutputCount] = {
-        options.outputDir, options.distances != nullptr ? options.distances : "",
-        options.errors != nullptr ? options.errors : ""};
-    const char *suffixes[kOutputCount] = {".png", ".pfm", "-errors.png"};
-    const bool asked[kOutputCount] = {true, options.distances != nullptr,
-                                      options.errors != nullptr};
+    BatchOutputs batch = {};
     Failure failure = {};
-    for (int i = 0; i < kOutputCount; ++i) {
-        if (asked[i] && !isDirectory(directories[i].c_str(), failure)) {
-            return report(failure);
-        }
+    if (!prepareBatchOutputs(options, standardOutputOpen, batch, failure)) {
+        return report(failure);
     }
-    for (std::size_t k = 0; k < count; ++k) {
-        for (int i = 0; i < kOutputCount; ++i) {
-            if (asked[i]) {
-                paths[k * kOutputCount + i] =
-                    directories[i] + "/" + stemOf(options.inputs[k]) + suffixes[i];
-                all[k].paths[i] = paths[k * kOutputCount + i].c_str();
-            }
-        }
-        identifyOutputs(all[k], standardOutputOpen);
-    }
-    const std::vector<char> refused = refuseCollisions(options, all, asked);
+    std::vector<Outputs> &all = batch.all;
+    const std::vector<char> &refused = batch.refused;
     std::size_t runnable = 0;
     for (const char r : refused) {
         runnable += r == 0 ? 1 : 0;
@@ -161,10 +150,21 @@ int exportBatch(const ExportOptions &options, bool standardOutputOpen) {
     const int32_t workers =
         runnable < static_cast<std::size_t>(threads) ? static_cast<int32_t>(runnable) : threads;
     std::vector<KeptSummary> summaries(count, KeptSummary{false, {}});
-    BatchWork work = {&options, &all,   &refused, &summaries, workers > 0 ? threads / workers : 1,
-                      {0},      {false}};
+    std::vector<std::string> synced;
+    for (const char *directory : {options.outputDir, options.distances, options.errors}) {
+        if (directory != nullptr &&
+            std::find(synced.begin(), synced.end(), directory) == synced.end()) {
+            synced.emplace_back(directory);
+        }
+    }
+    BatchWork work = {&options, &all, &refused, &summaries, workers > 0 ? threads / workers : 1,
+                      &synced,  {0},  {false},  {}};
     if (workers > 0) {
         runBatch(work, workers);
+    }
+    {
+        const std::lock_guard<std::mutex> lock(work.pending.lock);
+        renamePending(work);
     }
     for (const KeptSummary &s : summaries) {
         if (s.kept) {

@@ -5,6 +5,7 @@
 #include "coverage_sink.h"
 #include "edge_rows.h"
 #include "export_fields.h"
+#include "input_warnings.h"
 #include "read_image.h"
 #include "report.h"
 #include "seeding_sink.h"
@@ -27,6 +28,7 @@ bool exportCentreDistances(const ExportOptions &options, const char *input, Outp
     }
     ExportFields &fields = seeding.fields;
     const ImageClasses classes = imageClasses(fields);
+    warnAboutClasses(input, options, classes, {fields.anyTransparent});
     if (classes == ImageClasses::both && (!options.exact || options.errors != nullptr)) {
         propagateExportFields(fields, work.threads);
     }
@@ -39,7 +41,8 @@ bool exportCentreDistances(const ExportOptions &options, const char *input, Outp
     const GreyOutput grey = {source, &levels};
     const ErrorMapOutput map = {&fields.pair, &fields.exact, classes, &levels};
     const ProducedOutputs produced = {{greyRows(grey), distanceRows(source), errorMapRows(map)}};
-    if (!writeOutputs(outputs, produced, {options.compression, work.threads}, failure)) {
+    if (!writeOutputs(outputs, produced, {options.compression, work.threads}, work.png, work.sync,
+                      failure)) {
         return false;
     }
     if (options.errors == nullptr) {
@@ -66,7 +69,9 @@ bool exportEdgeDistances(const ExportOptions &options, const char *input, Output
     }
     CoverageFields &fields = seeding.fields;
     const ImageClasses classes = coverageClasses(fields);
+    warnAboutClasses(input, options, classes, {fields.anyTransparent});
     if (classes == ImageClasses::both) {
+        warnAboutEdges(input, options, fields);
         prepareCoverageFields(fields, work.threads);
     }
     const EdgeOutput edge = {&fields,
@@ -75,7 +80,8 @@ bool exportEdgeDistances(const ExportOptions &options, const char *input, Output
                              options.downsample,
                              {static_cast<double>(options.scale), options.spread}};
     const ProducedOutputs produced = {{edgeGreyRows(edge), edgeDistanceRows(edge), {}}};
-    return writeOutputs(outputs, produced, {options.compression, work.threads}, failure);
+    return writeOutputs(outputs, produced, {options.compression, work.threads}, work.png, work.sync,
+                        failure);
 }
 
 } // namespace

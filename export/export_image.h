@@ -6,14 +6,16 @@
 #include "error_summary.h"
 #include "export_options.h"
 #include "outputs.h"
+#include "write_png.h"
 
 #include <cstdint>
 
 namespace sdf {
 
-// How one input is worked on: the threads its own work may use, and, in batch mode, where its
+// How one input is worked on: the threads its own work may use; in batch mode, where its
 // error summary is kept to be printed in the inputs' order once all are done (null: printed at
-// once).
+// once); the PNG compressors and buffers its worker keeps from input to input (null: the
+// input's own); and whether its outputs are synced and renamed at once or left to the batch.
 struct KeptSummary {
     bool kept;
     ErrorSummary summary;
@@ -22,6 +24,8 @@ struct KeptSummary {
 struct InputWork {
     int32_t threads;
     KeptSummary *kept;
+    PngWorkspace *png;
+    OutputSync sync;
 };
 
 /// Exports input to outputs as the options say, the viewer's field or the sub-pixel one;

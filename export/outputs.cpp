@@ -4,6 +4,8 @@
 #include "write_pfm.h"
 #include "write_png.h"
 
+#include <cerrno>
+
 namespace sdf {
 
 namespace {
@@ -28,6 +30,20 @@ void identifyOutputs(Outputs &outputs, bool standardOutputOpen) {
 }
 
 bool checkNames(const char *input, const Outputs &outputs, Failure &failure) {
+    for (int i = 0; i < kOutputCount; ++i) {
+        const OutputName &name = outputs.names[i];
+        if (outputs.paths[i] == nullptr || name.standardOutput) {
+            continue;
+        }
+        if (name.directory) {
+            failure.name = outputs.paths[i];
+            return fail(failure.error, "is a directory; refusing to replace it");
+        }
+        if (!name.exists && !name.directoryFound && name.directoryErrno == ENOENT) {
+            failure.name = outputs.paths[i];
+            return fail(failure.error, "its directory does not exist");
+        }
+    }
     OutputConflict conflict = {};
     if (!findOutputConflict(input, outputs.paths, outputs.names, kOutputCount, conflict)) {
         return true;
@@ -49,7 +65,7 @@ bool writesStandardOutput(const Outputs &outputs) {
 }
 
 bool writeOutputs(Outputs &outputs, const ProducedOutputs &produced, const PngEncoding &encoding,
-                  Failure &failure) {
+                  PngWorkspace *png, OutputSync sync, Failure &failure) {
     Error &error = failure.error;
     for (int i = 0; i < kOutputCount; ++i) {
         // Standard output by any name is written as "-", never replaced through a link.
@@ -64,14 +80,31 @@ bool writeOutputs(Outputs &outputs, const ProducedOutputs &produced, const PngEn
             continue;
         }
         std::FILE *file = outputs.replacements[i].file;
-        const bool written = i == kDistances ? writePfm(file, produced.rows[i], error)
-                                             : writePng(file, produced.rows[i], encoding, error);
+        const bool written = i == kDistances
+                                 ? writePfm(file, produced.rows[i], error)
+                                 : writePng(file, produced.rows[i], encoding, png, error);
         if (!written) {
             return abandonAll(outputs, outputs.paths[i], failure);
         }
     }
     for (int i = 0; i < kOutputCount; ++i) {
-        if (outputs.paths[i] != nullptr && !finishReplacement(outputs.replacements[i], error)) {
+        Replacement &replacement = outputs.replacements[i];
+        if (outputs.paths[i] != nullptr &&
+            !(sync == OutputSync::each ? finishReplacement(replacement, error)
+                                       : closeReplacement(replacement, error))) {
+            return abandonAll(outputs, outputs.paths[i], failure);
+        }
+    }
+    return sync == OutputSync::deferred || renameOutputs(outputs, failure);
+}
+
+bool renameOutputs(Outputs &outputs, Failure &failure) {
+    Error &error = failure.error;
+    // Every output can still be replaced, or none is: a rename that then fails all the same
+    // (the disk, or another process, between the check and the rename) leaves the outputs
+    // renamed before it new and the others as they were.
+    for (int i = 0; i < kOutputCount; ++i) {
+        if (outputs.paths[i] != nullptr && !checkReplaceable(outputs.replacements[i], error)) {
             return abandonAll(outputs, outputs.paths[i], failure);
         }
     }
@@ -81,6 +114,11 @@ bool writeOutputs(Outputs &outputs, const ProducedOutputs &produced, const PngEn
         }
     }
     return true;
+}
+
+bool abandonOutputs(Outputs &outputs, const Error &error, Failure &failure) {
+    failure.error = error;
+    return abandonAll(outputs, outputs.paths[kImage], failure);
 }
 
 } // namespace sdf

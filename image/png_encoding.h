@@ -5,11 +5,11 @@
 
 namespace sdf {
 
-/// The speed and size trade of the PNG encoder: zlib's level, strategy and the row filter.
+/// The speed and size trade of the PNG encoder: the deflate library, its level and the filter.
 enum class PngCompression {
-    fast,     // level 1, Up filter, run-length matches: the cheapest that stays close in size
-    standard, // level 6, Up filter, filtered strategy
-    small     // level 7, per strip the smaller of filter None and Up
+    fast,     // zlib level 1, Up filter, run-length matches: the cheapest that stays close in size
+    standard, // libdeflate level 7, Up filter
+    small     // per strip the smaller of libdeflate level 8 with Up and level 7 with no filter
 };
 
 /// How a PNG is encoded: the compression, and the most threads (at least 1) that deflate its

@@ -1,16 +1,24 @@
-// Deflate is most of the time of writing a field as PNG, and one zlib stream is compressed on one
-// thread. So the image is cut into strips of kStripRows rows, each deflated as its own raw deflate
-// stream on whichever thread is free. A strip ends with Z_SYNC_FLUSH, which leaves the stream on a
-// byte boundary with every match inside the strip, so the strips concatenate into one valid stream;
-// the last ends with Z_FINISH. The zlib header goes before the strips and the Adler-32 of all
-// filtered bytes, combined strip by strip with adler32_combine, after. The first row of a strip
-// is filtered against the last row of the one before, which the strip produces again itself:
-// fill only reads its context. The strip height is fixed, so the bytes never depend on the
-// number of threads. The main thread writes the strips in order as they complete; at most two
-// strips per thread are held, compressed, so memory stays a few strips whatever the image.
+// Deflate is most of the time of writing a field as PNG, and one deflate stream is compressed
+// on one thread. So the image is cut into strips of kStripRows rows, each deflated as its own raw
+// deflate stream on whichever thread is free, by zlib or by libdeflate, whichever gives the smaller
+// file in less time for the compression asked (measured below). zlib ends a strip with
+// Z_SYNC_FLUSH, which leaves the stream on a byte boundary with every match inside the strip;
+// libdeflate compresses a strip whole into a complete stream, whose final block is made not final
+// and followed by an empty stored block (makeJoinable), which is what a sync flush ends with. So
+// the strips concatenate into one valid stream; the last is left final. The zlib header goes
+// in front of the first strip and the Adler-32 of all filtered bytes, combined strip by strip
+// with adler32_combine, after the last. The first row of a strip is filtered against the last
+// row of the one before, which the strip produces again itself: fill only reads its context.
+// The strip height is fixed, so the bytes never depend on the number of threads. The main
+// thread writes the strips in order as they complete; at most two strips per thread are held,
+// compressed, so memory stays a few strips whatever the image. The compressors and buffers
+// live in a workspace that a caller may keep from image to image.
 #define ZLIB_CONST
 #include "write_png.h"
 
+#include "deflate_end.h"
+
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -41,48 +49,68 @@ constexpr std::size_t kFirstCapacity = std::size_t{1} << 16U;
 constexpr uint8_t kFilterNone = 0;
 constexpr uint8_t kFilterUp = 2;
 
-// One way of filtering and deflating a strip.
+enum class Engine { zlib, libdeflate };
+
+// One way of filtering and deflating a strip: zlib's level and strategy, or libdeflate's level.
 struct Candidate {
     uint8_t filter;
+    Engine engine;
+    int level;
     int strategy;
 };
 
-// The zlib level and the filters tried on every strip, the smallest result kept.
+// The filters tried on every strip, the smallest result kept, and the level the zlib header
+// names.
 struct Settings {
-    int level;
+    int headerLevel;
     int candidateCount;
     Candidate candidates[2];
 };
 
+bool operator==(const Candidate &a, const Candidate &b) {
+    return a.filter == b.filter && a.engine == b.engine && a.level == b.level &&
+           a.strategy == b.strategy;
+}
+
+bool operator==(const Settings &a, const Settings &b) {
+    return a.headerLevel == b.headerLevel && a.candidateCount == b.candidateCount &&
+           a.candidates[0] == b.candidates[0] && a.candidates[1] == b.candidates[1];
+}
+
 // Measured on grey distance fields of strokes, noise and a line of text at 4096², bytes and
-// seconds of writePng on one thread (8 threads in brackets):
-//   libpng's default (6, adaptive filter): 2258228, 3936399, 76112 bytes
-//   fast     1, Up, RLE:                   2313781 0.085 (0.024), 3878952 0.14 (0.030), 89870 0.023
-//   standard 6, Up, filtered:              2031435 0.60 (0.16), 4105109 1.29 (0.31), 78731 0.051
-//   9, None or Up per strip:               1721162 19.2 (1.95), 2635051 56 (9.1), 63226 0.31 (0.12)
-// Up alone at 9 leaves noise at 3901232; None alone at 9 leaves strokes at 2190995. A pair at
-// level 8 is 2-5 % larger in 0.4-0.5x the time, at level 7 5-14 % larger in 0.1-0.15x: small
-// is that pair at level 7, still well below standard, in seconds rather than a minute.
-// libpng's adaptive filter is never on the size and time frontier for these fields: the Up
-// filter turns their flat areas and constant-step ramps into runs.
+// seconds of deflating the strips on one core (libdeflate 1.14, zlib 1.2.13):
+//   zlib 1, Up, RLE:            2313326 0.14, 3878497 0.18, 89416 0.020
+//   libdeflate 3, Up:           2254603 0.11, 4109733 0.19, 86436 0.029
+//   zlib 6, Up, filtered:       2030981 0.99, 4104654 1.9,  78276 0.067
+//   libdeflate 7, Up:           1966110 0.54, 4001049 1.1,  75556 0.042
+//   zlib 7 pair (Up, None):     1955061 2.2,  2772082 5.9,  76182 0.15
+//   libdeflate 8 Up, 7 None:    1856942 1.9,  2764354 4.3,  73266 0.12
+// (joining libdeflate's strips adds 0.01-0.04 s to walk their codes). zlib's run-length
+// matches stay the fast one: libdeflate is faster only on some images and larger on noise.
+// libdeflate's level 7 is smaller and about twice as fast as zlib's 6; the pair at libdeflate
+// 8 and 7 is smaller than zlib's pair at 7 in less time. Levels 10-12 (near-optimal parsing)
+// are 15-20 % smaller still, but take 10 s and more at 4096². Up alone leaves noise 45 %
+// larger, None alone strokes 20 %. libpng's adaptive filter is never on the size and time
+// frontier for these fields: the Up filter turns their flat areas and constant-step ramps
+// into runs.
 Settings settingsOf(PngCompression compression) {
     switch (compression) {
     case PngCompression::fast:
-        return {1, 1, {{kFilterUp, Z_RLE}, {}}};
+        return {1, 1, {{kFilterUp, Engine::zlib, 1, Z_RLE}, {}}};
     case PngCompression::standard:
-        return {6, 1, {{kFilterUp, Z_FILTERED}, {}}};
+        return {7, 1, {{kFilterUp, Engine::libdeflate, 7, 0}, {}}};
     case PngCompression::small:
         break;
     }
-    return {7, 2, {{kFilterUp, Z_FILTERED}, {kFilterNone, Z_DEFAULT_STRATEGY}}};
+    return {8, 2, {{kFilterUp, Engine::libdeflate, 8, 0}, {kFilterNone, Engine::libdeflate, 7, 0}}};
 }
 
 // zlib's own FLEVEL for the header: only informative, but what zlib itself would write.
 uint8_t zlibHeaderLevel(const Settings &settings) {
-    if (settings.level < 2) {
+    if (settings.headerLevel < 2) {
         return 0;
     }
-    return settings.level < 6 ? 1 : settings.level == 6 ? 2 : 3;
+    return settings.headerLevel < 6 ? 1 : settings.headerLevel == 6 ? 2 : 3;
 }
 
 struct Bytes {
@@ -91,7 +119,8 @@ struct Bytes {
     std::size_t capacity;
 };
 
-bool reserveRoom(Bytes &bytes, std::size_t room) {
+// Makes room for room more bytes; what is held is kept when keep is set.
+bool reserveRoom(Bytes &bytes, std::size_t room, bool keep = true) {
     if (bytes.capacity - bytes.size >= room) {
         return true;
     }
@@ -103,7 +132,7 @@ bool reserveRoom(Bytes &bytes, std::size_t room) {
     if (!bigger) {
         return false;
     }
-    if (bytes.size > 0) {
+    if (keep && bytes.size > 0) {
         std::memcpy(bigger.get(), bytes.data.get(), bytes.size);
     }
     bytes.data = std::move(bigger);
@@ -114,19 +143,26 @@ bool reserveRoom(Bytes &bytes, std::size_t room) {
 // One strip, compressed, with what joining it to the others needs.
 struct StripOutput {
     Bytes deflated;
-    uLong adler; // of the strip's filtered bytes
+    uint32_t adler; // of the strip's filtered bytes
     std::size_t filteredBytes;
     bool done; // encoded and not yet written
 };
 
-// What one thread needs to encode strips: a zlib stream and an output per candidate, and the
+// What one thread needs to encode strips: per candidate a zlib stream or a libdeflate
+// compressor, the filtered strip a libdeflate compressor takes whole, and an output; and the
 // rows. Each row is stored behind a filter-type byte, so that the current row with type None is
-// already its filtered form.
+// already its filtered form. Kept from strip to strip and, in a workspace, from image to image:
+// begun again only for other settings, its buffers grown only for wider rows.
 struct StripEncoder {
+    Settings settings;
+    bool ready;
     z_stream streams[2];
     bool begun[2];
+    libdeflate_compressor *compressors[2];
+    Bytes filtered[2];
     Bytes outputs[2];
-    uLong adlers[2];
+    uint32_t adlers[2];
+    std::size_t rowCapacity;
     std::unique_ptr<uint8_t[]> prior;
     std::unique_ptr<uint8_t[]> current;
     std::unique_ptr<uint8_t[]> up;
@@ -136,34 +172,57 @@ bool outOfMemory(Error &error) {
     return fail(error, "not enough memory to compress the image");
 }
 
-bool beginEncoder(StripEncoder &encoder, const Settings &settings, std::size_t rowBytes,
-                  Error &error) {
-    for (std::unique_ptr<uint8_t[]> *row : {&encoder.prior, &encoder.current, &encoder.up}) {
-        row->reset(new (std::nothrow) uint8_t[rowBytes + 1]);
-        if (!*row) {
-            return outOfMemory(error);
-        }
-    }
-    for (int c = 0; c < settings.candidateCount; ++c) {
-        encoder.streams[c] = {};
-        const int result = deflateInit2(&encoder.streams[c], settings.level, Z_DEFLATED, -15, 8,
-                                        settings.candidates[c].strategy);
-        if (result != Z_OK) {
-            return result == Z_MEM_ERROR ? outOfMemory(error)
-                                         : fail(error, "zlib refused the compression settings");
-        }
-        encoder.begun[c] = true;
-    }
-    return true;
-}
-
 void endEncoder(StripEncoder &encoder) {
     for (int c = 0; c < 2; ++c) {
         if (encoder.begun[c]) {
             deflateEnd(&encoder.streams[c]);
             encoder.begun[c] = false;
         }
+        if (encoder.compressors[c] != nullptr) {
+            libdeflate_free_compressor(encoder.compressors[c]);
+            encoder.compressors[c] = nullptr;
+        }
     }
+    encoder.ready = false;
+}
+
+bool beginEncoder(StripEncoder &encoder, const Settings &settings, std::size_t rowBytes,
+                  Error &error) {
+    if (encoder.rowCapacity < rowBytes + 1) {
+        encoder.rowCapacity = 0;
+        for (std::unique_ptr<uint8_t[]> *row : {&encoder.prior, &encoder.current, &encoder.up}) {
+            row->reset(new (std::nothrow) uint8_t[rowBytes + 1]);
+            if (!*row) {
+                return outOfMemory(error);
+            }
+        }
+        encoder.rowCapacity = rowBytes + 1;
+    }
+    if (encoder.ready && encoder.settings == settings) {
+        return true;
+    }
+    endEncoder(encoder);
+    for (int c = 0; c < settings.candidateCount; ++c) {
+        const Candidate &candidate = settings.candidates[c];
+        if (candidate.engine == Engine::libdeflate) {
+            encoder.compressors[c] = libdeflate_alloc_compressor(candidate.level);
+            if (encoder.compressors[c] == nullptr) {
+                return outOfMemory(error);
+            }
+            continue;
+        }
+        encoder.streams[c] = {};
+        const int result = deflateInit2(&encoder.streams[c], candidate.level, Z_DEFLATED, -15, 8,
+                                        candidate.strategy);
+        if (result != Z_OK) {
+            return result == Z_MEM_ERROR ? outOfMemory(error)
+                                         : fail(error, "zlib refused the compression settings");
+        }
+        encoder.begun[c] = true;
+    }
+    encoder.settings = settings;
+    encoder.ready = true;
+    return true;
 }
 
 // Deflates size bytes into out, which grows as needed, and then flushes as asked: Z_NO_FLUSH,
@@ -202,17 +261,50 @@ bool deflateInto(z_stream &stream, const uint8_t *data, std::size_t size, int fl
     }
 }
 
+// Compresses the filtered strip whole into out; unless it is the image's last, makes the
+// stream one that the next strip continues.
+bool compressWhole(libdeflate_compressor *compressor, const Bytes &filtered, bool last, Bytes &out,
+                   Error &error) {
+    const std::size_t bound = libdeflate_deflate_compress_bound(compressor, filtered.size);
+    if (!reserveRoom(out, bound + kJoinRoom, false)) {
+        return outOfMemory(error);
+    }
+    const std::size_t size = libdeflate_deflate_compress(compressor, filtered.data.get(),
+                                                         filtered.size, out.data.get(), bound);
+    out.size = size == 0 ? 0 : last ? size : makeJoinable(out.data.get(), size);
+    return out.size > 0 || fail(error, "libdeflate failed to compress a strip");
+}
+
+// Adds a filtered row to candidate c: to its zlib stream, or to the strip held for libdeflate.
+bool addRow(StripEncoder &encoder, int c, const uint8_t *filtered, std::size_t size, Error &error) {
+    encoder.adlers[c] = libdeflate_adler32(encoder.adlers[c], filtered, size);
+    if (encoder.settings.candidates[c].engine == Engine::zlib) {
+        return deflateInto(encoder.streams[c], filtered, size, Z_NO_FLUSH, encoder.outputs[c],
+                           error);
+    }
+    Bytes &strip = encoder.filtered[c];
+    if (!reserveRoom(strip, size)) {
+        return outOfMemory(error);
+    }
+    std::memcpy(strip.data.get() + strip.size, filtered, size);
+    strip.size += size;
+    return true;
+}
+
 // Produces, filters and deflates strip number strip of the image into output.
-bool encodeStrip(StripEncoder &encoder, const Settings &settings, const ImageRows &rows,
-                 std::size_t rowBytes, int32_t strip, int32_t stripCount, StripOutput &output,
-                 Error &error) {
+bool encodeStrip(StripEncoder &encoder, const ImageRows &rows, std::size_t rowBytes, int32_t strip,
+                 int32_t stripCount, StripOutput &output, Error &error) {
+    const Settings &settings = encoder.settings;
     const int32_t first = strip * kStripRows;
     const int32_t count = std::min(kStripRows, rows.height - first);
     const std::size_t filteredBytes = rowBytes + 1;
     for (int c = 0; c < settings.candidateCount; ++c) {
-        deflateReset(&encoder.streams[c]);
+        if (encoder.begun[c]) {
+            deflateReset(&encoder.streams[c]);
+        }
         encoder.outputs[c].size = 0;
-        encoder.adlers[c] = adler32(0, nullptr, 0);
+        encoder.filtered[c].size = 0;
+        encoder.adlers[c] = libdeflate_adler32(0, nullptr, 0);
     }
     if (first > 0) {
         rows.fill(rows.context, first - 1, encoder.prior.get() + 1);
@@ -233,19 +325,23 @@ bool encodeStrip(StripEncoder &encoder, const Settings &settings, const ImageRow
             const uint8_t *filtered = settings.candidates[c].filter == kFilterUp
                                           ? encoder.up.get()
                                           : encoder.current.get();
-            encoder.adlers[c] = adler32_z(encoder.adlers[c], filtered, filteredBytes);
-            if (!deflateInto(encoder.streams[c], filtered, filteredBytes, Z_NO_FLUSH,
-                             encoder.outputs[c], error)) {
+            if (!addRow(encoder, c, filtered, filteredBytes, error)) {
                 return false;
             }
         }
         std::swap(encoder.prior, encoder.current);
         encoder.current[0] = kFilterNone;
     }
-    const int flush = strip == stripCount - 1 ? Z_FINISH : Z_SYNC_FLUSH;
+    const bool last = strip == stripCount - 1;
     int best = 0;
     for (int c = 0; c < settings.candidateCount; ++c) {
-        if (!deflateInto(encoder.streams[c], nullptr, 0, flush, encoder.outputs[c], error)) {
+        const bool compressed =
+            settings.candidates[c].engine == Engine::zlib
+                ? deflateInto(encoder.streams[c], nullptr, 0, last ? Z_FINISH : Z_SYNC_FLUSH,
+                              encoder.outputs[c], error)
+                : compressWhole(encoder.compressors[c], encoder.filtered[c], last,
+                                encoder.outputs[c], error);
+        if (!compressed) {
             return false;
         }
         best = encoder.outputs[c].size < encoder.outputs[best].size ? c : best;
@@ -270,30 +366,55 @@ bool writeBytes(std::FILE *file, const void *data, std::size_t size, Error &erro
     return true;
 }
 
-// Writes data as chunks of type: one, or several when it is beyond a chunk's limit.
-bool writeChunk(std::FILE *file, const char *type, const uint8_t *data, std::size_t size,
+// A chunk's data in pieces, written as one chunk, or as several when it is beyond a chunk's
+// limit.
+struct Piece {
+    const uint8_t *data;
+    std::size_t size;
+};
+
+bool writeChunk(std::FILE *file, const char *type, const Piece *pieces, int pieceCount,
                 Error &error) {
+    std::size_t left = 0;
+    for (int p = 0; p < pieceCount; ++p) {
+        left += pieces[p].size;
+    }
+    int piece = 0;
+    std::size_t offset = 0;
     do {
-        const std::size_t piece = std::min(size, kMostChunkData);
+        std::size_t chunkLeft = std::min(left, kMostChunkData);
         uint8_t head[8] = {};
-        putBigEndian(static_cast<uint32_t>(piece), head);
+        putBigEndian(static_cast<uint32_t>(chunkLeft), head);
         std::memcpy(head + 4, type, 4);
-        // crc32 of a null buffer is crc32's starting value, not a continuation: IEND has none.
-        uLong sum = crc32_z(0, head + 4, 4);
-        sum = piece > 0 ? crc32_z(sum, data, piece) : sum;
-        uint8_t crc[4] = {};
-        putBigEndian(static_cast<uint32_t>(sum), crc);
-        if (!writeBytes(file, head, sizeof head, error) || !writeBytes(file, data, piece, error) ||
-            !writeBytes(file, crc, sizeof crc, error)) {
+        if (!writeBytes(file, head, sizeof head, error)) {
             return false;
         }
-        data += piece;
-        size -= piece;
-    } while (size > 0);
+        left -= chunkLeft;
+        uint32_t sum = libdeflate_crc32(0, head + 4, 4);
+        while (chunkLeft > 0) {
+            const std::size_t size = std::min(chunkLeft, pieces[piece].size - offset);
+            const uint8_t *data = pieces[piece].data + offset;
+            sum = libdeflate_crc32(sum, data, size);
+            if (!writeBytes(file, data, size, error)) {
+                return false;
+            }
+            chunkLeft -= size;
+            offset += size;
+            if (offset == pieces[piece].size) {
+                ++piece;
+                offset = 0;
+            }
+        }
+        uint8_t crc[4] = {};
+        putBigEndian(sum, crc);
+        if (!writeBytes(file, crc, sizeof crc, error)) {
+            return false;
+        }
+    } while (left > 0);
     return true;
 }
 
-bool writeHead(std::FILE *file, const ImageRows &rows, const Settings &settings, Error &error) {
+bool writeHead(std::FILE *file, const ImageRows &rows, Error &error) {
     static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     uint8_t header[13] = {};
     putBigEndian(static_cast<uint32_t>(rows.width), header);
@@ -301,29 +422,81 @@ bool writeHead(std::FILE *file, const ImageRows &rows, const Settings &settings,
     header[8] = 8;                                        // bits per sample
     header[9] = rows.format == PixelFormat::rgb8 ? 2 : 0; // colour type: RGB or grey
     // Compression 0 (deflate), filter method 0, no interlace: the zeros that follow.
+    const Piece piece = {header, sizeof header};
+    return writeBytes(file, kSignature, sizeof kSignature, error) &&
+           writeChunk(file, "IHDR", &piece, 1, error);
+}
+
+// Each strip is an IDAT chunk of its own; the first begins with the zlib header, the last
+// ends with the Adler-32 of every strip's filtered bytes, and IEND follows.
+bool writeStrip(std::FILE *file, const StripOutput &strip, const Settings &settings, bool first,
+                bool last, uLong &adler, Error &error) {
     const uint8_t method = 0x78; // deflate with a 32 KiB window
     auto check = static_cast<uint8_t>(zlibHeaderLevel(settings) << 6U);
     check = static_cast<uint8_t>(check + 31 - (method * 256 + check) % 31);
     const uint8_t zlibHeader[2] = {method, check};
-    return writeBytes(file, kSignature, sizeof kSignature, error) &&
-           writeChunk(file, "IHDR", header, sizeof header, error) &&
-           writeChunk(file, "IDAT", zlibHeader, sizeof zlibHeader, error);
-}
-
-bool writeStrip(std::FILE *file, const StripOutput &strip, uLong &adler, Error &error) {
     adler = adler32_combine(adler, strip.adler, static_cast<z_off_t>(strip.filteredBytes));
-    return writeChunk(file, "IDAT", strip.deflated.data.get(), strip.deflated.size, error);
-}
-
-bool writeTail(std::FILE *file, uLong adler, Error &error) {
     uint8_t trailer[4] = {};
     putBigEndian(static_cast<uint32_t>(adler), trailer);
-    if (!writeChunk(file, "IDAT", trailer, sizeof trailer, error) ||
-        !writeChunk(file, "IEND", nullptr, 0, error)) {
+    const Piece pieces[3] = {{zlibHeader, first ? sizeof zlibHeader : 0},
+                             {strip.deflated.data.get(), strip.deflated.size},
+                             {trailer, last ? sizeof trailer : 0}};
+    if (!writeChunk(file, "IDAT", pieces, 3, error)) {
+        return false;
+    }
+    if (!last) {
+        return true;
+    }
+    if (!writeChunk(file, "IEND", nullptr, 0, error)) {
         return false;
     }
     if (std::fflush(file) != 0) {
         return fail(error, "%s", std::strerror(errno));
+    }
+    return true;
+}
+
+} // namespace
+
+// The encoders of the threads that deflate an image, thread t using encoders[t], and the
+// slots that the compressed strips wait in to be written.
+struct PngWorkspace {
+    std::unique_ptr<StripEncoder[]> encoders;
+    int32_t encoderCount;
+    std::unique_ptr<StripOutput[]> slots;
+    int32_t slotCount;
+};
+
+namespace {
+
+void endEncoders(PngWorkspace &workspace) {
+    for (int32_t t = 0; t < workspace.encoderCount; ++t) {
+        endEncoder(workspace.encoders[t]);
+    }
+}
+
+// Room for threads encoders and slotCount slots. A z_stream may not move once begun, so
+// encoders are made anew rather than moved when more are needed.
+bool prepareWorkspace(PngWorkspace &workspace, int32_t threads, int32_t slotCount, Error &error) {
+    if (workspace.encoderCount < threads) {
+        endEncoders(workspace);
+        workspace.encoderCount = 0;
+        workspace.encoders.reset(new (std::nothrow) StripEncoder[threads]());
+        if (!workspace.encoders) {
+            return outOfMemory(error);
+        }
+        workspace.encoderCount = threads;
+    }
+    if (workspace.slotCount < slotCount) {
+        workspace.slotCount = 0;
+        workspace.slots.reset(new (std::nothrow) StripOutput[slotCount]());
+        if (!workspace.slots) {
+            return outOfMemory(error);
+        }
+        workspace.slotCount = slotCount;
+    }
+    for (int32_t s = 0; s < slotCount; ++s) {
+        workspace.slots[s].done = false;
     }
     return true;
 }
@@ -336,6 +509,7 @@ struct Pipeline {
     Settings settings;
     std::size_t rowBytes;
     int32_t stripCount;
+    StripEncoder *encoders;
     StripOutput *slots;
     int32_t slotCount;
     std::mutex mutex{};
@@ -361,8 +535,8 @@ void stopPipeline(Pipeline &pipeline, const Error *failure) {
     pipeline.slotFree.notify_all();
 }
 
-void runEncoder(Pipeline &pipeline) {
-    StripEncoder encoder = {};
+void runEncoder(Pipeline &pipeline, int32_t thread) {
+    StripEncoder &encoder = pipeline.encoders[thread];
     Error error = {};
     bool encoded = beginEncoder(encoder, pipeline.settings, pipeline.rowBytes, error);
     while (encoded) {
@@ -379,7 +553,7 @@ void runEncoder(Pipeline &pipeline) {
             strip = pipeline.nextStrip++;
         }
         StripOutput &slot = pipeline.slots[strip % pipeline.slotCount];
-        encoded = encodeStrip(encoder, pipeline.settings, *pipeline.rows, pipeline.rowBytes, strip,
+        encoded = encodeStrip(encoder, *pipeline.rows, pipeline.rowBytes, strip,
                               pipeline.stripCount, slot, error);
         if (encoded) {
             {
@@ -389,7 +563,6 @@ void runEncoder(Pipeline &pipeline) {
             pipeline.stripDone.notify_one();
         }
     }
-    endEncoder(encoder);
     if (!encoded) {
         stopPipeline(pipeline, &error);
     }
@@ -407,7 +580,8 @@ bool writeStrips(Pipeline &pipeline, std::FILE *file, uLong &adler, Error &error
                 return false;
             }
         }
-        if (!writeStrip(file, slot, adler, error)) {
+        if (!writeStrip(file, slot, pipeline.settings, strip == 0, strip == pipeline.stripCount - 1,
+                        adler, error)) {
             return false;
         }
         {
@@ -422,14 +596,14 @@ bool writeStrips(Pipeline &pipeline, std::FILE *file, uLong &adler, Error &error
 
 // One thread does everything, strip after strip.
 bool encodeAlone(Pipeline &pipeline, std::FILE *file, uLong &adler, Error &error) {
-    StripEncoder encoder = {};
+    StripEncoder &encoder = pipeline.encoders[0];
     bool written = beginEncoder(encoder, pipeline.settings, pipeline.rowBytes, error);
     for (int32_t strip = 0; written && strip < pipeline.stripCount; ++strip) {
-        written = encodeStrip(encoder, pipeline.settings, *pipeline.rows, pipeline.rowBytes, strip,
+        written = encodeStrip(encoder, *pipeline.rows, pipeline.rowBytes, strip,
                               pipeline.stripCount, pipeline.slots[0], error) &&
-                  writeStrip(file, pipeline.slots[0], adler, error);
+                  writeStrip(file, pipeline.slots[0], pipeline.settings, strip == 0,
+                             strip == pipeline.stripCount - 1, adler, error);
     }
-    endEncoder(encoder);
     return written;
 }
 
@@ -444,7 +618,7 @@ bool encodeInParallel(Pipeline &pipeline, int32_t threads, std::FILE *file, uLon
     int32_t started = 0;
     for (; started < threads; ++started) {
         try {
-            encoders[started] = std::thread(runEncoder, std::ref(pipeline));
+            encoders[started] = std::thread(runEncoder, std::ref(pipeline), started);
         } catch (const std::system_error &) {
             break;
         }
@@ -462,12 +636,30 @@ bool encodeInParallel(Pipeline &pipeline, int32_t threads, std::FILE *file, uLon
 
 } // namespace
 
-bool writePng(std::FILE *file, const ImageRows &rows, const PngEncoding &encoding, Error &error) {
+PngWorkspace *newPngWorkspace() {
+    return new (std::nothrow) PngWorkspace{};
+}
+
+void freePngWorkspace(PngWorkspace *workspace) {
+    if (workspace != nullptr) {
+        endEncoders(*workspace);
+        delete workspace;
+    }
+}
+
+bool writePng(std::FILE *file, const ImageRows &rows, const PngEncoding &encoding,
+              PngWorkspace *workspace, Error &error) {
     if (rows.format != PixelFormat::grey8 && rows.format != PixelFormat::rgb8) {
         return fail(error, "a PNG holds 8-bit grey or RGB rows only");
     }
     if (rows.width < 1 || rows.height < 1) {
         return fail(error, "a PNG has at least one row and one column");
+    }
+    if (workspace == nullptr) {
+        PngWorkspace own = {};
+        const bool written = writePng(file, rows, encoding, &own, error);
+        endEncoders(own);
+        return written;
     }
     const Settings settings = settingsOf(encoding.compression);
     const std::size_t rowBytes =
@@ -475,18 +667,22 @@ bool writePng(std::FILE *file, const ImageRows &rows, const PngEncoding &encodin
     const int32_t stripCount = (rows.height - 1) / kStripRows + 1;
     const int32_t threads = std::min(std::max(encoding.threads, 1), stripCount);
     const int32_t slotCount = threads > 1 ? kStripsPerThread * threads : 1;
-    const std::unique_ptr<StripOutput[]> slots(new (std::nothrow) StripOutput[slotCount]());
-    if (!slots) {
-        return outOfMemory(error);
-    }
-    Pipeline pipeline = {&rows, settings, rowBytes, stripCount, slots.get(), slotCount};
-    uLong adler = adler32(0, nullptr, 0);
-    if (!writeHead(file, rows, settings, error)) {
+    if (!prepareWorkspace(*workspace, threads, slotCount, error)) {
         return false;
     }
-    const bool written = threads > 1 ? encodeInParallel(pipeline, threads, file, adler, error)
-                                     : encodeAlone(pipeline, file, adler, error);
-    return written && writeTail(file, adler, error);
+    Pipeline pipeline = {
+        &rows,    settings, rowBytes, stripCount, workspace->encoders.get(), workspace->slots.get(),
+        slotCount};
+    uLong adler = adler32(0, nullptr, 0);
+    if (!writeHead(file, rows, error)) {
+        return false;
+    }
+    return threads > 1 ? encodeInParallel(pipeline, threads, file, adler, error)
+                       : encodeAlone(pipeline, file, adler, error);
+}
+
+bool writePng(std::FILE *file, const ImageRows &rows, const PngEncoding &encoding, Error &error) {
+    return writePng(file, rows, encoding, nullptr, error);
 }
 
 } // namespace sdf

@@ -15,4 +15,17 @@ namespace sdf {
 /// it with the system's reason; a failed allocation is reported as such.
 bool writePng(std::FILE *file, const ImageRows &rows, const PngEncoding &encoding, Error &error);
 
+/// The compressors and buffers of one encoding, kept by a caller that writes many images one
+/// after another (a batch's worker), so that each image after the first sets up nothing.
+struct PngWorkspace;
+
+/// A new, empty workspace, or null when out of memory; freePngWorkspace frees it (null: no-op).
+PngWorkspace *newPngWorkspace();
+void freePngWorkspace(PngWorkspace *workspace);
+
+/// writePng with the compressors and buffers of workspace, used by one image at a time (null:
+/// a workspace of its own for this image). The bytes are the same with any workspace.
+bool writePng(std::FILE *file, const ImageRows &rows, const PngEncoding &encoding,
+              PngWorkspace *workspace, Error &error);
+
 } // namespace sdf

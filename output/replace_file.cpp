@@ -166,7 +166,7 @@ int createTemporary(const char *path, int &entry) {
 } // namespace
 
 bool beginReplacement(const char *path, Replacement &replacement, Error &error) {
-    replacement = {path, -1, nullptr, false, 0, 0, 0};
+    replacement = {path, -1, nullptr, false, 0, 0, 0, 0};
     if (std::strcmp(path, "-") == 0) {
         replacement.file = stdout;
         return true;
@@ -192,6 +192,9 @@ bool beginReplacement(const char *path, Replacement &replacement, Error &error) 
     const int descriptor = createTemporary(path, replacement.temporary);
     if (descriptor < 0) {
         replacement.temporary = -1;
+        if (errno == ENOENT) {
+            return fail(error, "its directory does not exist");
+        }
         return failed(error, "cannot create a temporary file next to it: ");
     }
     replacement.file = fdopen(descriptor, "wb");
@@ -204,7 +207,10 @@ bool beginReplacement(const char *path, Replacement &replacement, Error &error) 
     return true;
 }
 
-bool finishReplacement(Replacement &replacement, Error &error) {
+namespace {
+
+// Flushes and closes the stream, the temporary file given its mode and synced when sync is set.
+bool finish(Replacement &replacement, bool sync, Error &error) {
     std::FILE *file = replacement.file;
     replacement.file = nullptr;
     if (replacement.temporary < 0) {
@@ -230,7 +236,9 @@ bool finishReplacement(Replacement &replacement, Error &error) {
     } else {
         done = done && fchmod(descriptor, 0666 & ~runUmask) == 0;
     }
-    done = done && fsync(descriptor) == 0;
+    const off_t bytes = done ? std::ftell(file) : 0;
+    replacement.bytes = bytes > 0 ? bytes : 0;
+    done = done && (!sync || fsync(descriptor) == 0);
     const int savedErrno = errno;
     const bool closed = std::fclose(file) == 0;
     if (!done || !closed) {
@@ -238,6 +246,53 @@ bool finishReplacement(Replacement &replacement, Error &error) {
         const bool result = failed(error, "");
         abandonReplacement(replacement);
         return result;
+    }
+    return true;
+}
+
+} // namespace
+
+bool finishReplacement(Replacement &replacement, Error &error) {
+    return finish(replacement, true, error);
+}
+
+bool closeReplacement(Replacement &replacement, Error &error) {
+    return finish(replacement, false, error);
+}
+
+bool syncFileSystemOf(const char *directory, Error &error) {
+    const int descriptor = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) {
+        return failed(error, "cannot sync its file system: ");
+    }
+    const bool synced = syncfs(descriptor) == 0;
+    const int syncErrno = errno;
+    close(descriptor);
+    errno = syncErrno;
+    return synced || failed(error, "cannot sync its file system: ");
+}
+
+bool checkReplaceable(const Replacement &replacement, Error &error) {
+    if (replacement.temporary < 0) {
+        return true;
+    }
+    struct stat existing = {};
+    if (stat(replacement.path, &existing) == 0) {
+        if (S_ISDIR(existing.st_mode)) {
+            errno = EISDIR;
+            return failed(error, "cannot replace it: ");
+        }
+        if (S_ISREG(existing.st_mode) &&
+            faccessat(AT_FDCWD, replacement.path, W_OK, AT_EACCESS) != 0) {
+            return failed(error, "cannot replace it: ");
+        }
+    }
+    std::string directory = directoryPrefix(replacement.path);
+    if (directory.empty()) {
+        directory = ".";
+    }
+    if (faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        return failed(error, "cannot replace it: ");
     }
     return true;
 }

@@ -78,7 +78,8 @@ struct Written {
     std::vector<uint8_t> bytes;
 };
 
-Written writeToMemory(const Pattern &pattern, PngCompression compression, int32_t threads) {
+Written writeToMemory(const Pattern &pattern, PngCompression compression, int32_t threads,
+                      PngWorkspace *workspace = nullptr) {
     Written result = {false, {}, {}};
     std::FILE *file = std::tmpfile();
     if (file == nullptr) {
@@ -86,7 +87,7 @@ Written writeToMemory(const Pattern &pattern, PngCompression compression, int32_
         return result;
     }
     Error error = {};
-    result.written = writePng(file, rowsOf(pattern), {compression, threads}, error);
+    result.written = writePng(file, rowsOf(pattern), {compression, threads}, workspace, error);
     result.error = error.text;
     const long size = std::ftell(file);
     result.bytes.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
@@ -105,21 +106,24 @@ uint32_t bigEndian(const uint8_t *bytes) {
 }
 
 // The file's chunks taken apart by hand: every CRC checked, the IDAT data joined and inflated
-// by zlib, which checks the stream's header and Adler-32. filterTypes gets each row's filter.
+// by zlib, which checks the stream's header and Adler-32. filterTypes gets each row's filter,
+// bytesPerChunk how many filtered bytes zlib's inflate gives for each IDAT chunk as it comes.
 struct Inflated {
     bool valid;
     std::string problem;
     std::vector<uint8_t> filterTypes;
+    std::vector<std::size_t> bytesPerChunk;
 };
 
 Inflated inflateChunks(const std::vector<uint8_t> &png, const Pattern &pattern) {
-    Inflated result = {false, {}, {}};
+    Inflated result = {false, {}, {}, {}};
     static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (png.size() < 8 || std::memcmp(png.data(), kSignature, 8) != 0) {
         result.problem = "no PNG signature";
         return result;
     }
     std::vector<uint8_t> stream;
+    std::vector<std::size_t> chunkEnds;
     std::size_t at = 8;
     std::string last;
     while (at + 12 <= png.size()) {
@@ -137,6 +141,7 @@ Inflated inflateChunks(const std::vector<uint8_t> &png, const Pattern &pattern) 
         if (type == "IDAT") {
             stream.insert(stream.end(), png.begin() + static_cast<std::ptrdiff_t>(at + 8),
                           png.begin() + static_cast<std::ptrdiff_t>(at + 8 + length));
+            chunkEnds.push_back(stream.size());
         }
         last = type;
         at += 12 + length;
@@ -149,9 +154,26 @@ Inflated inflateChunks(const std::vector<uint8_t> &png, const Pattern &pattern) 
                                          static_cast<std::size_t>(channelsOf(pattern.format));
     const std::size_t expected = rowBytes * static_cast<std::size_t>(pattern.height);
     std::vector<uint8_t> filtered(expected + 1);
-    uLongf size = filtered.size();
-    if (uncompress(filtered.data(), &size, stream.data(), stream.size()) != Z_OK ||
-        size != expected) {
+    z_stream z = {};
+    inflateInit(&z);
+    z.next_out = filtered.data();
+    z.avail_out = static_cast<uInt>(filtered.size());
+    int inflated = Z_OK;
+    std::size_t fed = 0;
+    for (const std::size_t end : chunkEnds) {
+        z.next_in = stream.data() + fed;
+        z.avail_in = static_cast<uInt>(end - fed);
+        fed = end;
+        const uLong before = z.total_out;
+        inflated = inflate(&z, Z_SYNC_FLUSH);
+        result.bytesPerChunk.push_back(z.total_out - before);
+        if (inflated != Z_OK && inflated != Z_STREAM_END && inflated != Z_BUF_ERROR) {
+            break;
+        }
+    }
+    const bool whole = inflated == Z_STREAM_END && z.avail_in == 0 && z.total_out == expected;
+    inflateEnd(&z);
+    if (!whole) {
         result.problem = "zlib does not inflate the IDAT data to the filtered rows";
         return result;
     }
@@ -187,7 +209,8 @@ ReadBack readWithLibpng(const std::vector<uint8_t> &png, PixelFormat format) {
     return result;
 }
 
-const int32_t kSides[][2] = {{1, 1}, {1, 300}, {300, 1}, {257, 129}, {1000, 777}, {7, 4000}};
+const int32_t kSides[][2] = {{1, 1},      {1, 300},  {300, 1}, {257, 129},
+                             {1000, 777}, {7, 4000}, {5, 128}, {130, 256}};
 const PngCompression kCompressions[] = {PngCompression::fast, PngCompression::standard,
                                         PngCompression::small};
 const char *const kCompressionNames[] = {"fast", "standard", "small"};
@@ -229,8 +252,65 @@ TEST(WritePng, LibpngReadsBackThePixelsAndTheBytesDoNotDependOnThreads) {
     }
 }
 
+// Every IDAT chunk holds image data, also where the height is a multiple of the rows that are
+// deflated together: no chunk that inflates to nothing.
+TEST(WritePng, EveryDataChunkHoldsRows) {
+    for (const int32_t height : {1, 127, 128, 129, 256, 384, 777}) {
+        const Pattern pattern = {3, height, PixelFormat::grey8};
+        for (int k = 0; k < 3; ++k) {
+            const Written png = writeToMemory(pattern, kCompressions[k], 1);
+            ASSERT_TRUE(png.written) << png.error;
+            const Inflated inflated = inflateChunks(png.bytes, pattern);
+            ASSERT_TRUE(inflated.valid)
+                << height << " " << kCompressionNames[k] << ": " << inflated.problem;
+            for (std::size_t c = 0; c < inflated.bytesPerChunk.size(); ++c) {
+                EXPECT_GT(inflated.bytesPerChunk[c], 0U)
+                    << "height " << height << ", " << kCompressionNames[k] << ": IDAT chunk " << c
+                    << " of " << inflated.bytesPerChunk.size() << " holds no rows";
+            }
+        }
+    }
+}
+
+// A workspace kept from image to image gives each the bytes it has alone, whatever came before:
+// other sizes, formats, compressions and thread counts.
+TEST(WritePng, AReusedWorkspaceGivesTheSameBytes) {
+    struct Step {
+        Pattern pattern;
+        PngCompression compression;
+        int32_t threads;
+    };
+    const Step steps[] = {{{20, 10, PixelFormat::grey8}, PngCompression::fast, 1},
+                          {{300, 400, PixelFormat::rgb8}, PngCompression::small, 3},
+                          {{1000, 777, PixelFormat::grey8}, PngCompression::standard, 2},
+                          {{7, 300, PixelFormat::grey8}, PngCompression::small, 1},
+                          {{1000, 777, PixelFormat::rgb8}, PngCompression::fast, 7},
+                          {{20, 10, PixelFormat::grey8}, PngCompression::standard, 1},
+                          {{257, 129, PixelFormat::rgb8}, PngCompression::fast, 1}};
+    PngWorkspace *workspace = newPngWorkspace();
+    ASSERT_NE(workspace, nullptr);
+    for (const Step &step : steps) {
+        // Each image after one whose writing failed half way, strips still waiting.
+        std::FILE *full = std::fopen("/dev/full", "wb");
+        if (full != nullptr) {
+            Error error = {};
+            const Pattern narrow = {10, 3000, PixelFormat::grey8};
+            EXPECT_FALSE(writePng(full, rowsOf(narrow), {step.compression, 3}, workspace, error));
+            std::fclose(full);
+        }
+        const Written alone = writeToMemory(step.pattern, step.compression, step.threads);
+        const Written reused =
+            writeToMemory(step.pattern, step.compression, step.threads, workspace);
+        ASSERT_TRUE(alone.written && reused.written) << alone.error << reused.error;
+        EXPECT_TRUE(alone.bytes == reused.bytes)
+            << step.pattern.width << "x" << step.pattern.height << " after the steps before";
+    }
+    freePngWorkspace(workspace);
+}
+
 // fast and standard filter every row with Up; small keeps, strip by strip, whichever of None
-// and Up deflates smaller, and the pattern has strips where each wins.
+// and Up deflates smaller, and the pattern has strips where each wins by far: rows 0-255 and
+// 640-767 lie in bands that Up makes constant, rows 384-511 in the few-valued noise.
 TEST(WritePng, FiltersOfEachCompression) {
     const Pattern pattern = {1000, 777, PixelFormat::grey8};
     for (int k = 0; k < 3; ++k) {
@@ -246,9 +326,18 @@ TEST(WritePng, FiltersOfEachCompression) {
         const int up = rowsPerType[2];
         const int none = rowsPerType[0];
         if (kCompressions[k] == PngCompression::small) {
-            EXPECT_GT(up, 0) << "small never kept Up";
-            EXPECT_GT(none, 0) << "small never kept None";
             EXPECT_EQ(up + none, pattern.height);
+            const struct {
+                int32_t first;
+                int32_t end;
+                uint8_t filter;
+            } bands[] = {{0, 256, 2}, {384, 512, 0}, {640, 768, 2}};
+            for (const auto &band : bands) {
+                for (int32_t y = band.first; y < band.end; ++y) {
+                    ASSERT_EQ(inflated.filterTypes[static_cast<std::size_t>(y)], band.filter)
+                        << "small, row " << y;
+                }
+            }
         } else {
             EXPECT_EQ(up, pattern.height) << kCompressionNames[k];
         }

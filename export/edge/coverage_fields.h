@@ -32,6 +32,7 @@ struct CoverageFields {
     std::unique_ptr<std::byte[]> brightWorkRows; // propagated form: the second field's own
     int64_t fullPixels;
     int64_t emptyPixels;
+    bool anyTransparent; // a pixel was read with alpha below 255
 };
 
 /// Allocates everything for width x height pixels, in the exact form or the propagated one. On
