@@ -138,6 +138,21 @@ void registerCase(const Case &c) {
             propagateSeeds(p.bright);
         });
     });
+    // The pair seeded inside the timed loop from the 8-bit mask that OpenCV takes, as OpenCV's
+    // time includes its pass over the mask.
+    reg("pair_with_seeding/" + c.name, [brightMask](benchmark::State &s) {
+        static SeededPair work;
+        for (auto _ : s) {
+            for (size_t i = 0; i < work.bright.size(); ++i) {
+                const bool bright = brightMask.data[i] != 0;
+                work.bright[i] = bright ? kSeedVector : kFarVector;
+                work.dark[i] = bright ? kFarVector : kSeedVector;
+            }
+            propagateSeeds(work.dark);
+            propagateSeeds(work.bright);
+            benchmark::ClobberMemory();
+        }
+    });
     reg("straightforward_pair/" + c.name, [seeded](benchmark::State &s) {
         timeOnCopies(s, *seeded, [](SeededPair &p) {
             propagateSeedsReference(p.dark);
@@ -202,8 +217,8 @@ int main(int argc, char **argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    std::printf(
-        "\nmedians: project pair / OpenCV exact pair, project pair / straightforward pair\n");
+    std::printf("\nmedians: project pair / OpenCV exact pair, project pair / straightforward "
+                "pair, pair with seeding from the mask / OpenCV exact pair\n");
     for (const Case &c : all) {
         const auto median = [&reporter, &c](const char *what) {
             return reporter.median(std::string(what) + "/" + c.name);
@@ -211,10 +226,12 @@ int main(int argc, char **argv) {
         const double pair = median("propagate_pair");
         const double exact = median("opencv_exact_pair");
         const double plain = median("straightforward_pair");
-        if (pair > 0 && exact > 0 && plain > 0) {
+        const double seeding = median("pair_with_seeding");
+        if (pair > 0 && exact > 0 && plain > 0 && seeding > 0) {
             std::printf("%-11s %7.1f us  vs OpenCV exact %7.1f us: %.2f   vs straightforward "
-                        "%7.1f us: %.2f\n",
-                        c.name.c_str(), pair, exact, pair / exact, plain, pair / plain);
+                        "%7.1f us: %.2f   with seeding %7.1f us: %.2f\n",
+                        c.name.c_str(), pair, exact, pair / exact, plain, pair / plain, seeding,
+                        seeding / exact);
         }
     }
     benchmark::Shutdown();

@@ -55,6 +55,75 @@ void propagationPair(benchmark::State &state, WholeImage &image) {
     }
 }
 
+// Both fields propagated together on one thread, their rows interleaved, on fresh copies.
+void interleavedPair(benchmark::State &state, WholeImage &image) {
+    std::vector<std::byte> darkRows(propagationRowsSize(image.side));
+    std::vector<std::byte> brightRows(propagationRowsSize(image.side));
+    const size_t cells = image.pixels.size();
+    FieldPair work;
+    if (!allocateFieldPair(image.side, image.side, work)) {
+        state.SkipWithError("not enough memory for the fields");
+        return;
+    }
+    for ([[maybe_unused]] auto _ : state) {
+        state.PauseTiming();
+        std::copy_n(image.seeded.dark.get(), cells, work.dark.get());
+        std::copy_n(image.seeded.bright.get(), cells, work.bright.get());
+        state.ResumeTiming();
+        propagateSeedPair(darkView(work), brightView(work), darkRows.data(), brightRows.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+// The interleaved pair with the fields seeded from the image inside the timed loop, as OpenCV's
+// time includes its pass over the mask.
+void interleavedPairWithSeeding(benchmark::State &state, WholeImage &image) {
+    std::vector<std::byte> darkRows(propagationRowsSize(image.side));
+    std::vector<std::byte> brightRows(propagationRowsSize(image.side));
+    FieldPair work;
+    if (!allocateFieldPair(image.side, image.side, work)) {
+        state.SkipWithError("not enough memory for the fields");
+        return;
+    }
+    const SeedVector far = farVectorFor(image.side, image.side);
+    for ([[maybe_unused]] auto _ : state) {
+        for (size_t i = 0; i < image.pixels.size(); ++i) {
+            seedPairCell(work, i, image.pixels[i] != 0, far);
+        }
+        propagateSeedPair(darkView(work), brightView(work), darkRows.data(), brightRows.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+// The memory floor of any two-pass propagation of both fields: every cell of both read and
+// written top to bottom, then bottom to top, with nothing computed but a change the compiler
+// cannot see through.
+void streamingFloor(benchmark::State &state, WholeImage &image) {
+    const size_t cells = image.pixels.size();
+    FieldPair work;
+    if (!allocateFieldPair(image.side, image.side, work)) {
+        state.SkipWithError("not enough memory for the fields");
+        return;
+    }
+    std::copy_n(image.seeded.dark.get(), cells, work.dark.get());
+    std::copy_n(image.seeded.bright.get(), cells, work.bright.get());
+    int32_t change = 0;
+    benchmark::DoNotOptimize(change);
+    SeedVector *dark = work.dark.get();
+    SeedVector *bright = work.bright.get();
+    for ([[maybe_unused]] auto _ : state) {
+        for (size_t i = 0; i < cells; ++i) {
+            dark[i].offsetX ^= change;
+            bright[i].offsetX ^= change;
+        }
+        for (size_t i = cells; i-- > 0;) {
+            dark[i].offsetY ^= change;
+            bright[i].offsetY ^= change;
+        }
+        benchmark::ClobberMemory();
+    }
+}
+
 // For every cell the squared distance to the nearest bright pixel, then to the nearest dark one.
 void exactPair(benchmark::State &state, WholeImage &image) {
     const size_t cells = image.pixels.size();
@@ -158,6 +227,9 @@ int main(int argc, char **argv) {
     cv::setNumThreads(1);
     const std::pair<const char *, ImageCase> cases[] = {
         {"propagation_pair", propagationPair},
+        {"interleaved_pair", interleavedPair},
+        {"interleaved_pair_with_seeding", interleavedPairWithSeeding},
+        {"streaming_floor", streamingFloor},
         {"exact_pair", exactPair},
         {"opencv_precise_pair", openCvPrecisePair},
     };
@@ -220,6 +292,28 @@ int main(int argc, char **argv) {
                         "precise = %.2f   propagation per pixel / at %dx%d = %.2f\n",
                         image.name.c_str(), image.side, image.side, pair / precise, exact / precise,
                         smallest.side, smallest.side, perPixel / smallPerPixel);
+        }
+    }
+    std::printf(
+        "\nmedians: interleaved pair (one thread) with and without seeding from the image / "
+        "OpenCV precise pair; ns per pixel of the pair one field after the other, of the "
+        "interleaved pair and of the two-field streaming floor (both fields read and "
+        "written forward and back)\n");
+    for (const auto &image : images) {
+        const double interleaved = median("interleaved_pair", *image);
+        const double seeding = median("interleaved_pair_with_seeding", *image);
+        const double precise = median("opencv_precise_pair", *image);
+        const double pair = median("propagation_pair", *image);
+        const double floor = median("streaming_floor", *image);
+        const double nsPerPixel = 1e3 / (double(image->side) * image->side);
+        if (interleaved > 0 && seeding > 0 && precise > 0 && pair > 0 && floor > 0) {
+            std::printf(
+                "%-8s %4dx%-4d interleaved / OpenCV = %.2f   with seeding / OpenCV = %.2f   "
+                "pair %.2f ns/px, interleaved %.2f ns/px, floor %.2f ns/px: interleaved / "
+                "floor = %.1f\n",
+                image->name.c_str(), image->side, image->side, interleaved / precise,
+                seeding / precise, pair * nsPerPixel, interleaved * nsPerPixel, floor * nsPerPixel,
+                interleaved / floor);
         }
     }
     std::printf("\nmedians: the coverage mode (prepare and every pixel's distance) / the default "

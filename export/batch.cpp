@@ -1,11 +1,12 @@
 #include "batch.h"
 
+#include "batch_outputs.h"
 #include "export_image.h"
 #include "outputs.h"
 #include "replace_file.h"
 #include "report.h"
 
-#include <sys/stat.h>
+#include <sys/types.h>
 
 #include <algorithm>
 #include <atomic>
@@ -22,64 +23,6 @@ static_assert(kOutputCount * (kMostThreads + kMostPendingInputs) <= kMostTempora
               "most pending inputs wait to be renamed");
 
 namespace {
-
-// The last name of path without its extension: "glyphs/a.png" gives "a".
-std::string stemOf(const char *path) {
-    std::string name(path);
-    while (name.size() > 1 && name.back() == '/') {
-        name.pop_back();
-    }
-    const std::string::size_type slash = name.rfind('/');
-    if (slash != std::string::npos) {
-        name.erase(0, slash + 1);
-    }
-    const std::string::size_type dot = name.rfind('.');
-    if (dot != std::string::npos && dot > 0) {
-        name.erase(dot);
-    }
-    return name;
-}
-
-// Whether the outputs can go into path; when they cannot, the batch fails with one line, not
-// one per input.
-bool isDirectory(const char *path, Failure &failure) {
-    struct stat status = {};
-    if (stat(path, &status) != 0) {
-        return failWithErrno(failure, path);
-    }
-    if (!S_ISDIR(status.st_mode)) {
-        failure.name = path;
-        return fail(failure.error, "not a directory, where the outputs were to go");
-    }
-    return true;
-}
-
-// Refuses, before any input is read, an input whose outputs would replace it or another
-// input's outputs: one line each, and no work for it.
-std::vector<char> refuseCollisions(const ExportOptions &options, const std::vector<Outputs> &all,
-                                   const bool (&asked)[kOutputCount]) {
-    std::vector<char> refused(all.size(), 0);
-    for (std::size_t k = 0; k < all.size(); ++k) {
-        const char *input = options.inputs[k];
-        Failure failure = {};
-        bool taken = !checkNames(input, all[k], failure);
-        for (std::size_t earlier = 0; earlier < k && !taken; ++earlier) {
-            for (int i = 0; i < kOutputCount && !taken; ++i) {
-                taken = asked[i] && sameOutput(all[k].names[i], all[earlier].names[i]);
-                if (taken) {
-                    failure.name = input;
-                    fail(failure.error, "its output %s is also the output of %s", all[k].paths[i],
-                         options.inputs[earlier]);
-                }
-            }
-        }
-        if (taken) {
-            report(failure);
-        }
-        refused[k] = taken ? 1 : 0;
-    }
-    return refused;
-}
 
 // The inputs whose outputs are written and closed but neither synced nor renamed: all are
 // synced in one step, then renamed, once there are kMostPendingInputs of them or their
@@ -192,31 +135,13 @@ void runBatch(BatchWork &work, int32_t workers) {
 
 int exportBatch(const ExportOptions &options, bool standardOutputOpen) {
     const auto count = static_cast<std::size_t>(options.inputCount);
-    std::vector<std::string> paths(kOutputCount * count);
-    std::vector<Outputs> all(count);
-    const std::string directories[kOutputCount] = {
-        options.outputDir, options.distances != nullptr ? options.distances : "",
-        options.errors != nullptr ? options.errors : ""};
-    const char *suffixes[kOutputCount] = {".png", ".pfm", "-errors.png"};
-    const bool asked[kOutputCount] = {true, options.distances != nullptr,
-                                      options.errors != nullptr};
+    BatchOutputs batch = {};
     Failure failure = {};
-    for (int i = 0; i < kOutputCount; ++i) {
-        if (asked[i] && !isDirectory(directories[i].c_str(), failure)) {
-            return report(failure);
-        }
+    if (!prepareBatchOutputs(options, standardOutputOpen, batch, failure)) {
+        return report(failure);
     }
-    for (std::size_t k = 0; k < count; ++k) {
-        for (int i = 0; i < kOutputCount; ++i) {
-            if (asked[i]) {
-                paths[k * kOutputCount + i] =
-                    directories[i] + "/" + stemOf(options.inputs[k]) + suffixes[i];
-                all[k].paths[i] = paths[k * kOutputCount + i].c_str();
-            }
-        }
-        identifyOutputs(all[k], standardOutputOpen);
-    }
-    const std::vector<char> refused = refuseCollisions(options, all, asked);
+    std::vector<Outputs> &all = batch.all;
+    const std::vector<char> &refused = batch.refused;
     std::size_t runnable = 0;
     for (const char r : refused) {
         runnable += r == 0 ? 1 : 0;
@@ -226,9 +151,10 @@ int exportBatch(const ExportOptions &options, bool standardOutputOpen) {
         runnable < static_cast<std::size_t>(threads) ? static_cast<int32_t>(runnable) : threads;
     std::vector<KeptSummary> summaries(count, KeptSummary{false, {}});
     std::vector<std::string> synced;
-    for (int i = 0; i < kOutputCount; ++i) {
-        if (asked[i] && std::find(synced.begin(), synced.end(), directories[i]) == synced.end()) {
-            synced.push_back(directories[i]);
+    for (const char *directory : {options.outputDir, options.distances, options.errors}) {
+        if (directory != nullptr &&
+            std::find(synced.begin(), synced.end(), directory) == synced.end()) {
+            synced.emplace_back(directory);
         }
     }
     BatchWork work = {&options, &all, &refused, &summaries, workers > 0 ? threads / workers : 1,

@@ -5,6 +5,7 @@
 #include "coverage_sink.h"
 #include "edge_rows.h"
 #include "export_fields.h"
+#include "input_warnings.h"
 #include "read_image.h"
 #include "report.h"
 #include "seeding_sink.h"
@@ -27,6 +28,7 @@ bool exportCentreDistances(const ExportOptions &options, const char *input, Outp
     }
     ExportFields &fields = seeding.fields;
     const ImageClasses classes = imageClasses(fields);
+    warnAboutClasses(input, options, classes, {fields.anyTransparent});
     if (classes == ImageClasses::both && (!options.exact || options.errors != nullptr)) {
         propagateExportFields(fields, work.threads);
     }
@@ -67,7 +69,9 @@ bool exportEdgeDistances(const ExportOptions &options, const char *input, Output
     }
     CoverageFields &fields = seeding.fields;
     const ImageClasses classes = coverageClasses(fields);
+    warnAboutClasses(input, options, classes, {fields.anyTransparent});
     if (classes == ImageClasses::both) {
+        warnAboutEdges(input, options, fields);
         prepareCoverageFields(fields, work.threads);
     }
     const EdgeOutput edge = {coveragePlanesOf(fields.field),

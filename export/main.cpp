@@ -32,6 +32,14 @@ int finishPrinting() {
 int exportOne(const ExportOptions &options, bool standardOutputOpen) {
     Outputs outputs = {{options.output, options.distances, options.errors}, {}, {}};
     identifyOutputs(outputs, standardOutputOpen);
+    if (outputs.names[kImage].directory && !outputs.names[kImage].standardOutput) {
+        Error problem = {};
+        fail(problem,
+             "OUTPUT %s: a directory; sdf-export writes a PNG file there (--output-dir "
+             "DIR takes a directory)",
+             options.output);
+        return usageError(problem);
+    }
     if (!isPngName(options.output, outputs.names[kImage])) {
         Error problem = {};
         fail(problem, "OUTPUT %s: not a .png name; sdf-export writes a PNG there", options.output);

@@ -4,6 +4,8 @@
 #include "write_pfm.h"
 #include "write_png.h"
 
+#include <cerrno>
+
 namespace sdf {
 
 namespace {
@@ -28,6 +30,20 @@ void identifyOutputs(Outputs &outputs, bool standardOutputOpen) {
 }
 
 bool checkNames(const char *input, const Outputs &outputs, Failure &failure) {
+    for (int i = 0; i < kOutputCount; ++i) {
+        const OutputName &name = outputs.names[i];
+        if (outputs.paths[i] == nullptr || name.standardOutput) {
+            continue;
+        }
+        if (name.directory) {
+            failure.name = outputs.paths[i];
+            return fail(failure.error, "is a directory; refusing to replace it");
+        }
+        if (!name.exists && !name.directoryFound && name.directoryErrno == ENOENT) {
+            failure.name = outputs.paths[i];
+            return fail(failure.error, "its directory does not exist");
+        }
+    }
     OutputConflict conflict = {};
     if (!findOutputConflict(input, outputs.paths, outputs.names, kOutputCount, conflict)) {
         return true;
@@ -84,6 +100,14 @@ bool writeOutputs(Outputs &outputs, const ProducedOutputs &produced, const PngEn
 
 bool renameOutputs(Outputs &outputs, Failure &failure) {
     Error &error = failure.error;
+    // Every output can still be replaced, or none is: a rename that then fails all the same
+    // (the disk, or another process, between the check and the rename) leaves the outputs
+    // renamed before it new and the others as they were.
+    for (int i = 0; i < kOutputCount; ++i) {
+        if (outputs.paths[i] != nullptr && !checkReplaceable(outputs.replacements[i], error)) {
+            return abandonAll(outputs, outputs.paths[i], failure);
+        }
+    }
     for (int i = kOutputCount - 1; i >= kImage; --i) {
         if (outputs.paths[i] != nullptr && !renameIntoPlace(outputs.replacements[i], error)) {
             return abandonAll(outputs, outputs.paths[i], failure);

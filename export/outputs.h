@@ -30,9 +30,9 @@ struct ProducedOutputs {
 /// Takes the identity of every output asked for (identifyOutput).
 void identifyOutputs(Outputs &outputs, bool standardOutputOpen);
 
-/// Refuses, before anything is read or written, an output that would replace the input or
-/// another output, whatever names they are given: sets failure to the output and why, and
-/// returns false.
+/// Refuses, before anything is read or written, an output that is an existing directory, one
+/// whose directory does not exist, and one that would replace the input or another output,
+/// whatever names they are given: sets failure to the output and why, and returns false.
 bool checkNames(const char *input, const Outputs &outputs, Failure &failure);
 
 /// Whether any output is standard output.
@@ -50,8 +50,10 @@ enum class OutputSync { each, deferred };
 bool writeOutputs(Outputs &outputs, const ProducedOutputs &produced, const PngEncoding &encoding,
                   PngWorkspace *png, OutputSync sync, Failure &failure);
 
-/// Renames the finished outputs into place, the image last; on a failure sets failure and
-/// returns false, the outputs not yet renamed left as they were.
+/// Checks that every finished output can still be replaced (checkReplaceable), then renames
+/// them into place, the image last. On a failure of the check every existing output is left as
+/// it was; a rename that fails all the same leaves the outputs renamed before it new and the
+/// others as they were. Sets failure and returns false on either.
 bool renameOutputs(Outputs &outputs, Failure &failure);
 
 /// Removes the finished outputs' temporary files, every existing output left as it was; sets

@@ -16,6 +16,10 @@ int report(const Failure &failure) {
     return 1;
 }
 
+void warn(const char *name, const Error &warning) {
+    std::fprintf(stderr, "sdf-export: %s: warning: %s\n", name, warning.text);
+}
+
 bool finishStandardOutput(Failure &failure) {
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
         return failWithErrno(failure, "-");

@@ -20,6 +20,10 @@ bool failWithErrno(Failure &failure, const char *name);
 /// Prints "sdf-export: NAME: WHY" on standard error; returns 1, the failure's exit status.
 int report(const Failure &failure);
 
+/// Prints "sdf-export: NAME: warning: WHAT" on standard error: the run goes on, its status
+/// unchanged.
+void warn(const char *name, const Error &warning);
+
 /// Flushes standard output and returns true, or sets failure ("-") and returns false: text
 /// printed there must arrive too.
 bool finishStandardOutput(Failure &failure);

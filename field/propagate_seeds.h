@@ -8,9 +8,18 @@
 
 namespace sdf {
 
-/// Bytes of working rows that propagateSeeds needs for a field of the given width.
+/// Bytes of working rows that propagateSeeds needs for a field of the given width. They are the
+/// 64-bit form's, which fields longer than 10922 on either side take and which need the most:
+/// the finished neighbouring row with an outside cell at each end, and per cell the offer's
+/// threshold, squared length, candidate and gain and the candidate a sweep leaves, 8 bytes
+/// each. The 32-bit form's rows fit in them: 4-byte threshold, length and candidate, an 8-byte
+/// word of candidate and gain and an 8-byte candidate left, 28 bytes a cell.
 constexpr std::size_t propagationRowsSize(int32_t width) {
-    return 72 * (static_cast<std::size_t>(width) + 2) + 64;
+    constexpr std::size_t kValueSize = 8;
+    constexpr std::size_t kOutsideCells = 2;
+    constexpr std::size_t kValuesPerCell = 5;
+    const auto cells = static_cast<std::size_t>(width);
+    return kValueSize * (cells + kOutsideCells) + kValuesPerCell * kValueSize * cells;
 }
 
 /// Completes a field seeded with kSeedVector and kFarVector in place: afterwards every cell
@@ -21,5 +30,11 @@ void propagateSeeds(VectorField &field);
 /// farVectorFor(width, height). rows is the caller's buffer of propagationRowsSize(width)
 /// bytes, aligned to 8; nothing is allocated.
 void propagateSeeds(FieldView field, std::byte *rows);
+
+/// Both fields of an image, of one size, completed as propagateSeeds completes each, on one
+/// thread, a row of each in turn. Each field takes its own rows of propagationRowsSize(width)
+/// bytes, aligned to 8.
+void propagateSeedPair(FieldView dark, FieldView bright, std::byte *darkRows,
+                       std::byte *brightRows);
 
 } // namespace sdf

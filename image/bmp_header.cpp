@@ -60,6 +60,26 @@ DeclaredBitmap parseHeader(const Uint8 *bytes, int64_t headerSize) {
 
 } // namespace
 
+bool declaredBitmapSize(SDL_RWops *stream, int64_t &width, int64_t &height) {
+    const int start = SDL_RWtell(stream);
+    Uint8 bytes[kFileHeaderSize + kInfoHeaderSize] = {};
+    const int available = SDL_RWread(stream, bytes, 1, sizeof bytes);
+    SDL_RWseek(stream, start, RW_SEEK_SET);
+    if (start < 0 || available < kFileHeaderSize + 4 || bytes[0] != 'B' || bytes[1] != 'M') {
+        return false;
+    }
+    const int64_t headerSize = readLittle32(bytes + 14);
+    const int64_t fieldsEnd =
+        kFileHeaderSize + (headerSize == kCoreHeaderSize ? kCoreHeaderSize : kSizeFieldsEnd);
+    if (available < fieldsEnd) {
+        return false;
+    }
+    const DeclaredBitmap bitmap = parseHeader(bytes, headerSize);
+    width = bitmap.width;
+    height = bitmap.height;
+    return width > 0 && height > 0;
+}
+
 bool checkBitmapHeader(SDL_RWops *stream, Error &error) {
     const int start = SDL_RWtell(stream);
     Uint8 bytes[kFileHeaderSize + kInfoHeaderSize] = {};

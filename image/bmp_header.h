@@ -7,6 +7,8 @@
 
 #include <SDL.h>
 
+#include <cstdint>
+
 namespace sdf {
 
 /// Reads the BMP header at the stream's position and refuses a bitmap whose declared size
@@ -15,5 +17,10 @@ namespace sdf {
 /// of more than 16777216 pixels. What is not a BMP file, or declares no positive size, is left
 /// for SDL to judge. Rewinds the stream to where it started.
 bool checkBitmapHeader(SDL_RWops *stream, Error &error);
+
+/// The width and height a BMP header at the stream's position declares (a negative height
+/// counted as its size), the size SDL then loads it at; false when the stream holds no BMP
+/// header or it declares no positive size. Rewinds the stream to where it started.
+bool declaredBitmapSize(SDL_RWops *stream, int64_t &width, int64_t &height);
 
 } // namespace sdf

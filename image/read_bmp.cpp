@@ -1,8 +1,10 @@
 #include "read_bmp.h"
 
+#include "bmp_header.h"
 #include "load_bitmap.h"
 #include "surface_pixels.h"
 
+#include <cstdint>
 #include <memory>
 #include <new>
 
@@ -42,6 +44,21 @@ bool readBmp(SDL_RWops *stream, RowSink sink, Error &error) {
         }
         return fail(error, "%s", SDL_GetError());
     }
+    // The size the header declares goes to the sink before SDL loads anything, so that a size
+    // the sink refuses (too many pixels, no memory for the fields) costs no decoding and no
+    // surface of that size: the header check and SDL take the size from the same fields.
+    int64_t declaredWidth = 0;
+    int64_t declaredHeight = 0;
+    Error refusal = {};
+    const bool declared = stream != nullptr && checkBitmapHeader(stream, refusal) &&
+                          declaredBitmapSize(stream, declaredWidth, declaredHeight) &&
+                          declaredWidth <= INT32_MAX && declaredHeight <= INT32_MAX;
+    if (declared && !sink.begin(sink.context, static_cast<int32_t>(declaredWidth),
+                                static_cast<int32_t>(declaredHeight), error)) {
+        SDL_FreeSurface(probe);
+        SDL_RWclose(stream);
+        return false;
+    }
     LoadedBitmap bitmap = {};
     const bool loaded = loadBitmapAtLeast(stream, probe->format, 1, bitmap, error);
     SDL_FreeSurface(probe);
@@ -55,7 +72,13 @@ bool readBmp(SDL_RWops *stream, RowSink sink, Error &error) {
     bool handed = false;
     if (!rgba) {
         fail(error, "not enough memory for a row of %zu bytes", rowBytes);
-    } else if (sink.begin(sink.context, bitmap.converted->w, bitmap.converted->h, error)) {
+    } else if (declared &&
+               (bitmap.converted->w != declaredWidth || bitmap.converted->h != declaredHeight)) {
+        fail(error, "bitmap of %dx%d pixels, where its header declares %lldx%lld",
+             bitmap.converted->w, bitmap.converted->h, static_cast<long long>(declaredWidth),
+             static_cast<long long>(declaredHeight));
+    } else if (declared ||
+               sink.begin(sink.context, bitmap.converted->w, bitmap.converted->h, error)) {
         SDL_LockSurface(bitmap.converted);
         handRows(bitmap.converted, hasAlpha, sink, rgba.get());
         SDL_UnlockSurface(bitmap.converted);

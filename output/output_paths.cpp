@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <iterator>
 #include <strings.h>
@@ -62,6 +63,7 @@ OutputName identifyOutput(const char *path, bool standardOutputOpen) {
     if (stat(path, &target) == 0) {
         name.exists = true;
         name.special = !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode);
+        name.directory = S_ISDIR(target.st_mode);
         name.device = target.st_dev;
         name.inode = target.st_ino;
     }
@@ -82,6 +84,8 @@ OutputName identifyOutput(const char *path, bool standardOutputOpen) {
         name.directoryFound = true;
         name.directoryDevice = parent.st_dev;
         name.directoryInode = parent.st_ino;
+    } else {
+        name.directoryErrno = errno;
     }
     return name;
 }
@@ -101,6 +105,61 @@ bool sameOutput(const OutputName &a, const OutputName &b) {
     }
     return a.directoryFound && b.directoryFound && a.directoryDevice == b.directoryDevice &&
            a.directoryInode == b.directoryInode && a.lastName == b.lastName;
+}
+
+namespace {
+
+std::string fileKey(dev_t device, ino_t inode) {
+    return "f" + std::to_string(device) + ":" + std::to_string(inode);
+}
+
+} // namespace
+
+std::string outputKey(const OutputName &name) {
+    if (name.standardOutput) {
+        return "-";
+    }
+    if (name.exists) {
+        return fileKey(name.device, name.inode);
+    }
+    if (!name.directoryFound) {
+        return "";
+    }
+    return "n" + std::to_string(name.directoryDevice) + ":" + std::to_string(name.directoryInode) +
+           "/" + name.lastName;
+}
+
+std::string inputKey(const char *input) {
+    if (std::strcmp(input, "-") == 0) {
+        return "";
+    }
+    struct stat file = {};
+    if (stat(input, &file) == 0) {
+        return S_ISREG(file.st_mode) ? fileKey(file.st_dev, file.st_ino) : "";
+    }
+    // A link to a file not there yet is the file an output may still make: followed link by
+    // link (as the kernel would, at most 40) to the name that does not exist.
+    std::string path(input);
+    for (int hops = 0; hops < 40; ++hops) {
+        char target[4096];
+        const ssize_t length = readlink(path.c_str(), target, sizeof target);
+        if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target) {
+            break;
+        }
+        const std::string::size_type slash = path.rfind('/');
+        const std::string next(target, static_cast<std::size_t>(length));
+        if (next[0] == '/' || slash == std::string::npos) {
+            path = next;
+        } else {
+            path.erase(slash + 1);
+            path += next;
+        }
+    }
+    struct stat link = {};
+    if (lstat(path.c_str(), &link) == 0) {
+        return ""; // a loop, or a name that exists after all: nothing an output makes
+    }
+    return outputKey(identifyOutput(path.c_str(), false));
 }
 
 bool replacesInput(const char *input, const OutputName &output) {

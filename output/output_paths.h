@@ -14,11 +14,13 @@ struct OutputName {
     bool standardOutput; // "-", or a name of what standard output is
     bool exists;         // the name, links followed, leads to a file: its identity below
     bool special;        // that file is a device, a FIFO or a socket, written in place
+    bool directory;      // that file is a directory, which no output replaces
     dev_t device;
     ino_t inode;
     bool directoryFound; // the directory the name is in exists: its identity below
     dev_t directoryDevice;
     ino_t directoryInode;
+    int directoryErrno;   // why the directory was not found (ENOENT: it does not exist)
     std::string lastName; // the last component, trailing slashes dropped
 };
 
@@ -43,6 +45,16 @@ bool isPngName(const char *path, const OutputName &name);
 
 /// True when a and b are one file, existing or still to be made, or both standard output.
 bool sameOutput(const OutputName &a, const OutputName &b);
+
+/// The identity of name as one string, equal for two names exactly when sameOutput holds for
+/// them: what a table of many outputs is keyed by, so that finding a name among n others takes
+/// one look-up rather than n comparisons.
+std::string outputKey(const OutputName &name);
+
+/// The key (outputKey) of the output a regular file input would be: its identity, or for a link
+/// to a name that does not exist yet the key of that name as a new output; "" for "-" and
+/// anything else.
+std::string inputKey(const char *input);
 
 /// True when writing output would replace the regular file input (never "-").
 bool replacesInput(const char *input, const OutputName &output);

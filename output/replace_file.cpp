@@ -192,6 +192,9 @@ bool beginReplacement(const char *path, Replacement &replacement, Error &error) 
     const int descriptor = createTemporary(path, replacement.temporary);
     if (descriptor < 0) {
         replacement.temporary = -1;
+        if (errno == ENOENT) {
+            return fail(error, "its directory does not exist");
+        }
         return failed(error, "cannot create a temporary file next to it: ");
     }
     replacement.file = fdopen(descriptor, "wb");
@@ -267,6 +270,31 @@ bool syncFileSystemOf(const char *directory, Error &error) {
     close(descriptor);
     errno = syncErrno;
     return synced || failed(error, "cannot sync its file system: ");
+}
+
+bool checkReplaceable(const Replacement &replacement, Error &error) {
+    if (replacement.temporary < 0) {
+        return true;
+    }
+    struct stat existing = {};
+    if (stat(replacement.path, &existing) == 0) {
+        if (S_ISDIR(existing.st_mode)) {
+            errno = EISDIR;
+            return failed(error, "cannot replace it: ");
+        }
+        if (S_ISREG(existing.st_mode) &&
+            faccessat(AT_FDCWD, replacement.path, W_OK, AT_EACCESS) != 0) {
+            return failed(error, "cannot replace it: ");
+        }
+    }
+    std::string directory = directoryPrefix(replacement.path);
+    if (directory.empty()) {
+        directory = ".";
+    }
+    if (faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        return failed(error, "cannot replace it: ");
+    }
+    return true;
 }
 
 bool renameIntoPlace(Replacement &replacement, Error &error) {

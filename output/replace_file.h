@@ -35,7 +35,8 @@ struct Replacement {
 /// Opens a new temporary file next to path, or the stream written in place: standard output
 /// for "-", the path itself when it leads to an existing file other than a regular one or a
 /// directory. An existing regular file the run may not write (mode 0444 for its owner) is
-/// refused as opening it would be: "Permission denied".
+/// refused as opening it would be: "Permission denied"; a missing directory is said to be
+/// missing.
 bool beginReplacement(const char *path, Replacement &replacement, Error &error);
 
 /// Flushes, syncs and closes the stream, giving the file the mode (and, where allowed, the
@@ -50,6 +51,12 @@ bool closeReplacement(Replacement &replacement, Error &error);
 /// Flushes to the disk every file written on the file system that holds the directory, with
 /// the reason when the system reports that any of them could not be written.
 bool syncFileSystemOf(const char *directory, Error &error);
+
+/// Whether the finished temporary file can still be renamed over path, checked just before
+/// the renames of a run so that one output that cannot be replaced leaves all of them as they
+/// were: path is not a directory, its directory may be written, and an existing regular file
+/// there may be written by the run (root may). The stream written in place always can.
+bool checkReplaceable(const Replacement &replacement, Error &error);
 
 /// Renames the finished temporary file over path. On failure the temporary file is removed.
 bool renameIntoPlace(Replacement &replacement, Error &error);

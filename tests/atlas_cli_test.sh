@@ -302,7 +302,7 @@ cmp -s "$sans" copy.ttf || fail "the font was replaced"
 # not there, so nothing is renamed into place.
 echo old >keep.json
 echo old >keep.png
-expect 1 "sdf-atlas: nodir/p.png: cannot create a temporary file next to it: No such file or directory" --preview nodir/p.png "$sans" keep.json
+expect 1 "sdf-atlas: nodir/p.png: its directory does not exist" --preview nodir/p.png "$sans" keep.json
 [ "$(cat keep.json)" = old ] && [ "$(cat keep.png)" = old ] || fail "a failed run replaced outputs"
 ls -A | grep -q '^\.sdf-' && fail "temporary files left: $(ls -A | grep '^\.sdf-')"
 

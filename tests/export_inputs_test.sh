@@ -67,6 +67,24 @@ refused '97x61 pixels, more than the 5916 that --max-pixels allows' --max-pixels
 "$export_bin" --max-pixels 5917 picture.png at-limit.png || fail "--max-pixels at the picture's size"
 cmp -s at-limit.png clean.png || fail "--max-pixels at the picture's size changed the output"
 refused '97x61 pixels, more than the 5916 that --max-pixels allows' --max-pixels 5916 picture.bmp p.png
+# A BMP is refused from its header too, before SDL loads it: 16383x16383 pixels of 1 bit
+# (33.5 MB) would take SDL a surface of 268 MB, beyond the bound, and "Out of memory".
+le() { # le VALUE BYTES: VALUE as BYTES little-endian bytes
+    value=$1 count=$2
+    while [ "$count" -gt 0 ]; do
+        printf "\\$(printf %03o $((value & 255)))"
+        value=$((value >> 8)) count=$((count - 1))
+    done
+}
+{
+    printf BM && le $((62 + 2048 * 16383)) 4 && le 0 4 && le 62 4
+    le 40 4 && le 16383 4 && le 16383 4 && le 1 2 && le 1 2 && le 0 4 && le $((2048 * 16383)) 4
+    le 2835 4 && le 2835 4 && le 2 4 && le 0 4 && le 0 4 && le 16777215 4
+    head -c $((2048 * 16383)) /dev/zero
+} >large-1bit.bmp
+refused '16383x16383 pixels, more than the 1 that --max-pixels allows' --max-pixels 1 large-1bit.bmp p.png
+refused '16383x16383 pixels, more than the 1 that --max-pixels allows' --max-pixels 1 - p.png <large-1bit.bmp
+rm -f large-1bit.bmp
 
 # --- the corner needs every one of 256 rows and columns ------------------------------------
 refused '256x255 pixels, needs at least 256x256' --corner corner-256x255.png c.png

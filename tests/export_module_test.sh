@@ -67,6 +67,47 @@ grep -q 'BMP support is not installed' err.txt || fail "no module, standard inpu
 (cd decoy && LD_LIBRARY_PATH="$work/decoy" ../alone/bin/sdf-export picture.png out.png) ||
     fail "no module: a PNG failed"
 cmp -s decoy/out.png reference.png || fail "no module: the PNG's field differs"
+# A module cut short (a full disk, an interrupted copy) is refused by its own headers before it
+# is loaded: one line per BMP, never a crash inside the loader, the PNGs of a batch written and
+# no temporary file left by any worker.
+mkdir -p cut/bin cut/out
+cp "$export_bin" cut/bin/sdf-export
+whole=$(wc -c <"$(dirname "$export_bin")/sdf-export-bmp.so")
+# Cut in its segments, and by its last bytes only (the section header table is last); and
+# without a section header table (e_shoff, e_shentsize, e_shnum and e_shstrndx of a 64-bit
+# header zeroed), cut in its segments.
+head -c 40 "$(dirname "$export_bin")/sdf-export-bmp.so" >no-sections.so
+head -c 8 /dev/zero >>no-sections.so
+tail -c +49 "$(dirname "$export_bin")/sdf-export-bmp.so" | head -c 10 >>no-sections.so
+head -c 6 /dev/zero >>no-sections.so
+tail -c +65 "$(dirname "$export_bin")/sdf-export-bmp.so" >>no-sections.so
+for size in $((whole - 1)) 3000 sections-3000; do
+    if [ "$size" = sections-3000 ]; then
+        size=3000
+        head -c "$size" no-sections.so >cut/bin/sdf-export-bmp.so
+    else
+        head -c "$size" "$(dirname "$export_bin")/sdf-export-bmp.so" >cut/bin/sdf-export-bmp.so
+    fi
+    cut/bin/sdf-export picture.bmp cut/out.png >out.txt 2>err.txt
+    status=$?
+    [ "$status" -eq 1 ] || fail "a module cut to $size bytes: status $status, not 1"
+    grep -q "^sdf-export: picture.bmp: BMP support is damaged (.*sdf-export-bmp.so: $size bytes, where its headers need [0-9]*)\$" err.txt ||
+        fail "a module cut to $size bytes: '$(cat err.txt)'"
+done
+for i in 1 2 3 4 5 6; do
+    cp picture.bmp "cut/b$i.bmp" && cp picture.png "cut/p$i.png"
+done
+cut/bin/sdf-export --threads 4 --output-dir cut/out cut/b1.bmp cut/p1.png cut/b2.bmp cut/p2.png \
+    cut/b3.bmp cut/p3.png cut/b4.bmp cut/p4.png cut/b5.bmp cut/p5.png cut/b6.bmp cut/p6.png \
+    >out.txt 2>err.txt
+status=$?
+[ "$status" -eq 1 ] || fail "a cut module in a batch: status $status, not 1: $(cat err.txt)"
+[ "$(grep -c 'BMP support is damaged' err.txt)" -eq 6 ] && [ "$(wc -l <err.txt)" -eq 6 ] ||
+    fail "a cut module in a batch: not one line per BMP: $(cat err.txt)"
+for i in 1 2 3 4 5 6; do
+    cmp -s reference.png "cut/out/p$i.png" || fail "a cut module in a batch: p$i.png not written"
+done
+[ -z "$(find cut -name '.sdf-*')" ] || fail "a cut module in a batch left: $(find cut -name '.sdf-*')"
 # Started through a link beside a module, argv[0] names the link's directory; the module is
 # looked for beside the file that runs.
 ln -s "$work/alone/bin/sdf-export" decoy/sdf-export

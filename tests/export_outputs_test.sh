@@ -179,6 +179,94 @@ EOF
     [ "$(cat sig/o.png)" = precious ] && [ "$(cat sig/m.png)" = precious ] ||
         fail "SIGPIPE changed an old output"
 
+    # A signal ignored when the run starts (nohup) stays ignored: the run goes on and ends well.
+    rm -rf sig && mkdir sig && printf precious >sig/o.png
+    env --ignore-signal=HUP "$export_bin" --distances - --errors sig/m.png noise.png sig/o.png \
+        >blocked 2>err.txt &
+    writer=$!
+    # The FIFO's reader: opened at once, read only once the signal has been sent.
+    exec 3<blocked
+    tries=0
+    while [ "$(hidden sig | wc -l)" -lt 2 ] && [ "$tries" -lt 600 ]; do
+        sleep 0.1
+        tries=$((tries + 1))
+    done
+    kill -s HUP "$writer"
+    sleep 0.2
+    cat <&3 >ignored.pfm
+    exec 3<&-
+    wait "$writer"
+    status=$?
+    [ "$status" -eq 0 ] || fail "an ignored SIGHUP: status $status: $(cat err.txt)"
+    [ "$(cat sig/o.png)" != precious ] && [ -s sig/m.png ] ||
+        fail "an ignored SIGHUP: the outputs were not written"
+    [ -s ignored.pfm ] || fail "an ignored SIGHUP: the distances were not written"
+
+    # --- an output that cannot be replaced when the others are done leaves them all ----------
+    # The input is a FIFO, so that the run waits for it after its checks of the names; the
+    # output is made a directory meanwhile, and the run finds it before its first rename.
+    mkfifo slow-input
+    rm -rf late && mkdir late && printf precious >late/d.pfm && printf precious >late/e.png
+    "$export_bin" --distances late/d.pfm --errors late/e.png slow-input late/out.png \
+        >/dev/null 2>err.txt &
+    writer=$!
+    exec 3>slow-input
+    mkdir late/out.png
+    cat picture.png >&3
+    exec 3>&-
+    wait "$writer"
+    status=$?
+    [ "$status" -eq 1 ] && [ "$(cat err.txt)" = "sdf-export: late/out.png: cannot replace it: Is a directory" ] ||
+        fail "an output made a directory during the run: status $status: $(cat err.txt)"
+    [ "$(cat late/d.pfm)" = precious ] && [ "$(cat late/e.png)" = precious ] ||
+        fail "an output made a directory during the run: the other outputs were replaced"
+    [ -z "$(hidden late)" ] || fail "left in late/: $(hidden late)"
+    # The output's directory removed while the run waits: said to be missing, not as a failed
+    # temporary file.
+    mkdir gone
+    "$export_bin" slow-input gone/o.png >/dev/null 2>err.txt &
+    writer=$!
+    exec 3>slow-input
+    rmdir gone
+    cat picture.png >&3
+    exec 3>&-
+    wait "$writer"
+    status=$?
+    [ "$status" -eq 1 ] && [ "$(cat err.txt)" = "sdf-export: gone/o.png: its directory does not exist" ] ||
+        fail "the output's directory removed during the run: status $status: $(cat err.txt)"
+
+    # --- outputs refused before the input is read ----------------------------------------------
+    # An existing directory as OUTPUT is a usage error; as another output, a refused name; a
+    # directory that does not exist is said to be missing. The input, a FIFO nobody writes, is
+    # never opened.
+    mkdir -p dir.png
+    timeout 10 "$export_bin" slow-input dir.png >out.txt 2>err.txt
+    status=$?
+    [ "$status" -eq 2 ] && grep -q '^sdf-export: OUTPUT dir.png: a directory' err.txt ||
+        fail "an existing directory as OUTPUT: status $status: $(cat err.txt)"
+    # REFUSED|REASON|ARGUMENTS
+    while IFS='|' read -r name reason arguments; do
+        # shellcheck disable=SC2086
+        timeout 10 "$export_bin" $arguments >out.txt 2>err.txt
+        status=$?
+        [ "$status" -eq 1 ] && [ "$(cat err.txt)" = "sdf-export: $name: $reason" ] ||
+            fail "sdf-export $arguments: status $status: '$(cat err.txt)', not '$name: $reason'"
+    done <<'EOF2'
+dir.png|is a directory; refusing to replace it|--distances dir.png slow-input o.png
+dir.png|is a directory; refusing to replace it|--errors dir.png slow-input o.png
+missing/o.png|its directory does not exist|slow-input missing/o.png
+missing/d.pfm|its directory does not exist|--distances missing/d.pfm slow-input o.png
+EOF2
+    # A name in capitals is a PNG name; two new outputs of one last name in two directories are
+    # two files.
+    rm -rf two && mkdir two two/sub
+    "$export_bin" --errors two/sub/o.png picture.png two/o.png >/dev/null 2>err.txt ||
+        fail "two outputs named o.png in two directories: $(cat err.txt)"
+    cmp -s two/o.png reference.png && [ -s two/sub/o.png ] && ! cmp -s two/o.png two/sub/o.png ||
+        fail "two outputs named o.png in two directories: not both written"
+    "$export_bin" picture.png two/OUT.PNG 2>err.txt || fail "OUTPUT OUT.PNG: $(cat err.txt)"
+    cmp -s two/OUT.PNG reference.png || fail "OUTPUT OUT.PNG: not the PNG"
+
     # --- a signal in a batch removes the finished inputs' files that wait to be renamed -----
     # a.png is done, its outputs closed and waiting for the batch's sync; b.png's distances go
     # to a FIFO that is opened but never read, so the run stops there.
@@ -218,10 +306,13 @@ EOF
 
     # --- closed standard descriptors are still the ones that fail --------------------------
     printf precious >c.pfm
-    "$export_bin" --distances c.pfm picture.png - >&- 2>err.txt
-    [ $? -eq 1 ] && [ "$(cat err.txt)" = "sdf-export: -: Bad file descriptor" ] ||
-        fail "closed standard output: $(cat err.txt)"
-    [ "$(cat c.pfm)" = precious ] || fail "closed standard output: c.pfm was replaced"
+    # Every name of standard output fails as "-" does (/dev/stdout in the privileged part).
+    for name in - /dev/fd/1 /proc/self/fd/1; do
+        "$export_bin" --distances c.pfm picture.png "$name" >&- 2>err.txt
+        [ $? -eq 1 ] && [ "$(cat err.txt)" = "sdf-export: $name: Bad file descriptor" ] ||
+            fail "closed standard output as $name: $(cat err.txt)"
+        [ "$(cat c.pfm)" = precious ] || fail "closed standard output as $name: c.pfm was replaced"
+    done
     "$export_bin" --errors c-map.png picture.png c.png >&- 2>err.txt
     [ $? -eq 1 ] && [ "$(cat err.txt)" = "sdf-export: -: Bad file descriptor" ] ||
         fail "summary on a closed standard output: $(cat err.txt)"
@@ -325,6 +416,42 @@ else
             fail "a read-only file of the user: $(cat err.txt)"
         [ "$(cat shared/ro.png)" = precious ] || fail "a read-only file of the user was replaced"
         [ -z "$(hidden shared)" ] || fail "left in shared/: $(hidden shared)"
+        # Made read-only while the run writes its distances to a FIFO read only afterwards,
+        # its temporary files begun: found before the first rename, every output kept.
+        # A directory made read-only keeps the temporary files begun in it: removing them needs
+        # the write permission just taken away. WHAT|NAME IN THE LINE|LEFT|THE COMMAND
+        mkfifo shared/blocked
+        while IFS='|' read -r what name left change; do
+            rm -rf shared/late && mkdir shared/late
+            printf precious >shared/late/o.png && printf precious >shared/late/m.png
+            chown -R 65534:65534 shared/late
+            setpriv --reuid=65534 --regid=65534 --clear-groups "$export_bin" --distances - \
+                --errors shared/late/m.png noise.png shared/late/o.png >shared/blocked 2>err.txt &
+            writer=$!
+            exec 3<shared/blocked
+            tries=0
+            while [ "$(hidden shared/late | wc -l)" -lt 2 ] && [ "$tries" -lt 600 ]; do
+                sleep 0.1
+                tries=$((tries + 1))
+            done
+            $change
+            cat <&3 >/dev/null
+            exec 3<&-
+            wait "$writer"
+            status=$?
+            [ "$status" -eq 1 ] &&
+                [ "$(cat err.txt)" = "sdf-export: $name: cannot replace it: Permission denied" ] ||
+                fail "$what during the run: status $status: $(cat err.txt)"
+            [ "$(cat shared/late/m.png)" = precious ] && [ "$(cat shared/late/o.png)" = precious ] ||
+                fail "$what during the run: an output was replaced"
+            chmod 777 shared/late
+            [ "$(hidden shared/late | wc -l)" -eq "$left" ] ||
+                fail "$what during the run left: $(hidden shared/late)"
+        done <<'EOF2'
+the image made read-only|shared/late/o.png|0|chmod 444 shared/late/o.png
+the map made read-only|shared/late/m.png|0|chmod 444 shared/late/m.png
+the directory made read-only|shared/late/o.png|2|chmod 555 shared/late
+EOF2
     else
         echo "SKIP: a read-only file of another user (no setpriv)"
     fi

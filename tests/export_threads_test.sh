@@ -148,8 +148,67 @@ done
 # One summary line per input, in the inputs' order whichever finishes first.
 cmp -s summaries.txt out.txt || fail "--errors batch: summaries $(cat out.txt) instead of $(cat summaries.txt)"
 
+# --- batch: outputs of different kinds that are one file, inputs that are outputs ------------
+# Every output of every input is checked against every other output and every input, whatever
+# its kind, before any input is read: the later input of two with one output is refused, and an
+# input that an output would replace is refused with the input whose output it is (one line).
+mkdir x y errs
+cp picture.png y/b-errors.png
+cp picture.png x/a.png
+cp disk60.png x/a-errors.png
+cp picture.png x/b.png
+cp disk60.png errs/b-errors.png
+ln -s ../errs/b-errors.png x/linked.png
+ln -s ../errs/new-errors.png x/dangling.png
+ln -s kinds kinds-link
+cp picture.png x/new.png
+run 0 --errors single/a-errors.png picture.png single/a.png
+# CASE|REFUSED INPUT|ITS LINE AFTER "sdf-export: INPUT: "|WRITTEN (output:reference ...)|NOT WRITTEN|ARGUMENTS
+while IFS='|' read -r case refused why written absent arguments; do
+    rm -rf kinds && mkdir kinds
+    cp disk60.png errs/b-errors.png
+    # shellcheck disable=SC2086 # the arguments are words
+    run 1 $arguments
+    [ "$(cat err.txt)" = "sdf-export: $refused: $why" ] || fail "$case: '$(cat err.txt)'"
+    for pair in $written; do
+        cmp -s "${pair%%:*}" "${pair#*:}" || fail "$case: ${pair%%:*} is not ${pair#*:}"
+    done
+    for f in $absent; do
+        [ ! -e "$f" ] || fail "$case: $f was written"
+    done
+    cmp -s disk60.png errs/b-errors.png || fail "$case: the input errs/b-errors.png was replaced"
+    [ -z "$(find kinds errs -name '.*' -type f)" ] || fail "$case: temporary files left"
+done <<'EOF2'
+an image and an error map|x/a-errors.png|its output kinds/a-errors.png is also the error map of x/a.png|kinds/a.png:single/a.png kinds/a-errors.png:single/a-errors.png||--threads 1 --output-dir kinds --errors kinds x/a.png x/a-errors.png
+the directory by other names|x/a-errors.png|its output kinds/a-errors.png is also the error map of x/a.png|kinds/a.png:single/a.png kinds/a-errors.png:single/a-errors.png||--threads 2 --output-dir kinds --errors ./kinds/../kinds x/a.png x/a-errors.png
+the directory through a link|x/a-errors.png|its output kinds/a-errors.png is also the error map of x/a.png|kinds/a.png:single/a.png kinds/a-errors.png:single/a-errors.png||--threads 2 --output-dir kinds --errors kinds-link x/a.png x/a-errors.png
+the same, the other way round|x/a.png|its error map kinds/a-errors.png is also the output of x/a-errors.png|||--threads 1 --output-dir kinds --errors kinds x/a-errors.png x/a.png
+an error map that is an input|errs/b-errors.png|is also the error map errs/b-errors.png of x/b.png; refusing to replace an input, neither is exported||kinds/b.png kinds/b-errors.png|--threads 1 --output-dir kinds --errors errs x/b.png errs/b-errors.png
+the same on four threads|errs/b-errors.png|is also the error map errs/b-errors.png of x/b.png; refusing to replace an input, neither is exported||kinds/b.png kinds/b-errors.png|--threads 4 --output-dir kinds --errors errs x/b.png errs/b-errors.png
+a link to an output|x/linked.png|is also the error map errs/b-errors.png of x/b.png; refusing to replace an input, neither is exported||kinds/b.png kinds/linked.png|--output-dir kinds --errors errs x/linked.png x/b.png
+a link to an output still to come|x/dangling.png|is also the error map errs/new-errors.png of x/new.png; refusing to replace an input, neither is exported||kinds/new.png kinds/dangling.png errs/new-errors.png|--output-dir kinds --errors errs x/dangling.png x/new.png
+an image through a link|x/linked.png|is also the output errs/b-errors.png of y/b-errors.png; refusing to replace an input, neither is exported|||--output-dir errs x/linked.png y/b-errors.png
+EOF2
+
+# --- batch: a missing output directory is made, as mkdir -p would ---------------------------
+for mask in 002 077; do
+    rm -rf made
+    (umask "$mask" && "$export_bin" --output-dir made/deep/er picture.png >out.txt 2>err.txt) ||
+        fail "--output-dir made/deep/er, umask $mask: $(cat err.txt)"
+    cmp -s single/picture.png made/deep/er/picture.png || fail "--output-dir made/deep/er: not written"
+    expected=$(printf '%o' $((0777 & ~0$mask)))
+    for d in made made/deep made/deep/er; do
+        [ "$(stat -c %a "$d")" = "$expected" ] || fail "umask $mask: $d made with mode $(stat -c %a "$d")"
+    done
+done
+run 0 --output-dir made/deep/er/ picture.png
+# An input named .a is written as .a.png.
+cp picture.png x/.a
+run 0 --output-dir made x/.a
+cmp -s single/picture.png made/.a.png || fail "the input .a did not give made/.a.png: $(ls -A made)"
+
 # --- batch: a directory for the outputs that is not one: one line, nothing read ---------------
-for place in missing-dir:No picture.png:not; do
+for place in picture.png/sub:Not picture.png:not; do
     run 1 --output-dir "${place%%:*}" picture.png disk60.png
     [ "$(wc -l <err.txt)" -eq 1 ] || fail "--output-dir ${place%%:*}: not one line: $(cat err.txt)"
     grep -q "^sdf-export: ${place%%:*}: ${place#*:}" err.txt || fail "--output-dir ${place%%:*}: $(cat err.txt)"

@@ -96,6 +96,37 @@ Image antiAliased(int32_t width, int32_t height) {
     return image;
 }
 
+// A disk of radius 15 in 64x48 as an alpha of 255 inside and 0 outside, the colour everywhere
+// the one given: the glyph a font rasteriser writes as ink on a transparent ground.
+Image inkOnTransparent(uint32_t colour, std::vector<uint8_t> &alpha) {
+    Image image = solidImage(64, 48, colour);
+    alpha.assign(static_cast<size_t>(image.width) * image.height, 0);
+    for (int32_t y = 0; y < image.height; ++y) {
+        for (int32_t x = 0; x < image.width; ++x) {
+            const int32_t dx = x - 32;
+            const int32_t dy = y - 24;
+            alpha[static_cast<size_t>(y) * image.width + x] = dx * dx + dy * dy <= 225 ? 255 : 0;
+        }
+    }
+    return image;
+}
+
+// A white disk of radius 15 centred at (x, y) in 64x48 black, grey: at the middle of a side it
+// crosses that side of the image and no other.
+std::vector<uint8_t> diskAt(int32_t centreX, int32_t centreY) {
+    Image image = solidImage(64, 48, 0x000000);
+    for (int32_t y = 0; y < image.height; ++y) {
+        for (int32_t x = 0; x < image.width; ++x) {
+            const int32_t dx = x - centreX;
+            const int32_t dy = y - centreY;
+            if (dx * dx + dy * dy <= 225) {
+                image.pixels[static_cast<size_t>(y) * image.width + x] = 0xFFFFFF;
+            }
+        }
+    }
+    return encodePng(image, {}, {PNG_COLOR_TYPE_GRAY, 8, false, false, 0});
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -104,6 +135,9 @@ int main(int argc, char *argv[]) {
         return 2;
     }
     const std::string dir = std::string(argv[1]) + "/";
+    std::vector<uint8_t> inkAlpha;
+    const Image whiteInk = inkOnTransparent(0xFFFFFF, inkAlpha);
+    const Image blackInk = inkOnTransparent(0x000000, inkAlpha);
     const struct {
         const char *name;
         std::vector<uint8_t> bytes;
@@ -134,6 +168,15 @@ int main(int argc, char *argv[]) {
          encodePng(oddStrokes(999, 1), {}, {PNG_COLOR_TYPE_GRAY, 8, false, false, 0})},
         {"aa-257x131.png",
          encodePng(antiAliased(257, 131), {}, {PNG_COLOR_TYPE_GRAY, 8, false, false, 0})},
+        {"white-ink-la.png",
+         encodePng(whiteInk, inkAlpha, {PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, false, 0})},
+        {"black-ink-rgba.png",
+         encodePng(blackInk, inkAlpha, {PNG_COLOR_TYPE_RGB_ALPHA, 8, false, false, 0})},
+        {"touch-left.png", diskAt(4, 24)},
+        {"touch-right.png", diskAt(59, 24)},
+        {"touch-top.png", diskAt(32, 4)},
+        {"touch-bottom.png", diskAt(32, 43)},
+        {"touch-none.png", diskAt(32, 24)},
         {"corner-255x256.png",
          encodePng(solidImage(255, 256, 0xFFFFFF), {}, {PNG_COLOR_TYPE_GRAY, 8, false, false, 0})},
     };

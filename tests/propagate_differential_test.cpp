@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace sdf {
@@ -303,6 +304,104 @@ TEST(PropagateSeedsDifferential, AgreesOnFieldsOfManyShapes) {
             const std::string kind = generateSized(i, shape.width, shape.height, random, field);
             ASSERT_TRUE(sizedPropagationsAgree(field))
                 << shape.width << "x" << shape.height << " field " << i << " (" << kind << ")";
+        }
+    }
+}
+
+// The two fields of an image of the given size: dark seeded where bright is not. Every kind of
+// content above gives the bright field; noise of one density, lines and single seeds make rows
+// that are all seeds in one field and have none in the other.
+void complementaryPair(const SizedField &bright, SizedField &dark) {
+    const SeedVector far = farVectorFor(bright.width, bright.height);
+    dark = bright;
+    for (SeedVector &v : dark.cells) {
+        v = v == kSeedVector ? far : kSeedVector;
+    }
+}
+
+// Propagates both fields together with propagateSeedPair and each with the procedure as written;
+// names the field and the first cell that differs. The lent rows start as garbage.
+::testing::AssertionResult pairAgrees(const SizedField &seededDark,
+                                      const SizedField &seededBright) {
+    SizedField dark = seededDark;
+    SizedField bright = seededBright;
+    std::vector<std::byte> darkRows(propagationRowsSize(dark.width), std::byte{0x5A});
+    std::vector<std::byte> brightRows(propagationRowsSize(dark.width), std::byte{0xC3});
+    propagateSeedPair(viewOf(dark), viewOf(bright), darkRows.data(), brightRows.data());
+    for (const auto &[name, seededField, optimisedField] :
+         {std::tuple{"dark", &seededDark, &dark}, std::tuple{"bright", &seededBright, &bright}}) {
+        SizedField referenceField = *seededField;
+        propagateSeedsReference(viewOf(referenceField));
+        for (size_t i = 0; i < referenceField.cells.size(); ++i) {
+            const SeedVector a = optimisedField->cells[i];
+            const SeedVector b = referenceField.cells[i];
+            if (!(a == b)) {
+                return ::testing::AssertionFailure()
+                       << name << " cell (" << i % dark.width << ", " << i / dark.width << "): {"
+                       << a.offsetX << ", " << a.offsetY << "} instead of {" << b.offsetX << ", "
+                       << b.offsetY << "}";
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Widths on either side of the vector forms' groups of four and eight cells, and of a cache
+// line of cells, between which the serial sweeps ask for the next row; the viewer's width, which
+// runs with its length known ahead; and sides past 10922, in the 64-bit form.
+constexpr struct {
+    int32_t width, height, fields;
+} kPairShapes[] = {
+    {1, 1, 4},    {1, 9, 8},     {3, 3, 8},     {4, 6, 8},     {5, 6, 8},
+    {7, 9, 8},    {8, 8, 8},     {9, 7, 8},     {15, 4, 8},    {16, 16, 8},
+    {17, 12, 8},  {31, 5, 8},    {63, 21, 8},   {64, 9, 8},    {65, 33, 8},
+    {255, 40, 4}, {256, 256, 8}, {257, 31, 4},  {256, 7, 4},   {300, 200, 4},
+    {1023, 3, 4}, {10923, 3, 4}, {3, 10923, 4}, {11001, 9, 2}, {16384, 2, 2},
+};
+
+TEST(PropagateSeedsDifferential, PairAgreesOnBothFieldsOfAnImage) {
+    std::mt19937 random(20261225);
+    SizedField bright;
+    SizedField dark;
+    for (const auto &shape : kPairShapes) {
+        // An image of one class first: every vector of the field without seeds comes from the
+        // far value, the longest a field of its size holds.
+        const SeedVector far = farVectorFor(shape.width, shape.height);
+        bright = {std::vector<SeedVector>(size_t(shape.width) * shape.height, far), shape.width,
+                  shape.height};
+        complementaryPair(bright, dark);
+        ASSERT_TRUE(pairAgrees(dark, bright)) << shape.width << "x" << shape.height << " blank";
+        for (int32_t i = 0; i < shape.fields; ++i) {
+            const std::string kind = generateSized(i, shape.width, shape.height, random, bright);
+            complementaryPair(bright, dark);
+            ASSERT_TRUE(pairAgrees(dark, bright))
+                << shape.width << "x" << shape.height << " field " << i << " (" << kind << ")";
+        }
+    }
+}
+
+// Two fields of one size whose contents are unrelated: either may have rows of seeds where the
+// other has none, or both, or neither.
+TEST(PropagateSeedsDifferential, PairAgreesOnUnrelatedFields) {
+    std::mt19937 random(1225);
+    SizedField first;
+    SizedField second;
+    for (const auto &shape : kPairShapes) {
+        for (int32_t i = 0; i < shape.fields; ++i) {
+            const std::string kindFirst =
+                generateSized(i, shape.width, shape.height, random, first);
+            const std::string kindSecond =
+                generateSized(i + 1 + i % 3, shape.width, shape.height, random, second);
+            for (int32_t y = 0; y < shape.height; y += 3) { // some rows all seeds in the first
+                std::fill_n(first.cells.begin() + static_cast<std::ptrdiff_t>(y) * shape.width,
+                            shape.width, kSeedVector);
+            }
+            ASSERT_TRUE(pairAgrees(first, second))
+                << shape.width << "x" << shape.height << " field " << i << " (" << kindFirst << ", "
+                << kindSecond << ")";
+            ASSERT_TRUE(pairAgrees(second, first))
+                << shape.width << "x" << shape.height << " field " << i << " (" << kindSecond
+                << ", " << kindFirst << ")";
         }
     }
 }

@@ -10,8 +10,9 @@ namespace sdf {
 /// executable: the executable's own directory (the build tree), else the directory the install
 /// rule puts it in, SDF_EXPORT_BMP_INSTALL_DIR relative to the executable's (an installed tree).
 /// Never from the environment or the current directory, so that no input chooses the code that
-/// reads it. Null with error set to one line when the module cannot be loaded; every later call
-/// gives the same answer.
+/// reads it. A module shorter than its own ELF headers say (cut short) is refused before it is
+/// loaded, "BMP support is damaged". Null with error set to one line when the module cannot be
+/// loaded; every later call gives the same answer.
 ReadBmpEntry findBmpModule(Error &error);
 
 } // namespace sdf

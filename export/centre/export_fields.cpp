@@ -41,7 +41,14 @@ bool allocateExportFields(int32_t width, int32_t height, bool withExact, ExportF
     return true;
 }
 
+// On one thread both fields go together, their rows interleaved, which overlaps the two
+// fields' serial sweeps; with more, each field has a thread.
 void propagateExportFields(ExportFields &fields, int32_t threads) {
+    if (threads <= 1) {
+        propagateSeedPair(darkView(fields.pair), brightView(fields.pair), fields.darkWorkRows.get(),
+                          fields.brightWorkRows.get());
+        return;
+    }
     auto dark = [&fields] { propagateSeeds(darkView(fields.pair), fields.darkWorkRows.get()); };
     auto bright = [&fields] {
         propagateSeeds(brightView(fields.pair), fields.brightWorkRows.get());

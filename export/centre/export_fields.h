@@ -23,6 +23,7 @@ struct ExportFields {
     ExactPlanes exact;
     std::unique_ptr<std::byte[]> darkWorkRows;
     std::unique_ptr<std::byte[]> brightWorkRows;
+    bool anyTransparent; // a pixel was read with alpha below 255
 };
 
 /// What the image holds: both classes, or only one of them.

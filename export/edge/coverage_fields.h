@@ -16,6 +16,7 @@ struct CoverageFields {
     CoverageField field;
     int64_t fullPixels;
     int64_t emptyPixels;
+    bool anyTransparent; // a pixel was read with alpha below 255
 };
 
 /// Allocates everything for width x height pixels in the form. On failure nothing is kept and

@@ -25,15 +25,18 @@ void coverageRow(void *context, int32_t y, const uint8_t *rgba) {
     uint8_t *row = coverageRow(fields.field, y);
     int64_t full = 0;
     int64_t empty = 0;
+    bool transparent = false;
     for (int32_t x = 0; x < fields.field.width; ++x) {
-        const uint8_t value = coverageOf(rgba + 4 * static_cast<std::size_t>(x), seeding.rule,
-                                         seeding.channelIsCoverage);
+        const uint8_t *pixel = rgba + 4 * static_cast<std::size_t>(x);
+        const uint8_t value = coverageOf(pixel, seeding.rule, seeding.channelIsCoverage);
         row[x] = value;
         full += value == 255 ? 1 : 0;
         empty += value == 0 ? 1 : 0;
+        transparent = transparent || pixel[3] != 255;
     }
     fields.fullPixels += full;
     fields.emptyPixels += empty;
+    fields.anyTransparent = fields.anyTransparent || transparent;
 }
 
 } // namespace

@@ -1,0 +1,741 @@
+// The rows of the propagation, organised for speed with the same result cell for cell, for a
+// field of any size, one field at a time or two fields of one size with their rows interleaved:
+// templates over the packing of vectors and over the lanes that form a row's offers a group of
+// cells at a time. Everything here has internal linkage, since the file that builds the AVX2
+// form includes it compiled for AVX2: no function built for AVX2 may be shared with the rest.
+//
+// In every sweep a visit consults one neighbour that the same sweep has just written (left or
+// right) and, in sweeps 1a and 2a, three cells of the finished neighbouring row. Only the first
+// depends on the sweep's running value, so each sweep of a row is done in two steps:
+//  - offers: for every cell, the cell's own vector w and the best of the neighbouring row's
+//    three candidates U are folded ahead, for the whole row, into the vector P that the visit
+//    ends with unless the running neighbour wins, and the threshold T that it must beat;
+//  - the serial sweep: the running candidate replaces P exactly when its squared length is
+//    below T.
+// Strict comparison in the procedure's order makes the visit's result the first shortest of
+// (w, running candidate, U). With P the first shortest of (w, U), the running candidate wins
+// when it is shorter than w and no longer than U, that is when its squared length is below
+// T = min(|w|², |U|² + 1); otherwise the result is P. Sweeps 1b and 2b have no U: P is the
+// result of the row's first sweep and T = |P|².
+//
+// The serial sweep carries the next cell's candidate C (the running result plus the step (k, 0)
+// to it) with its squared length s and the gain g = 1 + 2·k·Cx that one more step adds to s;
+// one more step adds 2 to g. A visit either keeps the candidate (s < T: s += g, C += k, g += 2)
+// or starts again from P, whose next candidate, length and gain the offers hold ready. So a
+// visit is one comparison and either three additions or two loads, and the sweep stores only
+// the candidate it leaves for the next cell; the result of the visit is that candidate less the
+// step. The offers of the row's second sweep, and the row itself, are derived from the stored
+// candidates, a group of cells at a time.
+//
+// Fields up to 10922 cells on a side, whose vectors stay within ±32767 (the far value plus the
+// side), pack a vector into 32 bits, offsetX in the low half and offsetY in the high half, each
+// biased by half its range so that a horizontal step never borrows from the other half. The
+// candidate and its gain then share one 64-bit word, C·2³² + g, so that one addition makes both
+// steps, and squared lengths take 32 bits: SSE2 forms the offers four cells at a time (eight
+// with AVX2, where the processor has it). Larger fields pack vectors into 64-bit words with
+// 32-bit halves and 64-bit lengths, the gain apart, one cell at a time.
+//
+// Most visits end with their offer: where the visit before a cell ended with its own offer,
+// the candidate is that offer's next one, known ahead. So a sweep takes the row in blocks of
+// eight cells and passes over a block whole, its results the offers, when the running state is
+// the offer of the cell before and no cell's threshold is beaten by the candidate from its
+// predecessor's offer unless that candidate is the cell's own offer (the same vector, so the
+// same result); otherwise it visits the block's cells one by one, by conditional moves rather
+// than a branch, since in such a block whether the candidate is kept is often anyone's guess.
+// Two fields of one size are swept a row of each in turn.
+//
+// A row whose cells are all seeds is left as it is: nothing is shorter than a seed.
+#pragma once
+
+#include "field_view.h"
+#include "vector_field.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <type_traits>
+
+// SSE2 is part of every x86-64; FIELD_SCALAR selects the form without it, so that the tests
+// check that too.
+#if defined(__SSE2__) && !defined(FIELD_SCALAR)
+#define FIELD_SSE2 1
+#include <emmintrin.h>
+#endif
+
+namespace sdf {
+namespace {
+
+// Vectors packed into 32-bit words: each half a 16-bit offset.
+struct Narrow {
+    using Packed = uint32_t;
+    using Length = int32_t;
+    static constexpr int kHalfBits = 16;
+};
+
+// Vectors packed into 64-bit words: each half a 32-bit offset.
+struct Wide {
+    using Packed = uint64_t;
+    using Length = int64_t;
+    static constexpr int kHalfBits = 32;
+};
+
+// The longest side whose vectors, the far ones included, fit 16-bit halves.
+constexpr int32_t kNarrowSideLimit = 10922;
+
+template <typename Form>
+constexpr typename Form::Packed kHalfMask = (typename Form::Packed{1} << Form::kHalfBits) - 1;
+template <typename Form>
+constexpr typename Form::Packed kBias = (typename Form::Packed{1} << (Form::kHalfBits - 1)) *
+                                        (kHalfMask<Form> + 2);
+
+template <typename Form> constexpr typename Form::Packed pack(int32_t x, int32_t y) {
+    using Packed = typename Form::Packed;
+    return (static_cast<Packed>(x) & kHalfMask<Form>) |
+           (static_cast<Packed>(y) & kHalfMask<Form>) << Form::kHalfBits;
+}
+
+template <typename Form> constexpr int32_t unpackX(typename Form::Packed packed) {
+    using Half = std::conditional_t<Form::kHalfBits == 16, int16_t, int32_t>;
+    return static_cast<Half>(packed & kHalfMask<Form>);
+}
+
+template <typename Form> constexpr int32_t unpackY(typename Form::Packed packed) {
+    using Half = std::conditional_t<Form::kHalfBits == 16, int16_t, int32_t>;
+    return static_cast<Half>(packed >> Form::kHalfBits);
+}
+
+template <typename Form> constexpr typename Form::Length lengthOf(int32_t x, int32_t y) {
+    using Length = typename Form::Length;
+    return static_cast<Length>(x) * x + static_cast<Length>(y) * y;
+}
+
+// The narrow form's word of a candidate (cx, cy) and its gain: the biased vector times 2³² plus
+// the signed gain, so that adding k·2³² + 2 steps both.
+constexpr uint64_t narrowWord(int32_t cx, int32_t cy, int32_t gain) {
+    return (static_cast<uint64_t>(pack<Narrow>(cx, cy) ^ kBias<Narrow>) << 32U) +
+           static_cast<uint64_t>(static_cast<int64_t>(gain));
+}
+
+// What the visits of one serial sweep start from where the running candidate loses: the next
+// candidate after P and its squared length, and the threshold T. The narrow form keeps the
+// candidate and its gain in one word; the wide form holds the biased candidate in word and its
+// gain apart.
+template <typename Form> struct SweepOffers {
+    typename Form::Length *threshold;
+    typename Form::Length *start;
+    uint64_t *word;
+    int64_t *gain;
+    uint32_t *candidate; // the narrow form's candidate alone, unbiased
+};
+
+// The working rows of one propagation, carved from the caller's buffer. The finished
+// neighbouring row is unbiased, with an outside cell holding the far vector at each end: column
+// c is near[c + 1]. The offers serve both sweeps of a row in turn; left holds the candidates
+// that a sweep leaves, which the next step reads.
+template <typename Form> struct Rows {
+    typename Form::Packed *near;
+    SweepOffers<Form> offers;
+    uint64_t *left;
+};
+
+// The next n elements of the buffer as an array of T, 8-byte aligned.
+template <typename T> T *carve(std::byte *&bytes, int32_t n) {
+    T *array = new (bytes) T[static_cast<std::size_t>(n)];
+    bytes += (static_cast<std::size_t>(n) * sizeof(T) + 7) / 8 * 8;
+    return array;
+}
+
+template <typename Form> Rows<Form> carveRows(std::byte *bytes, int32_t width) {
+    Rows<Form> rows = {};
+    rows.near = carve<typename Form::Packed>(bytes, width + 2);
+    rows.offers.threshold = carve<typename Form::Length>(bytes, width);
+    rows.offers.start = carve<typename Form::Length>(bytes, width);
+    rows.offers.word = carve<uint64_t>(bytes, width);
+    if constexpr (std::is_same_v<Form, Wide>) {
+        rows.offers.gain = carve<int64_t>(bytes, width);
+    } else {
+        rows.offers.candidate = carve<uint32_t>(bytes, width);
+    }
+    rows.left = carve<uint64_t>(bytes, width);
+    return rows;
+}
+
+// Makes P = (px, py) with threshold t the offer of cell c to a sweep whose running neighbour
+// lies at step (K, 0).
+template <typename Form, int32_t K>
+void offerOne(const SweepOffers<Form> &offers, int32_t c, int32_t px, int32_t py,
+              typename Form::Length t) {
+    using Length = typename Form::Length;
+    const int32_t cx = px + K;
+    const Length gain = 1 + 2 * K * static_cast<Length>(cx);
+    offers.threshold[c] = t;
+    offers.start[c] = lengthOf<Form>(cx, py);
+    if constexpr (std::is_same_v<Form, Narrow>) {
+        offers.word[c] = narrowWord(cx, py, gain);
+        offers.candidate[c] = pack<Narrow>(cx, py);
+    } else {
+        offers.word[c] = pack<Wide>(cx, py) ^ kBias<Wide>;
+        offers.gain[c] = gain;
+    }
+}
+
+// The vector, unbiased, that a sweep whose running neighbour lies at step (K, 0) left at cell c:
+// the candidate it stored for the next cell less that step.
+template <typename Form, int32_t K>
+typename Form::Packed resultOf(const uint64_t *left, int32_t c) {
+    using Packed = typename Form::Packed;
+    if constexpr (std::is_same_v<Form, Narrow>) {
+        const uint64_t word = left[c] + (uint64_t{1} << 31U);
+        return (static_cast<Packed>(word >> 32U) - static_cast<Packed>(K)) ^ kBias<Narrow>;
+    } else {
+        return (left[c] - static_cast<Packed>(K)) ^ kBias<Wide>;
+    }
+}
+
+// The offers of sweep 1a or 2a for cells [begin, end) one cell at a time: for the wide form, the
+// tail of a row that the vector forms leave, and targets without SSE2. Dy is -1 (sweep 1a, the
+// row above) or +1 (sweep 2a, the row below); the candidates of the neighbouring row come
+// straight across, then diagonally towards column -1, then towards column +1, in that order.
+// The sweep's running neighbour lies at step (K, 0). Returns whether every cell is a seed.
+template <typename Form, int32_t Dy, int32_t K>
+bool firstOffersOneByOne(const SeedVector *cells, const typename Form::Packed *near,
+                         const SweepOffers<Form> &offers, int32_t begin, int32_t end) {
+    using Length = typename Form::Length;
+    bool allSeeds = true;
+    // Each choice is a selection rather than a branch: on noise the shorter candidate is
+    // anyone's guess, and mispredictions would cost more than the arithmetic.
+    for (int32_t c = begin; c < end; ++c) {
+        int32_t ux = unpackX<Form>(near[c + 1]);
+        int32_t uy = unpackY<Form>(near[c + 1]) + Dy;
+        Length ul = lengthOf<Form>(ux, uy);
+        const int32_t lx = unpackX<Form>(near[c]) - 1;
+        const int32_t ly = unpackY<Form>(near[c]) + Dy;
+        const Length ll = lengthOf<Form>(lx, ly);
+        const bool towardsLeft = ll < ul;
+        ux = towardsLeft ? lx : ux;
+        uy = towardsLeft ? ly : uy;
+        ul = towardsLeft ? ll : ul;
+        const int32_t rx = unpackX<Form>(near[c + 2]) + 1;
+        const int32_t ry = unpackY<Form>(near[c + 2]) + Dy;
+        const Length rl = lengthOf<Form>(rx, ry);
+        const bool towardsRight = rl < ul;
+        ux = towardsRight ? rx : ux;
+        uy = towardsRight ? ry : uy;
+        ul = towardsRight ? rl : ul;
+
+        const Length wl = lengthOf<Form>(cells[c].offsetX, cells[c].offsetY);
+        allSeeds = allSeeds && wl == 0;
+        const bool fromRow = ul < wl;
+        offerOne<Form, K>(offers, c, fromRow ? ux : cells[c].offsetX,
+                          fromRow ? uy : cells[c].offsetY, fromRow ? ul + 1 : wl);
+    }
+    return allSeeds;
+}
+
+// The offers of a row's second sweep, whose running neighbour lies at step (-K, 0), from what
+// its first sweep left in [begin, end): P is the first sweep's result and T its squared length.
+template <typename Form, int32_t K>
+void secondOffersOneByOne(const uint64_t *left, const SweepOffers<Form> &offers, int32_t begin,
+                          int32_t end) {
+    for (int32_t c = begin; c < end; ++c) {
+        const typename Form::Packed p = resultOf<Form, K>(left, c);
+        const int32_t px = unpackX<Form>(p);
+        const int32_t py = unpackY<Form>(p);
+        offerOne<Form, -K>(offers, c, px, py, lengthOf<Form>(px, py));
+    }
+}
+
+// The results of a row's second sweep, at step (K, 0), in [begin, end): kept as the next row's
+// neighbour and stored in the field.
+template <typename Form, int32_t K>
+void finishOneByOne(const uint64_t *left, typename Form::Packed *near, SeedVector *cells,
+                    int32_t begin, int32_t end) {
+    for (int32_t c = begin; c < end; ++c) {
+        const typename Form::Packed r = resultOf<Form, K>(left, c);
+        near[c + 1] = r;
+        cells[c] = {unpackX<Form>(r), unpackY<Form>(r)};
+    }
+}
+
+// No vector form: every row one cell at a time.
+struct NoLanes {
+    static constexpr int32_t kCells = 0;
+};
+
+#if defined(FIELD_SSE2)
+
+// The narrow form's cells four at a time, in SSE2.
+struct Sse2Lanes {
+    using V = __m128i;
+    static constexpr int32_t kCells = 4;
+
+    static V load(const void *p) { return _mm_loadu_si128(static_cast<const __m128i *>(p)); }
+    static void store(void *p, V v) { _mm_storeu_si128(static_cast<__m128i *>(p), v); }
+    static V set1(uint32_t value) { return _mm_set1_epi32(static_cast<int32_t>(value)); }
+    static V add16(V a, V b) { return _mm_add_epi16(a, b); }
+    static V add32(V a, V b) { return _mm_add_epi32(a, b); }
+    static V sub32(V a, V b) { return _mm_sub_epi32(a, b); }
+    static V bitOr(V a, V b) { return _mm_or_si128(a, b); }
+    static V bitXor(V a, V b) { return _mm_xor_si128(a, b); }
+    // Each 32-bit lane x² + y² of its two 16-bit halves.
+    static V squares(V v) { return _mm_madd_epi16(v, v); }
+    static V greater(V a, V b) { return _mm_cmpgt_epi32(a, b); }
+    static V select(V mask, V ifSet, V ifClear) {
+        return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
+    }
+    // Twice the signed low half of each lane.
+    static V twiceLow(V v) { return _mm_srai_epi32(_mm_slli_epi32(v, 16), 15); }
+    static V signOf(V v) { return _mm_srai_epi32(v, 31); }
+    static bool allZero(V v) {
+        return _mm_movemask_epi8(_mm_cmpeq_epi32(v, _mm_setzero_si128())) == 0xFFFF;
+    }
+    // Four cells as packed 16-bit halves.
+    static V loadCells(const SeedVector *cells) {
+        return _mm_packs_epi32(load(&cells[0]), load(&cells[2]));
+    }
+    static void storeCells(SeedVector *cells, V v) {
+        store(&cells[0], _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16));
+        store(&cells[2], _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16));
+    }
+    // The rounded high halves of four narrow words.
+    static V loadHighHalves(const uint64_t *words) {
+        const __m128i half = _mm_set1_epi64x(int64_t{1} << 31);
+        const __m128 a = _mm_castsi128_ps(_mm_add_epi64(load(&words[0]), half));
+        const __m128 b = _mm_castsi128_ps(_mm_add_epi64(load(&words[2]), half));
+        return _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+    }
+    // resultOf for the four words from words on.
+    template <int32_t K> static V results(const uint64_t *words) {
+        return bitXor(sub32(loadHighHalves(words), set1(static_cast<uint32_t>(K))),
+                      set1(kBias<Narrow>));
+    }
+    // Whether any of four cells takes a candidate other than its offer from the offer of the
+    // cell before: the candidate beats the threshold and is not the cell's own.
+    static bool anyChange(const int32_t *startBefore, const int32_t *threshold,
+                          const uint32_t *candidateBefore, const uint32_t *candidate, V step) {
+        const V wins = greater(load(threshold), load(startBefore));
+        const V same = _mm_cmpeq_epi32(add16(load(candidateBefore), step), load(candidate));
+        return _mm_movemask_epi8(_mm_andnot_si128(same, wins)) != 0;
+    }
+    // Copies four words.
+    static void copyWords(const uint64_t *from, uint64_t *to) {
+        store(&to[0], load(&from[0]));
+        store(&to[2], load(&from[2]));
+    }
+    // Four words, each high * 2³² + low as 32-bit halves.
+    static void storeWords(uint64_t *words, V low, V high) {
+        store(&words[0], _mm_unpacklo_epi32(low, high));
+        store(&words[2], _mm_unpackhi_epi32(low, high));
+    }
+};
+
+#endif
+
+// offerOne for a group of cells from c on: P (unbiased) and its threshold.
+template <typename L, int32_t K>
+void offerGroup(const SweepOffers<Narrow> &offers, int32_t c, typename L::V p,
+                typename L::V threshold) {
+    using V = typename L::V;
+    const V candidate = L::add16(p, L::set1(pack<Narrow>(K, 0)));
+    const V twiceX = L::twiceLow(candidate);
+    const V one = L::set1(1);
+    const V gain = K > 0 ? L::add32(one, twiceX) : L::sub32(one, twiceX);
+    // A negative gain borrows from the candidate's half of the word.
+    const V high = L::add32(L::bitXor(candidate, L::set1(kBias<Narrow>)), L::signOf(gain));
+    L::store(&offers.threshold[c], threshold);
+    L::store(&offers.start[c], L::squares(candidate));
+    L::storeWords(&offers.word[c], gain, high);
+    L::store(&offers.candidate[c], candidate);
+}
+
+// firstOffersOneByOne for the narrow form over [0, end), end a multiple of the group.
+template <typename L, int32_t Dy, int32_t K>
+bool firstOffersGrouped(const SeedVector *cells, const uint32_t *near,
+                        const SweepOffers<Narrow> &offers, int32_t end) {
+    using V = typename L::V;
+    const V straight = L::set1(pack<Narrow>(0, Dy));
+    const V towardsLeft = L::set1(pack<Narrow>(-1, Dy));
+    const V towardsRight = L::set1(pack<Narrow>(+1, Dy));
+    const V one = L::set1(1);
+    V anyLength = L::set1(0);
+    for (int32_t c = 0; c < end; c += L::kCells) {
+        // Index c + 1 is column c, straight across; c and c + 2 are the diagonal neighbours.
+        V u = L::add16(L::load(&near[c + 1]), straight);
+        V ul = L::squares(u);
+        const V l = L::add16(L::load(&near[c]), towardsLeft);
+        const V ll = L::squares(l);
+        V shorter = L::greater(ul, ll);
+        u = L::select(shorter, l, u);
+        ul = L::select(shorter, ll, ul);
+        const V r = L::add16(L::load(&near[c + 2]), towardsRight);
+        const V rl = L::squares(r);
+        shorter = L::greater(ul, rl);
+        u = L::select(shorter, r, u);
+        ul = L::select(shorter, rl, ul);
+
+        const V w = L::loadCells(&cells[c]);
+        const V wl = L::squares(w);
+        anyLength = L::bitOr(anyLength, wl);
+        const V across = L::greater(wl, ul);
+        offerGroup<L, K>(offers, c, L::select(across, u, w),
+                         L::select(across, L::add32(ul, one), wl));
+    }
+    return L::allZero(anyLength);
+}
+
+// secondOffersOneByOne for the narrow form over [0, end).
+template <typename L, int32_t K>
+void secondOffersGrouped(const uint64_t *left, const SweepOffers<Narrow> &offers, int32_t end) {
+    for (int32_t c = 0; c < end; c += L::kCells) {
+        const typename L::V p = L::template results<K>(&left[c]);
+        offerGroup<L, -K>(offers, c, p, L::squares(p));
+    }
+}
+
+// finishOneByOne for the narrow form over [0, end).
+template <typename L, int32_t K>
+void finishGrouped(const uint64_t *left, uint32_t *near, SeedVector *cells, int32_t end) {
+    for (int32_t c = 0; c < end; c += L::kCells) {
+        const typename L::V r = L::template results<K>(&left[c]);
+        L::store(&near[c + 1], r);
+        L::storeCells(&cells[c], r);
+    }
+}
+
+// The cells of a row that the lanes take in groups: none in the wide form.
+template <typename Form, typename L> int32_t groupedCells(int32_t width) {
+    if constexpr (std::is_same_v<Form, Narrow> && L::kCells > 0) {
+        return width / L::kCells * L::kCells;
+    } else {
+        return 0;
+    }
+}
+
+template <typename Form, typename L, int32_t Dy, int32_t K>
+bool firstOffers(const SeedVector *cells, const typename Form::Packed *near,
+                 const SweepOffers<Form> &offers, int32_t width) {
+    const int32_t grouped = groupedCells<Form, L>(width);
+    bool allSeeds = true;
+    if constexpr (std::is_same_v<Form, Narrow> && L::kCells > 0) {
+        allSeeds = firstOffersGrouped<L, Dy, K>(cells, near, offers, grouped);
+    }
+    const bool restSeeds = firstOffersOneByOne<Form, Dy, K>(cells, near, offers, grouped, width);
+    return allSeeds && restSeeds;
+}
+
+template <typename Form, typename L, int32_t K>
+void secondOffers(const uint64_t *left, const SweepOffers<Form> &offers, int32_t width) {
+    const int32_t grouped = groupedCells<Form, L>(width);
+    if constexpr (std::is_same_v<Form, Narrow> && L::kCells > 0) {
+        secondOffersGrouped<L, K>(left, offers, grouped);
+    }
+    secondOffersOneByOne<Form, K>(left, offers, grouped, width);
+}
+
+template <typename Form, typename L, int32_t K>
+void finishRow(const uint64_t *left, typename Form::Packed *near, SeedVector *cells,
+               int32_t width) {
+    const int32_t grouped = groupedCells<Form, L>(width);
+    if constexpr (std::is_same_v<Form, Narrow> && L::kCells > 0) {
+        finishGrouped<L, K>(left, near, cells, grouped);
+    }
+    finishOneByOne<Form, K>(left, near, cells, grouped, width);
+}
+
+// The running state of a serial sweep whose running neighbour lies at step (K, 0): the next
+// cell's candidate and its squared length, and in the wide form its gain.
+template <typename Form> struct Running {
+    typename Form::Length length;
+    uint64_t word;
+    int64_t gain;
+};
+
+// The state at the start of a sweep: the outside position holds the far vector.
+template <typename Form, int32_t K> Running<Form> startOfSweep(SeedVector far) {
+    const int32_t cx = far.offsetX + K;
+    const int64_t gain = 1 + 2 * (int64_t{K} * cx);
+    if constexpr (std::is_same_v<Form, Narrow>) {
+        return {lengthOf<Form>(cx, far.offsetY),
+                narrowWord(cx, far.offsetY, static_cast<int32_t>(gain)), 0};
+    } else {
+        return {lengthOf<Form>(cx, far.offsetY), pack<Wide>(cx, far.offsetY) ^ kBias<Wide>, gain};
+    }
+}
+
+// The narrow form's visit as selections rather than a branch, for blocks whose visits change
+// cells, where on noise whether the candidate is kept is anyone's guess. GCC turns plain
+// selections back into a branch, so on x86-64 they are written as conditional moves (but in the
+// scalar build, so that the tests check the plain selections as well).
+template <int32_t K>
+inline void visitSelecting(Running<Narrow> &state, const SweepOffers<Narrow> &offers, int32_t c) {
+    constexpr uint64_t kCarry = (static_cast<uint64_t>(int64_t{K}) << 32U) + 2;
+    int32_t length = state.length + static_cast<int32_t>(static_cast<uint32_t>(state.word));
+    uint64_t word = state.word + kCarry;
+#if defined(__x86_64__) && !defined(FIELD_SCALAR)
+    // Where the running length is not below the threshold, the offer's length and word.
+    asm("cmpl %[threshold], %[running]\n\t"
+        "cmovgel %[start], %[length]\n\t"
+        "cmovgeq %[offer], %[word]"
+        : [length] "+r"(length), [word] "+r"(word)
+        : [running] "r"(state.length), [threshold] "rm"(offers.threshold[c]),
+          [start] "rm"(offers.start[c]), [offer] "rm"(offers.word[c])
+        : "cc");
+#else
+    const bool carried = state.length < offers.threshold[c];
+    length = carried ? length : offers.start[c];
+    word = carried ? word : offers.word[c];
+#endif
+    state.length = length;
+    state.word = word;
+}
+
+// One visit of cell c: the running candidate is kept when shorter than the threshold, otherwise
+// the offer takes over.
+template <typename Form, int32_t K>
+inline void visit(Running<Form> &state, const SweepOffers<Form> &offers, int32_t c) {
+    using Length = typename Form::Length;
+    if constexpr (std::is_same_v<Form, Narrow>) {
+        constexpr uint64_t kCarry = (static_cast<uint64_t>(int64_t{K}) << 32U) + 2;
+        if (state.length < offers.threshold[c]) {
+            state.length += static_cast<Length>(static_cast<uint32_t>(state.word));
+            state.word += kCarry;
+        } else {
+            state.length = offers.start[c];
+            state.word = offers.word[c];
+        }
+    } else {
+        if (state.length < offers.threshold[c]) {
+            state.length += state.gain;
+            state.word += static_cast<uint64_t>(int64_t{K});
+            state.gain += 2;
+        } else {
+            state.length = offers.start[c];
+            state.word = offers.word[c];
+            state.gain = offers.gain[c];
+        }
+    }
+}
+
+// The cells of a block: a sweep asks for the row ahead once per block, and passes over a block
+// whole where no visit in it can change a cell. Eight cells are one cache line of them.
+constexpr int32_t kBlockCells = 64 / sizeof(SeedVector);
+
+// The step added to the word of a candidate that a visit keeps.
+template <typename Form, int32_t K>
+constexpr uint64_t kCarry = std::is_same_v<Form, Narrow>
+                                ? (static_cast<uint64_t>(int64_t{K}) << 32U) + 2
+                                : static_cast<uint64_t>(int64_t{K});
+
+// Whether every visit of the block of cells [lo, lo + kBlockCells) ends with its offer P when the
+// visit before each ended with its own: the candidate that P of the previous cell c + K makes
+// either does not beat the cell's threshold or is the cell's P itself (the same vector, so the
+// same result). One cell at a time here; in groups of lanes for the narrow form below.
+template <typename Form, int32_t K>
+bool blockKeepsOffersOneByOne(const SweepOffers<Form> &offers, int32_t lo) {
+    bool keeps = true;
+    for (int32_t c = lo; c < lo + kBlockCells; ++c) {
+        const bool wins = offers.start[c + K] < offers.threshold[c];
+        const bool same = offers.word[c + K] + kCarry<Form, K> == offers.word[c];
+        keeps = keeps && (!wins || same);
+    }
+    return keeps;
+}
+
+template <typename Form, typename L, int32_t K>
+bool blockKeepsOffers(const SweepOffers<Form> &offers, int32_t lo) {
+    if constexpr (std::is_same_v<Form, Narrow> && L::kCells > 0) {
+        const typename L::V step = L::set1(pack<Narrow>(K, 0));
+        bool changes = false;
+        for (int32_t c = lo; c < lo + kBlockCells; c += L::kCells) {
+            changes = changes || L::anyChange(&offers.start[c + K], &offers.threshold[c],
+                                              &offers.candidate[c + K], &offers.candidate[c], step);
+        }
+        return !changes;
+    } else {
+        return blockKeepsOffersOneByOne<Form, K>(offers, lo);
+    }
+}
+
+// The block of a sweep that starts at its n-th visit, as columns: the lowest, and the cell
+// visited before its first (c + K of the first, c its first).
+struct Block {
+    int32_t lo;
+    int32_t before;
+    int32_t last;
+};
+
+template <int32_t K> Block blockAt(int32_t n, int32_t width) {
+    const int32_t lo = K < 0 ? n : width - n - kBlockCells;
+    const int32_t first = K < 0 ? lo : lo + kBlockCells - 1;
+    return {lo, first + K, K < 0 ? lo + kBlockCells - 1 : lo};
+}
+
+// Passes over a block whose visits all end with their offers, when the visit before it ended
+// with its own (the running state is then that offer's next candidate): every cell keeps P, and
+// the state is the last cell's offer. Returns whether it did.
+template <typename Form, typename L, int32_t K>
+bool passOverBlock(Running<Form> &state, const SweepOffers<Form> &offers, uint64_t *left,
+                   Block block) {
+    if (state.word != offers.word[block.before] ||
+        !blockKeepsOffers<Form, L, K>(offers, block.lo)) {
+        return false;
+    }
+    if constexpr (std::is_same_v<Form, Narrow> && L::kCells > 0) {
+        for (int32_t c = block.lo; c < block.lo + kBlockCells; c += L::kCells) {
+            L::copyWords(&offers.word[c], &left[c]);
+        }
+    } else {
+        std::copy_n(&offers.word[block.lo], kBlockCells, &left[block.lo]);
+    }
+    state.length = offers.start[block.last];
+    state.word = offers.word[block.last];
+    if constexpr (std::is_same_v<Form, Wide>) {
+        state.gain = offers.gain[block.last];
+    }
+    return true;
+}
+
+// The visits of the block that starts at the sweep's n-th visit, or a pass over it where
+// nothing in it can change. The narrow form visits by selection: in a block where cells change,
+// whether the candidate is kept is often anyone's guess.
+template <typename Form, typename L, int32_t K>
+inline void sweepBlock(Running<Form> &state, const SweepOffers<Form> &offers, uint64_t *left,
+                       int32_t n, int32_t width) {
+    if (n > 0 && passOverBlock<Form, L, K>(state, offers, left, blockAt<K>(n, width))) {
+        return;
+    }
+    for (int32_t i = n; i < n + kBlockCells; ++i) {
+        const int32_t c = K < 0 ? i : width - 1 - i;
+        if constexpr (std::is_same_v<Form, Narrow>) {
+            visitSelecting<K>(state, offers, c);
+        } else {
+            visit<Form, K>(state, offers, c);
+        }
+        left[c] = state.word;
+    }
+}
+
+// The visits after the last whole block.
+template <typename Form, int32_t K>
+void sweepTail(Running<Form> &state, const SweepOffers<Form> &offers, uint64_t *left, int32_t n,
+               int32_t width) {
+    for (; n < width; ++n) {
+        const int32_t c = K < 0 ? n : width - 1 - n;
+        visit<Form, K>(state, offers, c);
+        left[c] = state.word;
+    }
+}
+
+// The serial sweep whose running neighbour lies at step (K, 0): columns ascending for K = -1,
+// descending for K = +1, starting from the outside position. Each visit leaves its next
+// candidate in left. Where ahead is not null, the sweep also asks for the row of cells that the
+// pass takes next, a cache line per block: its first loads would otherwise wait on memory in
+// fields larger than the caches, and the requests spread over the sweep keep as many lines in
+// flight as the memory system takes.
+template <typename Form, typename L, int32_t K>
+void serialSweep(const SweepOffers<Form> &offers, uint64_t *left, int32_t width, SeedVector far,
+                 const SeedVector *ahead) {
+    Running<Form> state = startOfSweep<Form, K>(far);
+    int32_t n = 0;
+    for (; n + kBlockCells <= width; n += kBlockCells) {
+        if (ahead != nullptr) {
+            __builtin_prefetch(&ahead[K < 0 ? n : width - 1 - n]);
+        }
+        sweepBlock<Form, L, K>(state, offers, left, n, width);
+    }
+    sweepTail<Form, K>(state, offers, left, n, width);
+}
+
+template <typename Form> void fillFar(typename Form::Packed *near, int32_t width, SeedVector far) {
+    const typename Form::Packed packedFar = pack<Form>(far.offsetX, far.offsetY);
+    for (int32_t c = 0; c < width + 2; ++c) {
+        near[c] = packedFar;
+    }
+}
+
+// A row of seeds stays as it is: no candidate is shorter than a seed's own length 0. So both
+// of its sweeps can be skipped; the next row sees seeds.
+template <typename Form> void keepSeedRow(typename Form::Packed *near, int32_t width) {
+    for (int32_t c = 1; c <= width; ++c) {
+        near[c] = 0;
+    }
+}
+
+// The first cell of a row of a field.
+SeedVector *rowCells(FieldView field, int32_t row) {
+    return field.cells + static_cast<std::size_t>(row) * static_cast<std::size_t>(field.width);
+}
+
+// Both sweeps of one row of a field whose neighbouring row lies at Dy: the first sweep's running
+// neighbour lies at step (Dy, 0), the second's at (-Dy, 0).
+template <typename Form, typename L, int32_t Dy>
+void sweepRow(const Rows<Form> &rows, SeedVector *cells, const SeedVector *next, int32_t width,
+              SeedVector far) {
+    if (firstOffers<Form, L, Dy, Dy>(cells, rows.near, rows.offers, width)) {
+        keepSeedRow<Form>(rows.near, width);
+        return;
+    }
+    serialSweep<Form, L, Dy>(rows.offers, rows.left, width, far, next);
+    secondOffers<Form, L, Dy>(rows.left, rows.offers, width);
+    serialSweep<Form, L, -Dy>(rows.offers, rows.left, width, far, nullptr);
+    finishRow<Form, L, -Dy>(rows.left, rows.near, cells, width);
+}
+
+// Both passes over one field, in the given packing and lanes. FixedWidth, where not 0, is the
+// field's width known ahead, so that the viewer's rows run with constant bounds. Everything it
+// calls is inlined into it: left to itself the compiler calls the block and group steps, which
+// made the viewer's field two to three times slower.
+template <typename Form, typename L, int32_t FixedWidth = 0>
+__attribute__((flatten)) void propagateRows(FieldView field, std::byte *bytes) {
+    const int32_t width = FixedWidth != 0 ? FixedWidth : field.width;
+    const SeedVector far = farVectorFor(field.width, field.height);
+    const Rows<Form> rows = carveRows<Form>(bytes, width);
+    fillFar<Form>(rows.near, width, far);
+    // The row after the last is the last again, which is in the caches already.
+    for (int32_t row = 0; row < field.height; ++row) {
+        sweepRow<Form, L, -1>(rows, rowCells(field, row),
+                              rowCells(field, std::min(row + 1, field.height - 1)), width, far);
+    }
+    fillFar<Form>(rows.near, width, far);
+    for (int32_t row = field.height - 1; row >= 0; --row) {
+        sweepRow<Form, L, +1>(rows, rowCells(field, row), rowCells(field, std::max(row - 1, 0)),
+                              width, far);
+    }
+}
+
+// Both passes over two fields of one size, a row of each in turn; inlined whole as
+// propagateRows. Sweeping the two fields' blocks in turn, so that the processor would overlap
+// their serial chains, was slower than this on the development machine: with blocks passed over
+// whole and the rest visited by conditional moves, little of a chain is left to overlap.
+template <typename Form, typename L, int32_t FixedWidth = 0>
+__attribute__((flatten)) void propagatePairRows(FieldView a, FieldView b, std::byte *bytesA,
+                                                std::byte *bytesB) {
+    const int32_t width = FixedWidth != 0 ? FixedWidth : a.width;
+    const SeedVector far = farVectorFor(a.width, a.height);
+    const Rows<Form> rowsA = carveRows<Form>(bytesA, width);
+    const Rows<Form> rowsB = carveRows<Form>(bytesB, width);
+    fillFar<Form>(rowsA.near, width, far);
+    fillFar<Form>(rowsB.near, width, far);
+    for (int32_t row = 0; row < a.height; ++row) {
+        const int32_t next = std::min(row + 1, a.height - 1);
+        sweepRow<Form, L, -1>(rowsA, rowCells(a, row), rowCells(a, next), width, far);
+        sweepRow<Form, L, -1>(rowsB, rowCells(b, row), rowCells(b, next), width, far);
+    }
+    fillFar<Form>(rowsA.near, width, far);
+    fillFar<Form>(rowsB.near, width, far);
+    for (int32_t row = a.height - 1; row >= 0; --row) {
+        const int32_t next = std::max(row - 1, 0);
+        sweepRow<Form, L, +1>(rowsA, rowCells(a, row), rowCells(a, next), width, far);
+        sweepRow<Form, L, +1>(rowsB, rowCells(b, row), rowCells(b, next), width, far);
+    }
+}
+
+#if defined(FIELD_SSE2)
+using NarrowLanes = Sse2Lanes;
+#else
+using NarrowLanes = NoLanes;
+#endif
+
+} // namespace
+} // namespace sdf

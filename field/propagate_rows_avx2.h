@@ -1,0 +1,17 @@
+// The AVX2 form of the narrow rows, for processors that report AVX2.
+#pragma once
+
+#include "field_view.h"
+
+#include <cstddef>
+
+namespace sdf {
+
+/// Both passes over a field up to 10922 on a side, its offers formed with AVX2; the rows as
+/// propagateSeeds takes them.
+void propagateRowsAvx2(FieldView field, std::byte *rows);
+
+/// The same for two fields of one size with their rows interleaved, as propagateSeedPair.
+void propagatePairRowsAvx2(FieldView a, FieldView b, std::byte *rowsA, std::byte *rowsB);
+
+} // namespace sdf
