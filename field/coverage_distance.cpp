@@ -308,11 +308,11 @@ void nearPiecesOfChunk(const Context &c, int32_t y, int32_t start, int32_t count
         for (int32_t k = 0; k < span; ++k) {
             flags[k] = static_cast<uint8_t>(static_cast<uint8_t>(row[first + k] - 1) < 254);
         }
-        for (int32_t w = 0; w * 8 < span; ++w) {
+        for (int32_t base = 0; base < span; base += 8) {
             uint64_t word = 0;
-            std::memcpy(&word, flags + 8 * w, sizeof word);
+            std::memcpy(&word, flags + base, sizeof word);
             for (; word != 0; word &= word - 1) {
-                const int32_t cx = first + 8 * w + (__builtin_ctzll(word) >> 3);
+                const int32_t cx = first + base + (__builtin_ctzll(word) >> 3);
                 const PieceLine line =
                     unpackPiece(c.pieces[rowStart + static_cast<std::size_t>(cx)]);
                 if (cx - kNearReach >= start && cx + kNearReach < start + count) {
