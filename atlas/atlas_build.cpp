@@ -167,7 +167,7 @@ bool renderFields(const AtlasRequest &request, const std::vector<Planned> &plann
             }
             return;
         }
-        FieldScratch scratch;
+        CoverageField scratch = {};
         for (size_t i = next.fetch_add(1); i < planned.size(); i = next.fetch_add(1)) {
             const AtlasGlyph &g = planned[i].glyph;
             if (!g.hasInk) {
@@ -186,7 +186,7 @@ bool renderFields(const AtlasRequest &request, const std::vector<Planned> &plann
                 faces.faces[static_cast<size_t>(g.font)], g.glyphIndex, planned[i].box, settings,
                 scratch, {page.grey.data(), page.width, g.box.x, g.box.y}, why);
             if (large) {
-                scratch = FieldScratch{};
+                scratch = CoverageField{};
                 alone.unlock();
             }
             if (!rendered) {

@@ -44,29 +44,21 @@ bool glyphBoxOf(const GlyphShape &shape, int32_t size, double spread, int32_t mo
 }
 
 bool renderGlyphField(FontFace &face, uint32_t glyphIndex, const GlyphBox &box,
-                      const FieldSettings &settings, FieldScratch &scratch,
+                      const FieldSettings &settings, CoverageField &scratch,
                       const FieldTarget &target, Error &problem) {
     const int32_t n = oversampleFor(box, settings.oversample);
     const int32_t width = box.width * n;
     const int32_t height = box.height * n;
-    const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
-    scratch.coverage.resize(pixels);
+    if (!fitCoverageField(width, height, CoverageForm::exact, scratch)) {
+        return fail(problem, "not enough memory for the field of a %dx%d raster", width, height);
+    }
     if (!rasterizeGlyph(face, glyphIndex, static_cast<double>(settings.size) * n, -box.left * n,
                         -box.bottom * n, width, height, RasterMode::antiAliased,
-                        scratch.coverage.data(), problem)) {
+                        scratch.coverage.get(), problem)) {
         return false;
     }
-    scratch.towardsDark.resize(pixels);
-    scratch.toHard.resize(pixels);
-    scratch.toEdge.resize(pixels);
-    scratch.blockStarts.resize(edgeBlockCount(width, height) + 1);
-    scratch.pieces.resize(pixels);
-    scratch.rows.resize((coverageRowsSize(width, height) + 7) / 8);
-    const CoveragePlanes planes = {
-        CoverageForm::exact,   scratch.coverage.data(),    width,   height,
-        scratch.pieces.data(), scratch.towardsDark.data(), nullptr, scratch.toHard.data(),
-        scratch.toEdge.data(), scratch.blockStarts.data()};
-    prepareCoveragePlanes(planes, reinterpret_cast<std::byte *>(scratch.rows.data()));
+    prepareCoverageField(scratch);
+    const CoveragePlanes planes = coveragePlanesOf(scratch);
     const double half = 0.5 * n;
     for (int32_t j = 0; j < box.height; ++j) {
         uint8_t *row = target.page + static_cast<size_t>(target.y + j) * target.stride + target.x;

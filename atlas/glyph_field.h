@@ -4,7 +4,7 @@
 // texel's centre and stored as grey = 127.5 + 127.5 x d / spread.
 #pragma once
 
-#include "coverage_distance.h"
+#include "coverage_field.h"
 #include "error_text.h"
 #include "glyph_raster.h"
 
@@ -40,17 +40,6 @@ bool glyphBoxOf(const GlyphShape &shape, int32_t size, double spread, int32_t mo
 /// most kMostRasterPixels, unless the box itself has more texels.
 int64_t rasterPixelsOf(const GlyphBox &box, int32_t oversample);
 
-/// Working memory of one thread, reused from glyph to glyph.
-struct FieldScratch {
-    std::vector<uint8_t> coverage;
-    std::vector<SeedVector> towardsDark;
-    std::vector<int32_t> toHard;
-    std::vector<int32_t> toEdge;
-    std::vector<int32_t> blockStarts;
-    std::vector<EdgePiece> pieces;
-    std::vector<uint64_t> rows;
-};
-
 /// Where a field is written: the texel (x, y) of a page of stride bytes a row, rows from the
 /// top, the box's top-left texel.
 struct FieldTarget {
@@ -70,7 +59,7 @@ struct FieldSettings {
 /// Rasterises the glyph over its box at the oversampling (or less, for a large glyph) and
 /// writes its grey levels to the target.
 bool renderGlyphField(FontFace &face, uint32_t glyphIndex, const GlyphBox &box,
-                      const FieldSettings &settings, FieldScratch &scratch,
+                      const FieldSettings &settings, CoverageField &scratch,
                       const FieldTarget &target, Error &problem);
 
 } // namespace sdf

@@ -2,6 +2,8 @@
 
 #include "propagate_seeds.h"
 
+#include <algorithm>
+
 namespace sdf {
 
 std::size_t coverageFieldSize(int32_t width, int32_t height, CoverageForm form) {
@@ -11,10 +13,15 @@ std::size_t coverageFieldSize(int32_t width, int32_t height, CoverageForm form) 
     return cells * kCoverageBytesPerPixel + starts + 2 * coverageRowsSize(width, height);
 }
 
-bool allocateCoverageField(int32_t width, int32_t height, CoverageForm form, CoverageField &field) {
-    const std::size_t cells = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    const std::size_t rows = coverageRowsSize(width, height);
+namespace {
+
+// Allocates blocks of the given sizes, at least those width x height needs.
+bool allocateBlocks(int32_t width, int32_t height, CoverageForm form, std::size_t cells,
+                    std::size_t rows, std::size_t blocks, CoverageField &field) {
     field = {};
+    field.cellCapacity = cells;
+    field.rowsCapacity = rows;
+    field.blockCapacity = blocks;
     field.width = width;
     field.height = height;
     field.form = form;
@@ -26,7 +33,7 @@ bool allocateCoverageField(int32_t width, int32_t height, CoverageForm form, Cov
     if (form == CoverageForm::exact) {
         field.toHard = allocateLarge<int32_t>(cells);
         field.toEdge = allocateLarge<int32_t>(cells);
-        field.blockStarts = allocateLarge<int32_t>(edgeBlockCount(width, height) + 1);
+        field.blockStarts = allocateLarge<int32_t>(blocks);
         allocated = allocated && field.toHard && field.toEdge && field.blockStarts;
     } else {
         field.towardsBright = allocateLarge<SeedVector>(cells);
@@ -38,6 +45,34 @@ bool allocateCoverageField(int32_t width, int32_t height, CoverageForm form, Cov
         return false;
     }
     return true;
+}
+
+std::size_t cellsOf(int32_t width, int32_t height) {
+    return static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+}
+
+} // namespace
+
+bool allocateCoverageField(int32_t width, int32_t height, CoverageForm form, CoverageField &field) {
+    return allocateBlocks(width, height, form, cellsOf(width, height),
+                          coverageRowsSize(width, height), edgeBlockCount(width, height) + 1,
+                          field);
+}
+
+bool fitCoverageField(int32_t width, int32_t height, CoverageForm form, CoverageField &field) {
+    const std::size_t cells = cellsOf(width, height);
+    const std::size_t rows = coverageRowsSize(width, height);
+    const std::size_t blocks = edgeBlockCount(width, height) + 1;
+    if (field.coverage && field.form == form && cells <= field.cellCapacity &&
+        rows <= field.rowsCapacity && blocks <= field.blockCapacity) {
+        field.width = width;
+        field.height = height;
+        return true;
+    }
+    const bool same = field.coverage && field.form == form;
+    return allocateBlocks(width, height, form, same ? std::max(cells, field.cellCapacity) : cells,
+                          same ? std::max(rows, field.rowsCapacity) : rows,
+                          same ? std::max(blocks, field.blockCapacity) : blocks, field);
 }
 
 uint8_t *coverageRow(CoverageField &field, int32_t y) {

@@ -28,6 +28,10 @@ struct CoverageField {
     LargeArray<int32_t> blockStarts;      // exact form only
     LargeArray<std::byte> rows;
     LargeArray<std::byte> brightRows; // propagated form only
+    /// What the blocks hold, which may be more than width x height needs (fitCoverageField).
+    std::size_t cellCapacity;
+    std::size_t rowsCapacity;
+    std::size_t blockCapacity;
 };
 
 /// The bytes allocateCoverageField takes for width x height pixels in the form.
@@ -36,6 +40,12 @@ std::size_t coverageFieldSize(int32_t width, int32_t height, CoverageForm form);
 /// Allocates everything for width x height pixels (both in 1..kExactMaxSide) in the form, the
 /// coverage uninitialised; false, with nothing kept, when there is not enough memory.
 bool allocateCoverageField(int32_t width, int32_t height, CoverageForm form, CoverageField &field);
+
+/// Makes field hold width x height pixels in the form, keeping its blocks when they are large
+/// enough and otherwise allocating blocks for the larger of the old and the new size, so that a
+/// caller measuring many small images in turn allocates only while they grow. False, with
+/// nothing kept, when there is not enough memory.
+bool fitCoverageField(int32_t width, int32_t height, CoverageForm form, CoverageField &field);
 
 /// Row y of the coverage, width values for the caller to fill.
 uint8_t *coverageRow(CoverageField &field, int32_t y);

@@ -125,7 +125,7 @@ FieldOf atlasField(const char *path, uint32_t codePoint, int32_t size, double sp
     FieldOf f = {};
     EXPECT_TRUE(glyphBoxOf(shape, size, spread, 2048, f.box));
     f.grey.assign(static_cast<size_t>(f.box.width) * f.box.height, 0);
-    FieldScratch scratch;
+    CoverageField scratch = {};
     EXPECT_TRUE(renderGlyphField(face, glyph, f.box, {size, spread, oversample}, scratch,
                                  {f.grey.data(), f.box.width, 0, 0}, why))
         << why.text;
