@@ -353,3 +353,42 @@ TEST(CoverageCandidates, BetweenCentresIsBilinearInTheFourNearestCentres) {
 }
 
 } // namespace
+
+// A field fitted to images of changing sizes in turn, keeping its blocks while they are large
+// enough, measures each image as a field allocated for it alone does.
+TEST(CoverageCandidates, AFieldFittedToEachImageInTurnMeasuresAsAFreshOne) {
+    const struct {
+        int32_t width;
+        int32_t height;
+    } sizes[] = {{40, 30}, {12, 50}, {64, 64}, {20, 20}, {64, 10}, {3, 90}};
+    std::mt19937 random(7);
+    for (const CoverageForm form : {CoverageForm::exact, CoverageForm::propagated}) {
+        CoverageField fitted = {};
+        for (const auto &size : sizes) {
+            std::vector<uint8_t> coverage(static_cast<std::size_t>(size.width) * size.height);
+            for (uint8_t &value : coverage) {
+                const uint32_t pick = random() % 4;
+                value = pick == 0 ? 0 : pick == 1 ? 255 : static_cast<uint8_t>(random() % 256);
+            }
+            CoverageField fresh = {};
+            ASSERT_TRUE(allocateCoverageField(size.width, size.height, form, fresh));
+            ASSERT_TRUE(fitCoverageField(size.width, size.height, form, fitted));
+            for (int32_t y = 0; y < size.height; ++y) {
+                std::copy_n(coverage.begin() + static_cast<std::ptrdiff_t>(y) * size.width,
+                            size.width, coverageRow(fresh, y));
+                std::copy_n(coverage.begin() + static_cast<std::ptrdiff_t>(y) * size.width,
+                            size.width, coverageRow(fitted, y));
+            }
+            prepareCoverageField(fresh);
+            prepareCoverageField(fitted);
+            const CoveragePlanes a = coveragePlanesOf(fresh);
+            const CoveragePlanes b = coveragePlanesOf(fitted);
+            for (int32_t y = 0; y < size.height; ++y) {
+                for (int32_t x = 0; x < size.width; ++x) {
+                    ASSERT_EQ(coverageDistanceAt(a, x, y), coverageDistanceAt(b, x, y))
+                        << size.width << "x" << size.height << " at " << x << ", " << y;
+                }
+            }
+        }
+    }
+}
