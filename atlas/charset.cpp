@@ -1,5 +1,7 @@
 #include "charset.h"
 
+#include "utf8_sequence.h"
+
 #include <cctype>
 
 namespace sdf {
@@ -52,44 +54,12 @@ void skipSpace(Cursor &c) {
 
 // Decodes one UTF-8 sequence at text[at], moving at past it; false for a malformed one.
 bool decodeUtf8(const std::string &text, size_t &at, uint32_t &codePoint) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    int extra = 0;
-    uint32_t least = 0;
-    if (lead < 0x80) {
-        codePoint = lead;
-        ++at;
-        return true;
-    }
-    if ((lead & 0xE0) == 0xC0) {
-        extra = 1;
-        codePoint = lead & 0x1F;
-        least = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        extra = 2;
-        codePoint = lead & 0x0F;
-        least = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        extra = 3;
-        codePoint = lead & 0x07;
-        least = 0x10000;
-    } else {
+    const Utf8Sequence sequence = utf8SequenceAt(text, at);
+    if (sequence.length == 0 || sequence.codepoint >= kCodePointLimit) {
         return false;
     }
-    if (at + extra >= text.size()) {
-        return false;
-    }
-    for (int i = 1; i <= extra; ++i) {
-        const auto next = static_cast<unsigned char>(text[at + i]);
-        if ((next & 0xC0) != 0x80) {
-            return false;
-        }
-        codePoint = codePoint << 6 | (next & 0x3F);
-    }
-    if (codePoint < least || codePoint >= kCodePointLimit ||
-        (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
-        return false;
-    }
-    at += extra + 1;
+    codePoint = sequence.codepoint;
+    at += sequence.length;
     return true;
 }
 

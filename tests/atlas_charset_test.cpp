@@ -81,6 +81,8 @@ TEST(AtlasCharset, MistakesAreReportedWhereTheyAre) {
         {"\"\xED\xA0\x80\"", "line 1, column 2: not UTF-8"},
         {"\"\xC0\x80\"", "line 1, column 2: not UTF-8"},
         {"\"\xE4\xB8\"", "line 1, column 2: not UTF-8"},
+        {"\"\xE0\x80\xAF\"", "line 1, column 2: not UTF-8"},
+        {"\"\xF0\x80\x80\xAF\"", "line 1, column 2: not UTF-8"},
     };
     for (const auto &c : cases) {
         bool good = true;

@@ -1,5 +1,7 @@
 #include "atlas_preview.h"
 
+#include "utf8_sequence.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -25,35 +27,11 @@ constexpr uint8_t kFill[3] = {250, 250, 245};
 // The code points of text; a byte that does not start a valid UTF-8 sequence is skipped.
 std::vector<uint32_t> decodeUtf8(const std::string &text) {
     std::vector<uint32_t> codepoints;
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
     for (size_t at = 0; at < text.size();) {
-        const unsigned char lead = byte(at);
-        size_t length = 0;
-        uint32_t codepoint = 0;
-        if (lead < 0x80) {
-            length = 1;
-            codepoint = lead;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            codepoint = lead & 0x1FU;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            codepoint = lead & 0x0FU;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            codepoint = lead & 0x07U;
-        }
-        bool valid = length != 0 && at + length <= text.size();
-        for (size_t i = 1; valid && i < length; ++i) {
-            valid = (byte(at + i) & 0xC0U) == 0x80U;
-            codepoint = (codepoint << 6U) | (byte(at + i) & 0x3FU);
-        }
-        valid = valid && !(length == 3 && codepoint < 0x800) &&
-                !(length == 4 && codepoint < 0x10000) &&
-                !(codepoint >= 0xD800 && codepoint <= 0xDFFF) && codepoint <= 0x10FFFF;
-        if (valid) {
-            codepoints.push_back(codepoint);
-            at += length;
+        const Utf8Sequence sequence = utf8SequenceAt(text, at);
+        if (sequence.length != 0) {
+            codepoints.push_back(sequence.codepoint);
+            at += sequence.length;
         } else {
             ++at;
         }

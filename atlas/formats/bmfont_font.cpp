@@ -1,5 +1,7 @@
 #include "bmfont_font.h"
 
+#include "utf8_sequence.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -11,46 +13,6 @@ namespace {
 
 int32_t wholePixels(double em, int32_t size) {
     return static_cast<int32_t>(std::lround(em * size));
-}
-
-// The length of the UTF-8 sequence at text[at], 0 where it is not a valid one (overlong forms,
-// surrogates and code points past U+10FFFF included).
-size_t utf8Length(const std::string &text, size_t at) {
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    size_t length = 0;
-    uint32_t codepoint = 0;
-    if (lead < 0x80) {
-        return 1;
-    }
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        codepoint = lead & 0x1FU;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        codepoint = lead & 0x0FU;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        codepoint = lead & 0x07U;
-    } else {
-        return 0;
-    }
-    if (at + length > text.size()) {
-        return 0;
-    }
-    for (size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xC0U) != 0x80U) {
-            return 0;
-        }
-        codepoint = (codepoint << 6U) | (byte(at + i) & 0x3FU);
-    }
-    const bool overlong =
-        (length == 3 && codepoint < 0x800) || (length == 4 && codepoint < 0x10000);
-    const bool surrogate = codepoint >= 0xD800 && codepoint <= 0xDFFF;
-    if (overlong || surrogate || codepoint > 0x10FFFF) {
-        return 0;
-    }
-    return length;
 }
 
 bool isControl(unsigned char c) {
@@ -105,7 +67,7 @@ std::string plainName(const std::string &name, const char *forbidden) {
     std::string plain;
     plain.reserve(name.size());
     for (size_t at = 0; at < name.size();) {
-        const size_t length = utf8Length(name, at);
+        const size_t length = utf8SequenceAt(name, at).length;
         const auto first = static_cast<unsigned char>(name[at]);
         const bool unwritable =
             length == 0 ||
