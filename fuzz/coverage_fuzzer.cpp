@@ -5,6 +5,7 @@
 // against a brute force over the form's own candidates (every edge pixel's piece, every disc of
 // the other class): the exact form equal to it everywhere, the propagated form never nearer and
 // equal to it up to 2.5 px from the outline.
+#include "coverage_oracle.h"
 #include "coverage_sink.h"
 #include "edge_rows.h"
 
@@ -26,39 +27,10 @@ constexpr int32_t kMostCheckedPixels = 32 * 32;
 // tries them all; a piece's rounded ends may stick out of its pixel by a little.
 constexpr double kNear = 2.5 - 1e-3;
 
-bool isEdgeValue(uint8_t value) {
-    return value != 0 && value != 255;
-}
-
 [[noreturn]] void mismatch(const char *form, int32_t x, int32_t y, double got, double want) {
     std::fprintf(stderr, "coverage_fuzzer: %s form at (%d, %d): %.7f, brute force %.7f\n", form, x,
                  y, got, want);
     std::abort();
-}
-
-struct Segment {
-    double ax;
-    double ay;
-    double bx;
-    double by;
-};
-
-Segment segmentOf(EdgePiece piece, int32_t x, int32_t y) {
-    const PieceLine line = unpackPiece(piece);
-    const double cx = x + 0.5 + line.middleX;
-    const double cy = y + 0.5 + line.middleY;
-    const double hx = double(line.half) * line.directionX;
-    const double hy = double(line.half) * line.directionY;
-    return {cx - hx, cy - hy, cx + hx, cy + hy};
-}
-
-double distanceToSegment(const Segment &s, double px, double py) {
-    const double ux = s.bx - s.ax;
-    const double uy = s.by - s.ay;
-    const double length = ux * ux + uy * uy;
-    const double t =
-        length > 0 ? std::clamp(((px - s.ax) * ux + (py - s.ay) * uy) / length, 0.0, 1.0) : 0.0;
-    return std::hypot(px - s.ax - t * ux, py - s.ay - t * uy);
 }
 
 // Every full or empty pixel's distance against the brute force (edge pixels hold their own
@@ -70,24 +42,15 @@ void checkAgainstBruteForce(const CoverageField &field) {
     const CoveragePlanes planes = coveragePlanesOf(field);
     const bool exact = field.form == CoverageForm::exact;
     const double rounding = 2e-5 + 2e-6 * std::hypot(double(width), double(height));
+    const std::vector<double> truth =
+        bruteForceDistances(width, height, coverage, field.pieces.get());
     for (int32_t y = 0; y < height; ++y) {
         for (int32_t x = 0; x < width; ++x) {
             const uint8_t v = coverage[static_cast<size_t>(y) * width + x];
             if (isEdgeValue(v)) {
                 continue;
             }
-            double best = std::numeric_limits<double>::infinity();
-            for (int32_t oy = 0; oy < height; ++oy) {
-                for (int32_t ox = 0; ox < width; ++ox) {
-                    const size_t i = static_cast<size_t>(oy) * width + ox;
-                    if (isEdgeValue(coverage[i])) {
-                        best = std::min(best, distanceToSegment(segmentOf(field.pieces[i], ox, oy),
-                                                                x + 0.5, y + 0.5));
-                    } else if (coverage[i] != v) {
-                        best = std::min(best, std::hypot(double(ox - x), double(oy - y)) - 0.5);
-                    }
-                }
-            }
+            const double best = std::fabs(truth[static_cast<size_t>(y) * width + x]);
             if (std::isinf(best)) {
                 continue;
             }

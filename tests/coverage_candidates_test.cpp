@@ -5,6 +5,7 @@
 // miss. The pieces themselves are checked where they are placed: across their pixel, from
 // border to border.
 #include "coverage_field.h"
+#include "coverage_oracle.h"
 
 #include <gtest/gtest.h>
 
@@ -28,10 +29,6 @@ struct Image {
     bool smooth = false;         // the coverage of a shape with a smooth outline, not noise
 };
 
-bool isEdgeValue(uint8_t value) {
-    return value != 0 && value != 255;
-}
-
 // A prepared coverage field of the image in the form.
 CoverageField fieldOf(const Image &image, CoverageForm form) {
     CoverageField field;
@@ -51,76 +48,9 @@ std::vector<float> distancesOf(const CoverageField &field) {
     return distances;
 }
 
-struct Segment {
-    double ax;
-    double ay;
-    double bx;
-    double by;
-};
-
-// The piece of edge pixel (x, y) in image coordinates, pixel x spanning [x, x + 1).
-Segment segmentOf(EdgePiece piece, int32_t x, int32_t y) {
-    const PieceLine line = unpackPiece(piece);
-    const double cx = x + 0.5 + line.middleX;
-    const double cy = y + 0.5 + line.middleY;
-    const double hx = double(line.half) * line.directionX;
-    const double hy = double(line.half) * line.directionY;
-    return {cx - hx, cy - hy, cx + hx, cy + hy};
-}
-
-double distanceToSegment(const Segment &s, double px, double py) {
-    const double ux = s.bx - s.ax;
-    const double uy = s.by - s.ay;
-    const double length = ux * ux + uy * uy;
-    double t = length > 0 ? ((px - s.ax) * ux + (py - s.ay) * uy) / length : 0;
-    t = std::clamp(t, 0.0, 1.0);
-    return std::hypot(px - s.ax - t * ux, py - s.ay - t * uy);
-}
-
-// The brute force: an edge pixel's signed distance from its centre to its piece's line; a full
-// pixel's the shortest to every piece and to every empty pixel's disc, an empty pixel's the same
-// to the full pixels, negated. Infinite where there is no candidate.
+// The brute force over the image's coverage and its placed pieces.
 std::vector<double> bruteForce(const Image &image, const EdgePiece *pieces) {
-    std::vector<Segment> segments;
-    std::vector<std::pair<int32_t, int32_t>> full;
-    std::vector<std::pair<int32_t, int32_t>> empty;
-    for (int32_t y = 0; y < image.height; ++y) {
-        for (int32_t x = 0; x < image.width; ++x) {
-            const size_t i = static_cast<size_t>(y) * image.width + x;
-            const uint8_t v = image.values[i];
-            if (isEdgeValue(v)) {
-                segments.push_back(segmentOf(pieces[i], x, y));
-            } else {
-                (v == 255 ? full : empty).emplace_back(x, y);
-            }
-        }
-    }
-    std::vector<double> distances(image.values.size());
-    for (int32_t y = 0; y < image.height; ++y) {
-        for (int32_t x = 0; x < image.width; ++x) {
-            const size_t i = static_cast<size_t>(y) * image.width + x;
-            const uint8_t v = image.values[i];
-            const double px = x + 0.5;
-            const double py = y + 0.5;
-            if (isEdgeValue(v)) {
-                const Segment s = segmentOf(pieces[i], x, y);
-                const double line =
-                    std::fabs((s.ax - px) * (s.by - py) - (s.ay - py) * (s.bx - px)) /
-                    std::hypot(s.bx - s.ax, s.by - s.ay);
-                distances[i] = v >= 128 ? line : -line;
-                continue;
-            }
-            double best = std::numeric_limits<double>::infinity();
-            for (const auto &[ox, oy] : v == 255 ? empty : full) {
-                best = std::min(best, std::hypot(double(ox - x), double(oy - y)) - 0.5);
-            }
-            for (const Segment &s : segments) {
-                best = std::min(best, distanceToSegment(s, px, py));
-            }
-            distances[i] = v == 255 ? best : -best;
-        }
-    }
-    return distances;
+    return bruteForceDistances(image.width, image.height, image.values.data(), pieces);
 }
 
 // Noise: each pixel full, empty or a random partial coverage, with the given percentages of
