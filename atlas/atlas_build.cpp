@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace sdf {
@@ -204,7 +205,13 @@ bool renderFields(const AtlasRequest &request, const std::vector<Planned> &plann
         std::clamp<int64_t>(static_cast<int64_t>(planned.size()) / 8, 0, request.threads - 1));
     std::vector<std::thread> pool;
     for (size_t i = 0; i < helpers; ++i) {
-        pool.emplace_back(work);
+        // A thread the system cannot start leaves its share to the others: the work is taken
+        // from one counter, so fewer threads give the same result.
+        try {
+            pool.emplace_back(work);
+        } catch (const std::system_error &) {
+            break;
+        }
     }
     work();
     for (std::thread &t : pool) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 
@@ -212,7 +213,13 @@ FontKerning kernPairs(const FontFile &font, const std::vector<uint32_t> &codepoi
         std::clamp<int64_t>(static_cast<int64_t>(pairs.size() / kChunk), 0, threads - 1));
     std::vector<std::thread> pool;
     for (size_t i = 0; i < helpers; ++i) {
-        pool.emplace_back(work);
+        // A thread the system cannot start leaves its share to the others: the work is taken
+        // from one counter, so fewer threads give the same result.
+        try {
+            pool.emplace_back(work);
+        } catch (const std::system_error &) {
+            break;
+        }
     }
     work();
     for (std::thread &t : pool) {
