@@ -4,6 +4,7 @@
 #include "propagate_seeds.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -438,23 +439,8 @@ void nearDiscsOfChunk(const Context &c, const NearDiscs &discs, int32_t y, int32
     }
 }
 
-// The edge pixel that a run of pixels was propagated to, with its piece and those of the edge
-// pixels around it, unpacked once for the whole run: (dx, dy) from the seed, and the line.
-constexpr int32_t kAround = 9; // the seed and its eight neighbours
-
-struct SeedPieces {
-    std::size_t seed;
-    int32_t count; // the pieces from the first; the rest are far away
-    float dx[kAround];
-    float dy[kAround];
-    float middleX[kAround];
-    float middleY[kAround];
-    float directionX[kAround];
-    float directionY[kAround];
-    float half[kAround];
-};
-
-constexpr std::size_t kNoSeed = ~std::size_t{0};
+constexpr int32_t kAround = kSeedAround;
+constexpr std::size_t kNoSeed = kNoSeedPieces;
 
 // Places pieces k..end - 1 far away, where no piece's distance can be the nearest.
 void placeFar(const Context &c, SeedPieces &pieces, int32_t k, int32_t end) {
@@ -556,6 +542,32 @@ inline float nearestSeedPiece(const SeedPieces &pieces, float ox, float oy) {
                                 : nearestOfPieces<kAround>(pieces, ox, oy);
 }
 
+// The entries that a row's seeds' pieces are kept in: the one of the seed before, and 1 << shift
+// entries by seed index.
+struct SeedCache {
+    SeedPieces *current;
+    SeedPieces *entries;
+    int32_t shift;
+};
+
+// The entry of the seed at index seed, (sx, sy), gathered there unless it holds it already.
+inline const SeedPieces &seedPiecesOf(const Context &c, SeedCache &cache, std::size_t seed,
+                                      int32_t sx, int32_t sy) {
+    if (cache.current->seed == seed) {
+        return *cache.current;
+    }
+    // Fibonacci hashing: the top bits of the index times 2^32 / golden ratio.
+    const uint32_t slot = cache.shift == 0 ? 0U
+                                           : (static_cast<uint32_t>(seed) * 0x9E3779B1U) >>
+                                                 static_cast<uint32_t>(32 - cache.shift);
+    SeedPieces &entry = cache.entries[slot];
+    if (entry.seed != seed) {
+        gatherSeedPieces(c, sx, sy, entry);
+    }
+    cache.current = &entry;
+    return entry;
+}
+
 struct Pending {
     float disc[kChunk];
     float sign[kChunk];
@@ -571,7 +583,7 @@ inline void setWithoutPiece(Pending &p, int32_t k, float disc, float sign) {
 // candidate of the seed that the propagation reached, a disc or a piece.
 __attribute__((always_inline)) inline void setPending(const Context &c, int32_t x, int32_t y,
                                                       Pending &p, int32_t k, float &nearSquared,
-                                                      float &nearDisc, SeedPieces &seedPieces) {
+                                                      float &nearDisc, SeedCache &cache) {
     const std::size_t i = indexOf(c.width, x, y);
     const uint8_t value = c.coverage[i];
     if (isEdge(value)) {
@@ -602,10 +614,8 @@ __attribute__((always_inline)) inline void setPending(const Context &c, int32_t 
     const int32_t oy = y - ownY;
     float best = 0.0F;
     if (std::max(std::abs(ox), std::abs(oy)) > kNearReach - 1) {
-        if (seedPieces.seed != ownIndex) {
-            gatherSeedPieces(c, ownX, ownY, seedPieces);
-        }
-        best = nearestSeedPiece(seedPieces, static_cast<float>(ox), static_cast<float>(oy));
+        const SeedPieces &pieces = seedPiecesOf(c, cache, ownIndex, ownX, ownY);
+        best = nearestSeedPiece(pieces, static_cast<float>(ox), static_cast<float>(oy));
     } else {
         best = squaredDistanceToPiece(c.pieces[ownIndex], static_cast<float>(ox),
                                       static_cast<float>(oy));
@@ -633,7 +643,8 @@ float propagatedDistanceAt(const Context &c, int32_t x, int32_t y) {
     float nearDisc = nearDiscAt(c, nearDiscs(), x, y);
     SeedPieces seedPieces;
     clearSeedPieces(c, seedPieces);
-    setPending(c, x, y, pending, 0, nearSquared, nearDisc, seedPieces);
+    SeedCache cache = {&seedPieces, &seedPieces, 0};
+    setPending(c, x, y, pending, 0, nearSquared, nearDisc, cache);
     return evaluateOne(pending, 0, nearSquared, nearDisc);
 }
 
@@ -768,18 +779,12 @@ float coverageDistanceBetween(const CoveragePlanes &planes, double px, double py
     return static_cast<float>(fy == 0.0 ? top : top * (1 - fy) + across(y0 + 1) * fy);
 }
 
-void coverageDistanceRow(const CoveragePlanes &planes, int32_t y, float *row) {
-    const Context c = contextOf(planes);
-    if (planes.form == CoverageForm::exact) {
-        for (int32_t x = 0; x < c.width; ++x) {
-            row[x] = exactDistanceAt(c, x, y);
-        }
-        return;
-    }
+namespace {
+
+// The propagated form's row y into row, the seeds' pieces kept in cache.
+void propagatedRow(const Context &c, int32_t y, float *row, SeedCache &cache) {
     const NearDiscs discs = nearDiscs();
     Pending pending;
-    SeedPieces seedPieces;
-    clearSeedPieces(c, seedPieces);
     uint8_t ranks[kChunk];
     float nearDisc[kChunk];
     for (int32_t start = 0; start < c.width; start += kChunk) {
@@ -795,10 +800,67 @@ void coverageDistanceRow(const CoveragePlanes &planes, int32_t y, float *row) {
         }
         for (int32_t k = 0; k < count; ++k) {
             nearDisc[k] = discOfRank(discs, ranks[k]);
-            setPending(c, start + k, y, pending, k, row[start + k], nearDisc[k], seedPieces);
+            setPending(c, start + k, y, pending, k, row[start + k], nearDisc[k], cache);
         }
         evaluatePending(pending, count, row + start, nearDisc, row + start);
     }
+}
+
+// The entries a work uses for an image of this width: about one per column, at most all.
+int32_t seedShiftFor(int32_t width) {
+    int32_t shift = 0;
+    while (shift < kSeedEntriesShift && (int32_t{1} << shift) < width) {
+        ++shift;
+    }
+    return shift;
+}
+
+std::atomic<uint64_t> lastGeneration{0};
+
+} // namespace
+
+uint64_t nextCoverageGeneration() {
+    return lastGeneration.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+bool allocateCoverageRowWork(CoverageRowWork &work) {
+    work = {};
+    work.entries = allocateLarge<SeedPieces>(std::size_t{1} << kSeedEntriesShift);
+    return work.entries != nullptr;
+}
+
+void coverageDistanceRow(const CoveragePlanes &planes, int32_t y, float *row) {
+    CoverageRowWork none = {};
+    coverageDistanceRow(planes, y, row, none);
+}
+
+void coverageDistanceRow(const CoveragePlanes &planes, int32_t y, float *row,
+                         CoverageRowWork &work) {
+    const Context c = contextOf(planes);
+    if (planes.form == CoverageForm::exact) {
+        for (int32_t x = 0; x < c.width; ++x) {
+            row[x] = exactDistanceAt(c, x, y);
+        }
+        return;
+    }
+    SeedPieces single;
+    clearSeedPieces(c, single);
+    if (!work.entries || planes.generation == 0) {
+        SeedCache cache = {&single, &single, 0};
+        propagatedRow(c, y, row, cache);
+        return;
+    }
+    // Entries of other planes are cleared first: their far lanes hold another image's far.
+    if (work.generation != planes.generation || work.pieces != planes.pieces) {
+        work.generation = planes.generation;
+        work.pieces = planes.pieces;
+        work.shift = seedShiftFor(c.width);
+        for (int32_t k = 0; k < (int32_t{1} << work.shift); ++k) {
+            clearSeedPieces(c, work.entries[k]);
+        }
+    }
+    SeedCache cache = {&single, work.entries.get(), work.shift};
+    propagatedRow(c, y, row, cache);
 }
 
 } // namespace sdf

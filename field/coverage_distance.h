@@ -30,6 +30,7 @@
 //    it is the default mode's two fields shifted by 1/2.
 #pragma once
 
+#include "coverage_row_work.h"
 #include "edge_piece.h"
 #include "field_view.h"
 
@@ -66,7 +67,13 @@ struct CoveragePlanes {
     /// Exact only: where the edge pixels of each block start in towardsDark, blocks row by row,
     /// and one past the last (edgeBlockCount + 1 values).
     int32_t *blockStarts;
+    /// Which preparation of the planes this is, unique in the process (0: not known), so that
+    /// what a row work keeps is used only for the planes it was taken from.
+    uint64_t generation;
 };
+
+/// A generation that no planes had before.
+uint64_t nextCoverageGeneration();
 
 /// The blocks of the exact form's edge list for an image of width x height.
 std::size_t edgeBlockCount(int32_t width, int32_t height);
@@ -99,6 +106,14 @@ float coverageDistanceBetween(const CoveragePlanes &planes, double px, double py
 
 /// Writes the signed distances of row y (width values), as coverageDistanceAt gives them.
 void coverageDistanceRow(const CoveragePlanes &planes, int32_t y, float *row);
+
+/// The same, keeping in work the seeds' pieces for the next rows of the same planes (of a known
+/// generation; a work without entries keeps nothing), so that rows in turn cost less.
+void coverageDistanceRow(const CoveragePlanes &planes, int32_t y, float *row,
+                         CoverageRowWork &work);
+
+/// Allocates work's entries; false, with a work that keeps nothing, without the memory.
+bool allocateCoverageRowWork(CoverageRowWork &work);
 
 /// The piece of edge pixel (x, y): the line across it whose normal is the gradient of its 3x3
 /// neighbourhood (√2 weights, positions outside reading as the nearest pixel inside) and that

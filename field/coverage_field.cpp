@@ -90,14 +90,17 @@ CoveragePlanes coveragePlanesOf(const CoverageField &field) {
             field.towardsBright.get(),
             field.toHard.get(),
             field.toEdge.get(),
-            field.blockStarts.get()};
+            field.blockStarts.get(),
+            field.generation};
 }
 
 void prepareCoverageField(CoverageField &field) {
+    field.generation = nextCoverageGeneration();
     prepareCoveragePlanes(coveragePlanesOf(field), field.rows.get());
 }
 
 void seedCoverageField(CoverageField &field) {
+    field.generation = nextCoverageGeneration();
     seedCoveragePlanes(coveragePlanesOf(field));
 }
 

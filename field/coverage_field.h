@@ -32,6 +32,8 @@ struct CoverageField {
     std::size_t cellCapacity;
     std::size_t rowsCapacity;
     std::size_t blockCapacity;
+    /// The planes' generation (CoveragePlanes), new at each preparation; 0 before the first.
+    uint64_t generation;
 };
 
 /// The bytes allocateCoverageField takes for width x height pixels in the form.

@@ -1,0 +1,47 @@
+// What the propagated form's rows keep from one row to the next: the pieces around the seeds
+// that the pixels of recent rows were propagated to, unpacked. A seed's pixels usually span
+// several rows, so most seeds are met again in the next rows, and their pieces need not be
+// fetched and unpacked again.
+#pragma once
+
+#include "field_pair.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace sdf {
+
+/// The seed and its eight neighbours.
+constexpr int32_t kSeedAround = 9;
+
+/// The edge pixel that a run of pixels was propagated to, with its piece and those of the edge
+/// pixels around it, unpacked: (dx, dy) from the seed, and the line. The lanes from count on
+/// are placed far away, where no piece's distance can be the nearest.
+struct SeedPieces {
+    std::size_t seed; // the seed's index, kNoSeedPieces for none
+    int32_t count;
+    float dx[kSeedAround];
+    float dy[kSeedAround];
+    float middleX[kSeedAround];
+    float middleY[kSeedAround];
+    float directionX[kSeedAround];
+    float directionY[kSeedAround];
+    float half[kSeedAround];
+};
+
+/// No seed in an entry.
+constexpr std::size_t kNoSeedPieces = ~std::size_t{0};
+
+/// The most entries a row work holds, a power of two (a few hundred KiB).
+constexpr int32_t kSeedEntriesShift = 10;
+
+/// The entries by seed, each seed in one entry chosen by its index, for the planes of one
+/// preparation (their generation; 0 for none yet). A work belongs to one thread.
+struct CoverageRowWork {
+    uint64_t generation;
+    const void *pieces; // the planes' pieces, with the generation
+    int32_t shift;      // the entries in use: 1 << shift
+    LargeArray<SeedPieces> entries;
+};
+
+} // namespace sdf
