@@ -95,6 +95,11 @@ CoveragePlanes coveragePlanesOf(const CoverageField &field) {
 }
 
 void prepareCoverageField(CoverageField &field) {
+    if (field.form == CoverageForm::propagated) {
+        seedCoverageField(field);
+        completeBothFields(field);
+        return;
+    }
     field.generation = nextCoverageGeneration();
     prepareCoveragePlanes(coveragePlanesOf(field), field.rows.get());
 }
@@ -110,6 +115,12 @@ void completeTowardsDark(CoverageField &field) {
 
 void completeTowardsBright(CoverageField &field) {
     propagateSeeds({field.towardsBright.get(), field.width, field.height}, field.brightRows.get());
+}
+
+void completeBothFields(CoverageField &field) {
+    propagateSeedPair({field.towardsDark.get(), field.width, field.height},
+                      {field.towardsBright.get(), field.width, field.height}, field.rows.get(),
+                      field.brightRows.get());
 }
 
 } // namespace sdf

@@ -68,4 +68,9 @@ void completeTowardsDark(CoverageField &field);
 /// The propagated form's field towards the bright side, after seedCoverageField.
 void completeTowardsBright(CoverageField &field);
 
+/// Both of the propagated form's fields on this thread, their rows interleaved, after
+/// seedCoverageField: what the two completions give, in about the time of one after the other
+/// or less.
+void completeBothFields(CoverageField &field);
+
 } // namespace sdf

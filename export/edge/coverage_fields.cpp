@@ -28,6 +28,10 @@ void prepareCoverageFields(CoverageFields &fields, int32_t threads) {
         return;
     }
     seedCoverageField(field);
+    if (threads < 2) {
+        completeBothFields(field);
+        return;
+    }
     auto dark = [&field] { completeTowardsDark(field); };
     auto bright = [&field] { completeTowardsBright(field); };
     runTwo(threads, dark, bright);
