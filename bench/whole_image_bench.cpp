@@ -12,16 +12,20 @@
 #include "ratio_reporter.h"
 
 #include <benchmark/benchmark.h>
+#include <ft2build.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
+#include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -157,40 +161,146 @@ constexpr int32_t kCoverageSides[] = {1024, 4096};
 constexpr int32_t kDownsampleSide = 4096;
 constexpr int32_t kDownsampleFactor = 16;
 
+// The font of the anti-aliased text image.
+constexpr const char *kTextFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// side x side coverages: lines of words of mixed sizes (line heights side / 110 to side / 21,
+// most of them small), DejaVu Sans rasterised by FreeType with anti-aliasing, each pixel the
+// covered fraction, the glyphs' coverages joined by their maximum; from a fixed seed. Empty
+// when the font cannot be read.
+std::vector<uint8_t> textCoverage(int32_t side) {
+    std::vector<uint8_t> coverage(static_cast<size_t>(side) * static_cast<size_t>(side), 0);
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    if (FT_Init_FreeType(&library) != 0) {
+        return {};
+    }
+    if (FT_New_Face(library, kTextFont, 0, &face) != 0) {
+        FT_Done_FreeType(library);
+        return {};
+    }
+    static const char *const kWords[] = {
+        "Sphinx", "of",    "black", "quartz", "judge",  "my",   "vow",       "The",
+        "quick",  "brown", "fox",   "jumps",  "over",   "lazy", "dog",       "Pack",
+        "box",    "with",  "five",  "dozen",  "liquor", "jugs", "0123456789"};
+    std::mt19937 random(7);
+    const int32_t smallest = std::max(6, side / 110);
+    const int32_t largest = std::max(smallest + 1, side / 21);
+    int32_t baseline = side / 100;
+    while (true) {
+        // Small sizes three times as often as large ones: the square of a uniform fraction.
+        const double u = static_cast<double>(random() % 1000) / 1000.0;
+        const auto size = static_cast<int32_t>(smallest + (largest - smallest) * u * u);
+        baseline += size + size / 4;
+        if (baseline >= side - side / 100) {
+            break;
+        }
+        FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size));
+        int32_t pen = side / 200;
+        while (pen < side) {
+            const char *word = kWords[random() % std::size(kWords)];
+            for (const char *c = word; *c != 0 && pen < side; ++c) {
+                if (FT_Load_Char(face, static_cast<FT_ULong>(*c), FT_LOAD_RENDER) != 0) {
+                    continue;
+                }
+                const FT_GlyphSlot glyph = face->glyph;
+                const FT_Bitmap &bitmap = glyph->bitmap;
+                for (int32_t j = 0; j < static_cast<int32_t>(bitmap.rows); ++j) {
+                    const int32_t y = baseline - glyph->bitmap_top + j;
+                    for (int32_t i = 0; i < static_cast<int32_t>(bitmap.width); ++i) {
+                        const int32_t x = pen + glyph->bitmap_left + i;
+                        if (x < 0 || x >= side || y < 0 || y >= side) {
+                            continue;
+                        }
+                        uint8_t &to = coverage[static_cast<size_t>(y) * static_cast<size_t>(side) +
+                                               static_cast<size_t>(x)];
+                        to = std::max(to, bitmap.buffer[j * bitmap.pitch + i]);
+                    }
+                }
+                pen += static_cast<int32_t>(glyph->advance.x >> 6);
+            }
+            pen += size / 3;
+        }
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    return coverage;
+}
+
 // An anti-aliased image, its planes for the propagated form, and the default mode's image of it
-// (threshold 128), whose propagation pair is what the coverage mode is measured against.
+// (threshold 128), which the coverage mode is measured against.
 struct CoverageImage {
+    std::string name;
     std::vector<uint8_t> coverage;
     sdf::CoverageField field;
-    sdf::CoveragePlanes planes;
     WholeImage thresholded;
 };
 
-std::shared_ptr<CoverageImage> coverageImage(int32_t side) {
+std::shared_ptr<CoverageImage> coverageImage(const char *name, int32_t side,
+                                             std::vector<uint8_t> coverage) {
     auto image = std::make_shared<CoverageImage>();
-    image->coverage = strokesCoverage(side);
+    image->name = name;
+    image->coverage = std::move(coverage);
     if (!sdf::allocateCoverageField(side, side, sdf::CoverageForm::propagated, image->field)) {
         std::fprintf(stderr, "not enough memory for the coverage field of %dx%d\n", side, side);
         std::exit(1);
     }
-    std::copy(image->coverage.begin(), image->coverage.end(), image->field.coverage.get());
-    image->planes = sdf::coveragePlanesOf(image->field);
     std::vector<uint8_t> hard(image->coverage.size());
     std::transform(image->coverage.begin(), image->coverage.end(), hard.begin(),
                    [](uint8_t value) { return value >= 128 ? 255 : 0; });
-    image->thresholded = seededImage("glyphs", side, std::move(hard));
+    image->thresholded = seededImage(name, side, std::move(hard));
     return image;
 }
 
-// The propagated form from the coverage: the planes prepared, then every pixel's distance, row
-// by row into one row as sdf-export streams them.
-void coveragePass(benchmark::State &state, CoverageImage &image) {
-    const int32_t side = image.planes.width;
-    std::vector<float> row(static_cast<size_t>(side));
+// The default mode from the image, as sdf-export runs it on one thread: both fields seeded from
+// the thresholded image, completed together, then every pixel's signed distance between centres
+// (to the nearest dark pixel less to the nearest bright one), row by row into one row.
+void defaultFromImage(benchmark::State &state, WholeImage &image) {
+    std::vector<std::byte> darkRows(propagationRowsSize(image.side));
+    std::vector<std::byte> brightRows(propagationRowsSize(image.side));
+    FieldPair work;
+    if (!allocateFieldPair(image.side, image.side, work)) {
+        state.SkipWithError("not enough memory for the fields");
+        return;
+    }
+    const auto side = static_cast<size_t>(image.side);
+    std::vector<float> row(side);
+    const SeedVector far = farVectorFor(image.side, image.side);
     for ([[maybe_unused]] auto _ : state) {
+        for (size_t i = 0; i < image.pixels.size(); ++i) {
+            seedPairCell(work, i, image.pixels[i] != 0, far);
+        }
+        propagateSeedPair(darkView(work), brightView(work), darkRows.data(), brightRows.data());
+        for (size_t y = 0; y < side; ++y) {
+            const SeedVector *dark = work.dark.get() + y * side;
+            const SeedVector *bright = work.bright.get() + y * side;
+            for (size_t x = 0; x < side; ++x) {
+                row[x] = std::sqrt(static_cast<float>(squaredLength64(dark[x]))) -
+                         std::sqrt(static_cast<float>(squaredLength64(bright[x])));
+            }
+            benchmark::DoNotOptimize(row.data());
+        }
+        benchmark::ClobberMemory();
+    }
+}
+
+// The propagated form from the image, as sdf-export runs it on one thread: the coverage copied
+// in, the planes prepared, then every pixel's distance, row by row into one row with one row
+// work.
+void coveragePass(benchmark::State &state, CoverageImage &image) {
+    const int32_t side = image.field.width;
+    std::vector<float> row(static_cast<size_t>(side));
+    sdf::CoverageRowWork work;
+    if (!sdf::allocateCoverageRowWork(work)) {
+        state.SkipWithError("not enough memory for the row work");
+        return;
+    }
+    for ([[maybe_unused]] auto _ : state) {
+        std::copy(image.coverage.begin(), image.coverage.end(), image.field.coverage.get());
         sdf::prepareCoverageField(image.field);
+        const sdf::CoveragePlanes planes = sdf::coveragePlanesOf(image.field);
         for (int32_t y = 0; y < side; ++y) {
-            sdf::coverageDistanceRow(image.planes, y, row.data());
+            sdf::coverageDistanceRow(planes, y, row.data(), work);
             benchmark::DoNotOptimize(row.data());
         }
         benchmark::ClobberMemory();
@@ -201,14 +311,16 @@ void coveragePass(benchmark::State &state, CoverageImage &image) {
 // its block's centre, in output pixels.
 void coverageDownsample(benchmark::State &state, CoverageImage &image) {
     const int32_t n = kDownsampleFactor;
-    const int32_t outSide = (image.planes.width + n - 1) / n;
+    const int32_t outSide = (image.field.width + n - 1) / n;
     std::vector<float> row(static_cast<size_t>(outSide));
     for ([[maybe_unused]] auto _ : state) {
+        std::copy(image.coverage.begin(), image.coverage.end(), image.field.coverage.get());
         sdf::prepareCoverageField(image.field);
+        const sdf::CoveragePlanes planes = sdf::coveragePlanesOf(image.field);
         for (int32_t j = 0; j < outSide; ++j) {
             for (int32_t i = 0; i < outSide; ++i) {
                 row[static_cast<size_t>(i)] =
-                    sdf::coverageDistanceBetween(image.planes, i * n + 0.5 * n, j * n + 0.5 * n) /
+                    sdf::coverageDistanceBetween(planes, i * n + 0.5 * n, j * n + 0.5 * n) /
                     static_cast<float>(n);
             }
             benchmark::DoNotOptimize(row.data());
@@ -251,9 +363,16 @@ int main(int argc, char **argv) {
     }
     std::vector<std::shared_ptr<CoverageImage>> coverageImages;
     for (const int32_t side : kCoverageSides) {
-        const auto image = coverageImage(side);
-        coverageImages.push_back(image);
-        const std::string suffix = "/" + imageName(image->thresholded);
+        coverageImages.push_back(coverageImage("strokes-aa", side, strokesCoverage(side)));
+        std::vector<uint8_t> text = textCoverage(side);
+        if (text.empty()) {
+            std::fprintf(stderr, "no text rows: cannot read %s\n", kTextFont);
+        } else {
+            coverageImages.push_back(coverageImage("text-aa", side, std::move(text)));
+        }
+    }
+    for (const auto &image : coverageImages) {
+        const std::string suffix = "/" + image->name + "/" + std::to_string(image->field.width);
         const auto add = [](const std::string &name, auto run) {
             benchmark::RegisterBenchmark(name.c_str(), run)
                 ->Unit(benchmark::kMicrosecond)
@@ -262,8 +381,10 @@ int main(int argc, char **argv) {
         };
         add("propagation_pair" + suffix,
             [image](benchmark::State &s) { propagationPair(s, image->thresholded); });
+        add("default_from_image" + suffix,
+            [image](benchmark::State &s) { defaultFromImage(s, image->thresholded); });
         add("coverage" + suffix, [image](benchmark::State &s) { coveragePass(s, *image); });
-        if (side == kDownsampleSide) {
+        if (image->field.width == kDownsampleSide) {
             add("coverage_downsample_" + std::to_string(kDownsampleFactor) + suffix,
                 [image](benchmark::State &s) { coverageDownsample(s, *image); });
         }
@@ -316,26 +437,31 @@ int main(int argc, char **argv) {
                 interleaved / floor);
         }
     }
-    std::printf("\nmedians: the coverage mode (prepare and every pixel's distance) / the default "
-                "mode's propagation pair of the same image thresholded at 128, at most 2\n");
+    std::printf(
+        "\nmedians: the coverage mode from the image (the coverage in, the planes prepared, "
+        "every pixel's distance) / the default mode from the same image thresholded at "
+        "128 (seeding, the pair, every pixel's distance), at most 2; and / the default "
+        "mode's propagation pair alone\n");
     for (const auto &image : coverageImages) {
-        const std::string name = imageName(image->thresholded);
+        const std::string name = image->name + "/" + std::to_string(image->field.width);
         const double pair = reporter.median("propagation_pair/" + name);
+        const double whole = reporter.median("default_from_image/" + name);
         const double coverage = reporter.median("coverage/" + name);
-        const double cells = double(image->planes.width) * image->planes.height;
-        if (pair > 0 && coverage > 0) {
-            std::printf("%-8s %4dx%-4d coverage %.2f ns/px / propagation pair %.2f ns/px = %.2f\n",
-                        image->thresholded.name.c_str(), image->planes.width, image->planes.height,
-                        coverage * 1e3 / cells, pair * 1e3 / cells, coverage / pair);
+        const double cells = double(image->field.width) * image->field.height;
+        if (pair > 0 && whole > 0 && coverage > 0) {
+            std::printf("%-10s %4dx%-4d coverage %.2f ns/px / default %.2f ns/px = %.2f   / pair "
+                        "%.2f ns/px = %.2f\n",
+                        image->name.c_str(), image->field.width, image->field.height,
+                        coverage * 1e3 / cells, whole * 1e3 / cells, coverage / whole,
+                        pair * 1e3 / cells, coverage / pair);
         }
         const double down = reporter.median("coverage_downsample_" +
                                             std::to_string(kDownsampleFactor) + "/" + name);
-        if (pair > 0 && down > 0) {
-            std::printf("%-8s %4dx%-4d --downsample %d to %dx%d %.2f ns/px / propagation pair = "
-                        "%.2f\n",
-                        image->thresholded.name.c_str(), image->planes.width, image->planes.height,
-                        kDownsampleFactor, image->planes.width / kDownsampleFactor,
-                        image->planes.height / kDownsampleFactor, down * 1e3 / cells, down / pair);
+        if (whole > 0 && down > 0) {
+            std::printf("%-10s %4dx%-4d --downsample %d to %dx%d %.2f ns/px / default = %.2f\n",
+                        image->name.c_str(), image->field.width, image->field.height,
+                        kDownsampleFactor, image->field.width / kDownsampleFactor,
+                        image->field.height / kDownsampleFactor, down * 1e3 / cells, down / whole);
         }
     }
     benchmark::Shutdown();
