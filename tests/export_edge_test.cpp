@@ -4,6 +4,8 @@
 // with D the centre distance to the other class (the plain propagation's, or the brute-force
 // search's with --exact); a block's value is that field at its centre over N; a grey level is
 // 127.5 + 127.5 d / S (or 128 + S d) rounded half up and held to 0..255.
+#include "coverage_fields.h"
+#include "edge_rows.h"
 #include "export_fixtures.h"
 #include "png_writer.h"
 #include "read_back_png.h"
@@ -17,6 +19,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace sdf {
@@ -289,6 +292,78 @@ TEST(ExportEdge, CoverageFindsAStraightEdgeBetweenPixelCentres) {
             EXPECT_NEAR(field[static_cast<size_t>(y) * 12 + static_cast<size_t>(x)],
                         edge - (x + 0.5), 0.02)
                 << "(" << x << ", " << y << ")";
+        }
+    }
+}
+
+// A ring's coverage, 8x8 samples a pixel, about (cx, cy): far from it the seeds are edge pixels.
+std::vector<uint8_t> ringCoverage(int32_t width, int32_t height, double cx, double cy, double inner,
+                                  double outer) {
+    std::vector<uint8_t> coverage(static_cast<size_t>(width) * static_cast<size_t>(height));
+    constexpr int32_t kSamples = 8;
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            int32_t count = 0;
+            for (int32_t j = 0; j < kSamples; ++j) {
+                for (int32_t i = 0; i < kSamples; ++i) {
+                    const double r =
+                        std::hypot(x + (i + 0.5) / kSamples - cx, y + (j + 0.5) / kSamples - cy);
+                    count += r >= inner && r <= outer ? 1 : 0;
+                }
+            }
+            coverage[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
+                static_cast<uint8_t>((255 * count + 32) / (kSamples * kSamples));
+        }
+    }
+    return coverage;
+}
+
+// The rows sdf-export writes, in process: every grey and distance row is its pixels' values one
+// at a time, with the rows of a strip filled in turn on each of two threads, as the PNG writer's
+// workers fill them, and for images prepared in turn in one field's planes, which each thread's
+// rows must measure afresh.
+TEST(ExportEdge, RowsAreTheirPixelsOneAtATimeOnEveryThread) {
+    const struct {
+        double cx;
+        double cy;
+    } rings[] = {{41.3, 30.6}, {41.6, 30.2}, {12.5, 50.5}};
+    CoverageFields fields = {};
+    Error error;
+    ASSERT_TRUE(allocateCoverageFields(90, 70, CoverageForm::propagated, fields, error));
+    for (const auto &r : rings) {
+        const std::vector<uint8_t> coverage = ringCoverage(90, 70, r.cx, r.cy, 7, 19);
+        ASSERT_TRUE(fitCoverageField(90, 70, CoverageForm::propagated, fields.field));
+        for (int32_t y = 0; y < 70; ++y) {
+            std::copy_n(coverage.begin() + static_cast<std::ptrdiff_t>(y) * 90, 90,
+                        coverageRow(fields.field, y));
+        }
+        prepareCoverageFields(fields, 1);
+        const EdgeOutput edge = {coveragePlanesOf(fields.field), ImageClasses::both, 1, {3.0, 0}};
+        const ImageRows grey = edgeGreyRows(edge);
+        const ImageRows distances = edgeDistanceRows(edge);
+        std::vector<uint8_t> levels(static_cast<size_t>(90) * 70);
+        std::vector<float> values(static_cast<size_t>(90) * 70);
+        // Strips of 16 rows, alternately on the two threads.
+        const auto fillStrips = [&](int32_t parity) {
+            for (int32_t y = 0; y < 70; ++y) {
+                if ((y / 16) % 2 == parity) {
+                    grey.fill(grey.context, y, &levels[static_cast<size_t>(y) * 90]);
+                    distances.fill(distances.context, y, &values[static_cast<size_t>(y) * 90]);
+                }
+            }
+        };
+        std::thread other(fillStrips, 1);
+        fillStrips(0);
+        other.join();
+        for (int32_t y = 0; y < 70; ++y) {
+            for (int32_t x = 0; x < 90; ++x) {
+                const float d = edgeDistanceAt(edge, x, y);
+                ASSERT_EQ(values[static_cast<size_t>(y) * 90 + static_cast<size_t>(x)], d)
+                    << "ring at " << r.cx << ", " << r.cy << ": (" << x << ", " << y << ")";
+                ASSERT_EQ(levels[static_cast<size_t>(y) * 90 + static_cast<size_t>(x)],
+                          edgeGrey(d, edge.grey))
+                    << "ring at " << r.cx << ", " << r.cy << ": (" << x << ", " << y << ")";
+            }
         }
     }
 }

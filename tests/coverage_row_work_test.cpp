@@ -1,0 +1,194 @@
+// The propagated form's rows with a row work, which keeps the seeds' pieces from one row to the
+// next, against the rows without one and the pixels one at a time: in every order of the rows,
+// on images wider than the work's entries, and on planes prepared again at the same place with
+// other pieces, which must not be measured with what the work kept of the first ones.
+#include "coverage_field.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace sdf;
+
+namespace {
+
+struct Image {
+    std::string name;
+    int32_t width;
+    int32_t height;
+    std::vector<uint8_t> values; // row by row
+};
+
+// A ring between radii inner and outer about (cx, cy), each pixel's coverage counted on 16x16
+// sub-pixel samples: far from its outline the seeds are edge pixels whose neighbours' pieces
+// are measured.
+Image ring(const std::string &name, int32_t width, int32_t height, double cx, double cy,
+           double inner, double outer) {
+    Image image{name, width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height)};
+    constexpr int32_t kSamples = 16;
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            int32_t count = 0;
+            for (int32_t j = 0; j < kSamples; ++j) {
+                for (int32_t i = 0; i < kSamples; ++i) {
+                    const double r =
+                        std::hypot(x + (i + 0.5) / kSamples - cx, y + (j + 0.5) / kSamples - cy);
+                    count += r >= inner && r <= outer ? 1 : 0;
+                }
+            }
+            image.values[static_cast<size_t>(y) * width + x] =
+                static_cast<uint8_t>(std::lround(255.0 * count / (kSamples * kSamples)));
+        }
+    }
+    return image;
+}
+
+// Mostly full or empty in runs, with a few edge pixels: far seeds everywhere.
+Image sparse(const std::string &name, int32_t width, int32_t height, uint32_t seed) {
+    std::mt19937 random(seed);
+    Image image{name, width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height)};
+    uint8_t run = 0;
+    for (uint8_t &value : image.values) {
+        const uint32_t pick = random() % 100;
+        run = pick < 3 ? static_cast<uint8_t>(255 - run) : run;
+        value = pick >= 3 && pick < 5 ? static_cast<uint8_t>(1 + random() % 254) : run;
+    }
+    return image;
+}
+
+std::vector<Image> images() {
+    return {
+        ring("ring 8 to 20 in 50x45", 50, 45, 24.3, 22.6, 8, 20),
+        ring("disc of radius 30 in 70x66", 70, 66, 35.2, 32.9, 0, 30),
+        // Wider than the work's entries: seeds of one row share entries.
+        sparse("sparse 1500x24", 1500, 24, 11),
+        ring("ring in 1300x30", 1300, 30, 650.4, 14.7, 6, 13.5),
+        sparse("sparse 1x60", 1, 60, 12),
+        sparse("sparse 70x3", 70, 3, 13),
+    };
+}
+
+CoverageField fieldOf(const Image &image) {
+    CoverageField field;
+    EXPECT_TRUE(allocateCoverageField(image.width, image.height, CoverageForm::propagated, field));
+    std::copy(image.values.begin(), image.values.end(), field.coverage.get());
+    prepareCoverageField(field);
+    return field;
+}
+
+// Every row without a work, as the pixels one at a time give them.
+std::vector<float> rowsWithout(const CoverageField &field) {
+    const CoveragePlanes planes = coveragePlanesOf(field);
+    std::vector<float> distances(static_cast<size_t>(field.width) * field.height);
+    for (int32_t y = 0; y < field.height; ++y) {
+        float *row = &distances[static_cast<size_t>(y) * field.width];
+        coverageDistanceRow(planes, y, row);
+        for (int32_t x = 0; x < field.width; ++x) {
+            EXPECT_EQ(coverageDistanceAt(planes, x, y), row[x]) << x << ", " << y;
+        }
+    }
+    return distances;
+}
+
+// The rows in the given order with one work.
+std::vector<float> rowsWith(const CoverageField &field, const std::vector<int32_t> &order,
+                            CoverageRowWork &work) {
+    const CoveragePlanes planes = coveragePlanesOf(field);
+    std::vector<float> distances(static_cast<size_t>(field.width) * field.height);
+    for (const int32_t y : order) {
+        coverageDistanceRow(planes, y, &distances[static_cast<size_t>(y) * field.width], work);
+    }
+    return distances;
+}
+
+// Bit for bit, with the first pixel that differs.
+void expectSame(const std::vector<float> &expected, const std::vector<float> &actual, int32_t width,
+                const std::string &what) {
+    ASSERT_EQ(expected.size(), actual.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_EQ(0, std::memcmp(&expected[i], &actual[i], sizeof(float)))
+            << what << " at (" << i % width << ", " << i / width << "): " << expected[i]
+            << " against " << actual[i];
+    }
+}
+
+} // namespace
+
+TEST(CoverageRowWork, RowsInAnyOrderAreTheRowsWithoutAWork) {
+    std::mt19937 random(5);
+    for (const Image &image : images()) {
+        const CoverageField field = fieldOf(image);
+        const std::vector<float> expected = rowsWithout(field);
+        std::vector<int32_t> order(static_cast<size_t>(image.height));
+        std::iota(order.begin(), order.end(), 0);
+        std::vector<int32_t> reversed(order.rbegin(), order.rend());
+        std::vector<int32_t> shuffled = order;
+        std::shuffle(shuffled.begin(), shuffled.end(), random);
+        CoverageRowWork work;
+        ASSERT_TRUE(allocateCoverageRowWork(work));
+        // One work through all three orders: what it keeps from one pass serves the next.
+        expectSame(expected, rowsWith(field, order, work), image.width, image.name + ", in order");
+        expectSame(expected, rowsWith(field, reversed, work), image.width,
+                   image.name + ", bottom up");
+        expectSame(expected, rowsWith(field, shuffled, work), image.width,
+                   image.name + ", shuffled");
+    }
+}
+
+// The same field filled with another coverage and prepared again keeps its planes at the same
+// place: a work that measured the first must measure the second afresh. The second ring has its
+// edge pixels where the first has them, with other coverages, so the same seeds have other
+// pieces; the third image is smaller, its rows shorter than the entries the work used.
+TEST(CoverageRowWork, AWorkMeasuresPlanesPreparedAgainAtTheSamePlaceAfresh) {
+    const Image first = ring("ring", 60, 52, 29.5, 25.5, 9, 21);
+    const Image second = ring("ring moved by a third of a pixel", 60, 52, 29.83, 25.2, 9, 21);
+    const Image third = sparse("sparse", 40, 30, 21);
+    CoverageField field;
+    ASSERT_TRUE(fitCoverageField(first.width, first.height, CoverageForm::propagated, field));
+    CoverageRowWork work;
+    ASSERT_TRUE(allocateCoverageRowWork(work));
+    for (const Image *image : {&first, &second, &third, &first}) {
+        const EdgePiece *before = field.pieces.get();
+        ASSERT_TRUE(fitCoverageField(image->width, image->height, CoverageForm::propagated, field));
+        ASSERT_EQ(before, field.pieces.get()) << "the planes are not kept in place";
+        std::copy(image->values.begin(), image->values.end(), field.coverage.get());
+        prepareCoverageField(field);
+        std::vector<int32_t> order(static_cast<size_t>(image->height));
+        std::iota(order.begin(), order.end(), 0);
+        const CoverageField fresh = fieldOf(*image);
+        expectSame(rowsWithout(fresh), rowsWith(field, order, work), image->width, image->name);
+    }
+}
+
+// Both fields completed together on one thread are the two completed one after the other.
+TEST(CoverageRowWork, BothFieldsTogetherAreEachCompletedAlone) {
+    for (const Image &image : images()) {
+        CoverageField together;
+        CoverageField alone;
+        ASSERT_TRUE(
+            allocateCoverageField(image.width, image.height, CoverageForm::propagated, together));
+        ASSERT_TRUE(
+            allocateCoverageField(image.width, image.height, CoverageForm::propagated, alone));
+        std::copy(image.values.begin(), image.values.end(), together.coverage.get());
+        std::copy(image.values.begin(), image.values.end(), alone.coverage.get());
+        seedCoverageField(together);
+        completeBothFields(together);
+        seedCoverageField(alone);
+        completeTowardsDark(alone);
+        completeTowardsBright(alone);
+        const size_t cells = image.values.size();
+        for (size_t i = 0; i < cells; ++i) {
+            ASSERT_EQ(alone.towardsDark[i].offsetX, together.towardsDark[i].offsetX) << i;
+            ASSERT_EQ(alone.towardsDark[i].offsetY, together.towardsDark[i].offsetY) << i;
+            ASSERT_EQ(alone.towardsBright[i].offsetX, together.towardsBright[i].offsetX) << i;
+            ASSERT_EQ(alone.towardsBright[i].offsetY, together.towardsBright[i].offsetY) << i;
+        }
+    }
+}
