@@ -11,6 +11,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__) && !defined(FIELD_SCALAR)
+#include <emmintrin.h>
+#endif
+
 namespace sdf {
 
 namespace {
@@ -287,33 +291,120 @@ float nearPiecesSquared(const Context &c, int32_t x, int32_t y) {
 // roots at once, instead of one square root's latency after another's.
 constexpr int32_t kChunk = 64;
 
-// The words of one row's flags that a chunk's window spans.
-constexpr int32_t kWindowWords = (kChunk + 2 * kNearReach + 7) / 8;
+// A chunk's window: the rows within kNearReach of its row and the columns within kNearReach of
+// its pixels, as bits by column from the window's first column (bit j of a row: column
+// first + j, in word j / 64), for the empty, the full and the edge pixels. Rows outside the
+// image have none.
+constexpr int32_t kWindowRows = 2 * kNearReach + 1;
+
+struct WindowBits {
+    int32_t first; // the window's first column in the image
+    int32_t span;  // its columns in the image, at most 128
+    uint64_t empty[kWindowRows][2];
+    uint64_t full[kWindowRows][2];
+    uint64_t edge[kWindowRows][2];
+    bool rowInImage[kWindowRows];
+};
+
+// The bits 0..count - 1 set, count at most 64 (none for count <= 0).
+inline uint64_t lowBits(int32_t count) {
+    return count >= 64  ? ~uint64_t{0}
+           : count <= 0 ? 0
+                        : (uint64_t{1} << static_cast<uint32_t>(count)) - 1;
+}
+
+// The bits of span (at most 128) pixels from row: which are 0 and which are 255.
+inline void classBitsOf(const uint8_t *row, int32_t span, uint64_t (&empty)[2],
+                        uint64_t (&full)[2]) {
+    empty[0] = empty[1] = 0;
+    full[0] = full[1] = 0;
+    int32_t j = 0;
+#if defined(__SSE2__) && !defined(FIELD_SCALAR)
+    // Sixteen pixels a step: a comparison of bytes and its sign bits.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ones = _mm_set1_epi8(static_cast<char>(-1));
+    for (; j + 16 <= span; j += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + j));
+        const auto e = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
+        const auto f = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, ones)));
+        empty[j >> 6] |= uint64_t{e} << static_cast<uint32_t>(j & 63);
+        full[j >> 6] |= uint64_t{f} << static_cast<uint32_t>(j & 63);
+    }
+#endif
+    for (; j < span; ++j) {
+        empty[j >> 6] |= uint64_t{row[j] == 0 ? 1U : 0U} << static_cast<uint32_t>(j & 63);
+        full[j >> 6] |= uint64_t{row[j] == 255 ? 1U : 0U} << static_cast<uint32_t>(j & 63);
+    }
+}
+
+// The window of pixels start..start + count - 1 of row y.
+WindowBits windowBitsOf(const Context &c, int32_t y, int32_t start, int32_t count) {
+    WindowBits bits;
+    bits.first = std::max(0, start - kNearReach);
+    bits.span = std::min(c.width, start + count + kNearReach) - bits.first;
+    const uint64_t all[2] = {lowBits(bits.span), lowBits(bits.span - 64)};
+    for (int32_t w = 0; w < kWindowRows; ++w) {
+        const int32_t r = y + w - kNearReach;
+        bits.rowInImage[w] = static_cast<uint32_t>(r) < static_cast<uint32_t>(c.height);
+        if (!bits.rowInImage[w]) {
+            for (int32_t h = 0; h < 2; ++h) {
+                bits.empty[w][h] = bits.full[w][h] = bits.edge[w][h] = 0;
+            }
+            continue;
+        }
+        classBitsOf(c.coverage + indexOf(c.width, bits.first, r), bits.span, bits.empty[w],
+                    bits.full[w]);
+        for (int32_t h = 0; h < 2; ++h) {
+            bits.edge[w][h] = all[h] & ~(bits.empty[w][h] | bits.full[w][h]);
+        }
+    }
+    return bits;
+}
+
+// Whether every pixel of the window is the chunk's first pixel's value, full or empty: none of
+// its pixels is then near an edge pixel or a pixel of the other class.
+bool uniformWindow(const Context &c, const WindowBits &bits, int32_t y, int32_t start) {
+    const uint8_t value = c.coverage[indexOf(c.width, start, y)];
+    if (isEdge(value)) {
+        return false;
+    }
+    const uint64_t all[2] = {lowBits(bits.span), lowBits(bits.span - 64)};
+    for (int32_t w = 0; w < kWindowRows; ++w) {
+        const uint64_t *same = value == 0 ? bits.empty[w] : bits.full[w];
+        if (bits.rowInImage[w] && (same[0] != all[0] || same[1] != all[1])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Bits shift..shift + 63 of a row's two words (bits below 0 are 0), shift in -63..64.
+inline uint64_t bitsFrom(const uint64_t (&words)[2], int32_t shift) {
+    if (shift < 0) {
+        return words[0] << static_cast<uint32_t>(-shift);
+    }
+    if (shift == 0) {
+        return words[0];
+    }
+    if (shift == 64) {
+        return words[1];
+    }
+    return words[0] >> static_cast<uint32_t>(shift) | words[1] << static_cast<uint32_t>(64 - shift);
+}
 
 // nearPiecesSquared for pixels start..start + count - 1 of row y: each edge pixel of the rows
 // around them gives its piece's squared distance to the pixels within kNearReach.
-void nearPiecesOfChunk(const Context &c, int32_t y, int32_t start, int32_t count,
-                       float *nearSquared) {
+void nearPiecesOfChunk(const Context &c, const WindowBits &bits, int32_t y, int32_t start,
+                       int32_t count, float *nearSquared) {
     std::fill(nearSquared, nearSquared + count, std::numeric_limits<float>::infinity());
-    const int32_t first = std::max(0, start - kNearReach);
-    const int32_t last = std::min(c.width - 1, start + count - 1 + kNearReach);
-    for (int32_t r = std::max(0, y - kNearReach); r <= std::min(c.height - 1, y + kNearReach);
-         ++r) {
-        const std::size_t rowStart = indexOf(c.width, 0, r);
-        const uint8_t *row = c.coverage + rowStart;
+    for (int32_t w = 0; w < kWindowRows; ++w) {
+        const int32_t r = y + w - kNearReach;
+        const std::size_t rowStart = bits.rowInImage[w] ? indexOf(c.width, 0, r) : 0;
         const auto ry = static_cast<float>(y - r);
-        // A byte per pixel, 1 for an edge pixel, in one loop the compiler vectorises; then the
-        // edge pixels found eight at a time, in order, from the lowest set bit of each word.
-        uint8_t flags[kWindowWords * 8] = {};
-        const int32_t span = last - first + 1;
-        for (int32_t k = 0; k < span; ++k) {
-            flags[k] = static_cast<uint8_t>(static_cast<uint8_t>(row[first + k] - 1) < 254);
-        }
-        for (int32_t base = 0; base < span; base += 8) {
-            uint64_t word = 0;
-            std::memcpy(&word, flags + base, sizeof word);
-            for (; word != 0; word &= word - 1) {
-                const int32_t cx = first + base + (__builtin_ctzll(word) >> 3);
+        // The edge pixels in order, from the lowest set bit of each word of the row's bits.
+        for (int32_t half = 0; half < 2; ++half) {
+            for (uint64_t word = bits.edge[w][half]; word != 0; word &= word - 1) {
+                const int32_t cx = bits.first + 64 * half + __builtin_ctzll(word);
                 const PieceLine line =
                     unpackPiece(c.pieces[rowStart + static_cast<std::size_t>(cx)]);
                 if (cx - kNearReach >= start && cx + kNearReach < start + count) {
@@ -336,26 +427,6 @@ void nearPiecesOfChunk(const Context &c, int32_t y, int32_t start, int32_t count
             }
         }
     }
-}
-
-// Whether the pixels within kNearReach of pixels start..start + count - 1 of row y are all full
-// or all empty: none of them is then near an edge pixel or a pixel of the other class.
-bool uniformAround(const Context &c, int32_t y, int32_t start, int32_t count) {
-    const int32_t first = std::max(0, start - kNearReach);
-    const int32_t end = std::min(c.width, start + count + kNearReach);
-    const uint8_t value = c.coverage[indexOf(c.width, start, y)];
-    if (isEdge(value)) {
-        return false;
-    }
-    uint8_t differs = 0;
-    for (int32_t r = std::max(0, y - kNearReach); r <= std::min(c.height - 1, y + kNearReach);
-         ++r) {
-        const uint8_t *row = c.coverage + indexOf(c.width, 0, r);
-        for (int32_t x = first; x < end; ++x) {
-            differs |= static_cast<uint8_t>(row[x] ^ value);
-        }
-    }
-    return differs == 0;
 }
 
 // A pixel of the other class within kNearReach in both directions is a disc at one of five
@@ -416,25 +487,36 @@ float nearDiscAt(const Context &c, const NearDiscs &discs, int32_t x, int32_t y)
     return discOfRank(discs, best);
 }
 
-// The ranks of nearDiscAt for pixels start..start + count - 1 of row y, a byte per pixel so that
-// the compiler takes many pixels in one vector operation.
-void nearDiscsOfChunk(const Context &c, const NearDiscs &discs, int32_t y, int32_t start,
-                      int32_t count, uint8_t *ranks) {
+// The ranks of nearDiscAt for the full and empty pixels start..start + count - 1 of row y, a
+// byte per pixel (an edge pixel's is not used): for each offset, the pixels whose pixel at that
+// offset is of the other class, as bits, gathered by rank; then each pixel the lowest rank.
+void nearDiscsOfChunk(const NearDiscs &discs, const WindowBits &bits, int32_t start, int32_t count,
+                      uint8_t *ranks) {
     std::fill(ranks, ranks + count, kNoDisc);
-    const uint8_t *own = c.coverage + indexOf(c.width, start, y);
-    for (int32_t dy = -kNearReach; dy <= kNearReach; ++dy) {
-        if (static_cast<uint32_t>(y + dy) >= static_cast<uint32_t>(c.height)) {
-            continue;
-        }
-        const uint8_t *row = c.coverage + indexOf(c.width, 0, y + dy) + start;
+    // Bit k: pixel start + k, from the window's bits of the chunk's own row.
+    const int32_t own = start - bits.first;
+    const uint64_t ownFull = bitsFrom(bits.full[kNearReach], own);
+    const uint64_t ownEmpty = bitsFrom(bits.empty[kNearReach], own);
+    if ((ownFull | ownEmpty) == 0) {
+        return;
+    }
+    uint64_t byRank[kDiscRanks] = {};
+    for (int32_t w = 0; w < kWindowRows; ++w) {
         for (int32_t dx = -kNearReach; dx <= kNearReach; ++dx) {
-            const uint8_t rank = discs.rank[dy + kNearReach][dx + kNearReach];
-            const int32_t first = std::max(0, -dx - start);
-            const int32_t last = std::min(count, c.width - dx - start);
-            for (int32_t k = first; k < last; ++k) {
-                const auto other = static_cast<uint8_t>(own[k] ^ row[k + dx]);
-                ranks[k] = std::min(ranks[k], other == 255 ? rank : kNoDisc);
+            // The pixel at offset dx of pixel start + k is bit k + own + dx of the row; beyond
+            // the image's columns the bits are 0.
+            const uint64_t empty = bitsFrom(bits.empty[w], own + dx);
+            const uint64_t full = bitsFrom(bits.full[w], own + dx);
+            const uint8_t rank = discs.rank[w][dx + kNearReach];
+            if (rank != kNoDisc) {
+                byRank[rank] |= (ownFull & empty) | (ownEmpty & full);
             }
+        }
+    }
+    const uint64_t inChunk = lowBits(count);
+    for (int32_t rank = kDiscRanks - 1; rank >= 0; --rank) {
+        for (uint64_t word = byRank[rank] & inChunk; word != 0; word &= word - 1) {
+            ranks[__builtin_ctzll(word)] = static_cast<uint8_t>(rank);
         }
     }
 }
@@ -791,12 +873,13 @@ void propagatedRow(const Context &c, int32_t y, float *row, SeedCache &cache) {
         const int32_t count = std::min(kChunk, c.width - start);
         // The near pieces' squared distances go to the row itself before the distances replace
         // them; a chunk far from the outline and from the other class has none.
-        if (uniformAround(c, y, start, count)) {
+        const WindowBits bits = windowBitsOf(c, y, start, count);
+        if (uniformWindow(c, bits, y, start)) {
             std::fill(row + start, row + start + count, std::numeric_limits<float>::infinity());
             std::fill(ranks, ranks + count, kNoDisc);
         } else {
-            nearPiecesOfChunk(c, y, start, count, row + start);
-            nearDiscsOfChunk(c, discs, y, start, count, ranks);
+            nearPiecesOfChunk(c, bits, y, start, count, row + start);
+            nearDiscsOfChunk(discs, bits, start, count, ranks);
         }
         for (int32_t k = 0; k < count; ++k) {
             nearDisc[k] = discOfRank(discs, ranks[k]);
@@ -806,10 +889,10 @@ void propagatedRow(const Context &c, int32_t y, float *row, SeedCache &cache) {
     }
 }
 
-// The entries a work uses for an image of this width: about one per column, at most all.
+// The entries a work uses for an image of this width: about two per column, at most all.
 int32_t seedShiftFor(int32_t width) {
     int32_t shift = 0;
-    while (shift < kSeedEntriesShift && (int32_t{1} << shift) < width) {
+    while (shift < kSeedEntriesShift && (int32_t{1} << shift) < 2 * width) {
         ++shift;
     }
     return shift;

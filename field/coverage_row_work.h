@@ -33,7 +33,7 @@ struct SeedPieces {
 constexpr std::size_t kNoSeedPieces = ~std::size_t{0};
 
 /// The most entries a row work holds, a power of two (a few hundred KiB).
-constexpr int32_t kSeedEntriesShift = 10;
+constexpr int32_t kSeedEntriesShift = 11;
 
 /// The entries by seed, each seed in one entry chosen by its index, for the planes of one
 /// preparation (their generation; 0 for none yet). A work belongs to one thread.
