@@ -691,18 +691,16 @@ __attribute__((always_inline)) inline void setPending(const Context &c, int32_t 
         return;
     }
     // Farther out, the seed's piece and those of the edge pixels around the seed: the nearest
-    // centre's piece is not always the nearest piece, but one of its neighbours' mostly is.
+    // centre's piece is not always the nearest piece, but one of its neighbours' mostly is. A
+    // seed within kNearReach - 1 lies in the near window, which measured its piece already, as
+    // this would (the same arithmetic on the same offsets).
     const int32_t ox = x - ownX;
     const int32_t oy = y - ownY;
-    float best = 0.0F;
     if (std::max(std::abs(ox), std::abs(oy)) > kNearReach - 1) {
         const SeedPieces &pieces = seedPiecesOf(c, cache, ownIndex, ownX, ownY);
-        best = nearestSeedPiece(pieces, static_cast<float>(ox), static_cast<float>(oy));
-    } else {
-        best = squaredDistanceToPiece(c.pieces[ownIndex], static_cast<float>(ox),
-                                      static_cast<float>(oy));
+        nearSquared = std::min(
+            nearSquared, nearestSeedPiece(pieces, static_cast<float>(ox), static_cast<float>(oy)));
     }
-    nearSquared = std::min(nearSquared, best);
     p.disc[k] = c.none;
     p.sign[k] = sign;
 }
