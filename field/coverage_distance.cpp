@@ -166,11 +166,14 @@ Context contextOf(const CoveragePlanes &planes) {
 
 // An edge pixel's own signed distance: from its centre to its piece's line, on the side its
 // coverage says (more than half covered: the centre is bright).
-inline float ownDistance(EdgePiece piece, uint8_t value) {
-    const PieceLine line = unpackPiece(piece);
+inline float ownDistanceOf(const PieceLine &line, uint8_t value) {
     const float unsignedDistance =
         std::fabs(line.middleX * line.directionY - line.middleY * line.directionX);
     return value >= 128 ? unsignedDistance : -unsignedDistance;
+}
+
+inline float ownDistance(EdgePiece piece, uint8_t value) {
+    return ownDistanceOf(unpackPiece(piece), value);
 }
 
 // The squared distance from pixel (x, y), which is not an edge pixel, to the nearest piece of the
@@ -392,21 +395,31 @@ inline uint64_t bitsFrom(const uint64_t (&words)[2], int32_t shift) {
     return words[0] >> static_cast<uint32_t>(shift) | words[1] << static_cast<uint32_t>(64 - shift);
 }
 
+// The unpacked pieces of the rows of a row's window, where the row work holds them (the pieces
+// of row y + w - kNearReach by column, edge pixels only), or null where they are unpacked from
+// the planes.
+struct WindowLines {
+    const PieceLine *rows[kWindowRows];
+};
+
 // nearPiecesSquared for pixels start..start + count - 1 of row y: each edge pixel of the rows
 // around them gives its piece's squared distance to the pixels within kNearReach.
-void nearPiecesOfChunk(const Context &c, const WindowBits &bits, int32_t y, int32_t start,
-                       int32_t count, float *nearSquared) {
+void nearPiecesOfChunk(const Context &c, const WindowBits &bits, const WindowLines &lines,
+                       int32_t y, int32_t start, int32_t count, float *nearSquared) {
     std::fill(nearSquared, nearSquared + count, std::numeric_limits<float>::infinity());
     for (int32_t w = 0; w < kWindowRows; ++w) {
         const int32_t r = y + w - kNearReach;
         const std::size_t rowStart = bits.rowInImage[w] ? indexOf(c.width, 0, r) : 0;
         const auto ry = static_cast<float>(y - r);
+        const PieceLine *unpacked = lines.rows[w];
         // The edge pixels in order, from the lowest set bit of each word of the row's bits.
         for (int32_t half = 0; half < 2; ++half) {
             for (uint64_t word = bits.edge[w][half]; word != 0; word &= word - 1) {
                 const int32_t cx = bits.first + 64 * half + __builtin_ctzll(word);
                 const PieceLine line =
-                    unpackPiece(c.pieces[rowStart + static_cast<std::size_t>(cx)]);
+                    unpacked != nullptr
+                        ? unpacked[cx]
+                        : unpackPiece(c.pieces[rowStart + static_cast<std::size_t>(cx)]);
                 if (cx - kNearReach >= start && cx + kNearReach < start + count) {
                     // All five pixels in the chunk: one loop the compiler vectorises.
                     constexpr int32_t kAcross = 2 * kNearReach + 1;
@@ -665,11 +678,15 @@ inline void setWithoutPiece(Pending &p, int32_t k, float disc, float sign) {
 // candidate of the seed that the propagation reached, a disc or a piece.
 __attribute__((always_inline)) inline void setPending(const Context &c, int32_t x, int32_t y,
                                                       Pending &p, int32_t k, float &nearSquared,
-                                                      float &nearDisc, SeedCache &cache) {
+                                                      float &nearDisc, SeedCache &cache,
+                                                      const PieceLine *ownLines) {
     const std::size_t i = indexOf(c.width, x, y);
     const uint8_t value = c.coverage[i];
     if (isEdge(value)) {
-        setWithoutPiece(p, k, ownDistance(c.pieces[i], value), 1.0F);
+        setWithoutPiece(p, k,
+                        ownLines != nullptr ? ownDistanceOf(ownLines[x], value)
+                                            : ownDistance(c.pieces[i], value),
+                        1.0F);
         nearSquared = std::numeric_limits<float>::infinity();
         nearDisc = std::numeric_limits<float>::infinity();
         return;
@@ -724,7 +741,7 @@ float propagatedDistanceAt(const Context &c, int32_t x, int32_t y) {
     SeedPieces seedPieces;
     clearSeedPieces(c, seedPieces);
     SeedCache cache = {&seedPieces, &seedPieces, 0};
-    setPending(c, x, y, pending, 0, nearSquared, nearDisc, cache);
+    setPending(c, x, y, pending, 0, nearSquared, nearDisc, cache, nullptr);
     return evaluateOne(pending, 0, nearSquared, nearDisc);
 }
 
@@ -862,7 +879,8 @@ float coverageDistanceBetween(const CoveragePlanes &planes, double px, double py
 namespace {
 
 // The propagated form's row y into row, the seeds' pieces kept in cache.
-void propagatedRow(const Context &c, int32_t y, float *row, SeedCache &cache) {
+void propagatedRow(const Context &c, int32_t y, float *row, SeedCache &cache,
+                   const WindowLines &lines) {
     const NearDiscs discs = nearDiscs();
     Pending pending;
     uint8_t ranks[kChunk];
@@ -876,12 +894,13 @@ void propagatedRow(const Context &c, int32_t y, float *row, SeedCache &cache) {
             std::fill(row + start, row + start + count, std::numeric_limits<float>::infinity());
             std::fill(ranks, ranks + count, kNoDisc);
         } else {
-            nearPiecesOfChunk(c, bits, y, start, count, row + start);
+            nearPiecesOfChunk(c, bits, lines, y, start, count, row + start);
             nearDiscsOfChunk(discs, bits, start, count, ranks);
         }
         for (int32_t k = 0; k < count; ++k) {
             nearDisc[k] = discOfRank(discs, ranks[k]);
-            setPending(c, start + k, y, pending, k, row[start + k], nearDisc[k], cache);
+            setPending(c, start + k, y, pending, k, row[start + k], nearDisc[k], cache,
+                       lines.rows[kNearReach]);
         }
         evaluatePending(pending, count, row + start, nearDisc, row + start);
     }
@@ -894,6 +913,50 @@ int32_t seedShiftFor(int32_t width) {
         ++shift;
     }
     return shift;
+}
+
+// Unpacks the pieces of row r's edge pixels into lines, by column.
+void unpackRow(const Context &c, int32_t r, PieceLine *lines) {
+    const std::size_t rowStart = indexOf(c.width, 0, r);
+    for (int32_t x0 = 0; x0 < c.width; x0 += 64) {
+        const int32_t span = std::min(64, c.width - x0);
+        uint64_t empty[2];
+        uint64_t full[2];
+        classBitsOf(c.coverage + rowStart + static_cast<std::size_t>(x0), span, empty, full);
+        for (uint64_t word = lowBits(span) & ~(empty[0] | full[0]); word != 0; word &= word - 1) {
+            const int32_t x = x0 + __builtin_ctzll(word);
+            lines[x] = unpackPiece(c.pieces[rowStart + static_cast<std::size_t>(x)]);
+        }
+    }
+}
+
+// The window's rows of unpacked pieces for row y, from work, each row unpacked once while the
+// rows come in turn (a row is kept in slot row % kLineRows); none without the memory.
+WindowLines windowLinesOf(const Context &c, int32_t y, CoverageRowWork &work) {
+    WindowLines lines = {};
+    const auto width = static_cast<std::size_t>(c.width);
+    if (work.lineWidth < width) {
+        work.lines = allocateLarge<PieceLine>(width * kLineRows);
+        work.lineWidth = work.lines ? width : 0;
+        std::fill(work.lineRow, work.lineRow + kLineRows, -1);
+        if (!work.lines) {
+            return lines;
+        }
+    }
+    for (int32_t w = 0; w < kWindowRows; ++w) {
+        const int32_t r = y + w - kNearReach;
+        if (static_cast<uint32_t>(r) >= static_cast<uint32_t>(c.height)) {
+            continue;
+        }
+        const int32_t slot = r % kLineRows;
+        PieceLine *held = work.lines.get() + static_cast<std::size_t>(slot) * work.lineWidth;
+        if (work.lineRow[slot] != r) {
+            unpackRow(c, r, held);
+            work.lineRow[slot] = r;
+        }
+        lines.rows[w] = held;
+    }
+    return lines;
 }
 
 std::atomic<uint64_t> lastGeneration{0};
@@ -928,7 +991,7 @@ void coverageDistanceRow(const CoveragePlanes &planes, int32_t y, float *row,
     clearSeedPieces(c, single);
     if (!work.entries || planes.generation == 0) {
         SeedCache cache = {&single, &single, 0};
-        propagatedRow(c, y, row, cache);
+        propagatedRow(c, y, row, cache, {});
         return;
     }
     // Entries of other planes are cleared first: their far lanes hold another image's far.
@@ -939,9 +1002,10 @@ void coverageDistanceRow(const CoveragePlanes &planes, int32_t y, float *row,
         for (int32_t k = 0; k < (int32_t{1} << work.shift); ++k) {
             clearSeedPieces(c, work.entries[k]);
         }
+        std::fill(work.lineRow, work.lineRow + kLineRows, -1);
     }
     SeedCache cache = {&single, work.entries.get(), work.shift};
-    propagatedRow(c, y, row, cache);
+    propagatedRow(c, y, row, cache, windowLinesOf(c, y, work));
 }
 
 } // namespace sdf

@@ -4,6 +4,7 @@
 // fetched and unpacked again.
 #pragma once
 
+#include "edge_piece.h"
 #include "field_pair.h"
 
 #include <cstddef>
@@ -35,13 +36,22 @@ constexpr std::size_t kNoSeedPieces = ~std::size_t{0};
 /// The most entries a row work holds, a power of two (a few hundred KiB).
 constexpr int32_t kSeedEntriesShift = 11;
 
-/// The entries by seed, each seed in one entry chosen by its index, for the planes of one
-/// preparation (their generation; 0 for none yet). A work belongs to one thread.
+/// The rows of unpacked pieces a work holds: those within reach of a row's near window.
+constexpr int32_t kLineRows = 5;
+
+/// The entries by seed, each seed in one entry chosen by its index, and the pieces of the last
+/// rows unpacked, for the planes of one preparation (their generation; 0 for none yet). A work
+/// belongs to one thread.
 struct CoverageRowWork {
     uint64_t generation;
     const void *pieces; // the planes' pieces, with the generation
     int32_t shift;      // the entries in use: 1 << shift
     LargeArray<SeedPieces> entries;
+    /// kLineRows rows of lineWidth pieces; row r in slot r % kLineRows, lineRow[slot] = r (-1:
+    /// none). Only the edge pixels' columns are written.
+    LargeArray<PieceLine> lines;
+    std::size_t lineWidth;
+    int32_t lineRow[kLineRows];
 };
 
 } // namespace sdf
