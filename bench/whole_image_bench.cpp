@@ -448,12 +448,14 @@ int main(int argc, char **argv) {
         const double whole = reporter.median("default_from_image/" + name);
         const double coverage = reporter.median("coverage/" + name);
         const double cells = double(image->field.width) * image->field.height;
-        if (pair > 0 && whole > 0 && coverage > 0) {
-            std::printf("%-10s %4dx%-4d coverage %.2f ns/px / default %.2f ns/px = %.2f   / pair "
-                        "%.2f ns/px = %.2f\n",
+        if (whole > 0 && coverage > 0) {
+            std::printf("%-10s %4dx%-4d coverage %.2f ns/px / default %.2f ns/px = %.2f",
                         image->name.c_str(), image->field.width, image->field.height,
-                        coverage * 1e3 / cells, whole * 1e3 / cells, coverage / whole,
-                        pair * 1e3 / cells, coverage / pair);
+                        coverage * 1e3 / cells, whole * 1e3 / cells, coverage / whole);
+            if (pair > 0) {
+                std::printf("   / pair %.2f ns/px = %.2f", pair * 1e3 / cells, coverage / pair);
+            }
+            std::printf("\n");
         }
         const double down = reporter.median("coverage_downsample_" +
                                             std::to_string(kDownsampleFactor) + "/" + name);
