@@ -560,7 +560,8 @@ void clearSeedPieces(const Context &c, SeedPieces &pieces) {
 
 // Fills pieces for the edge pixel (sx, sy): its own piece first, then its edge neighbours',
 // the rest far away (only those that the previous seed used need to be placed again).
-void gatherSeedPieces(const Context &c, int32_t sx, int32_t sy, SeedPieces &pieces) {
+void gatherSeedPieces(const Context &c, const WindowLines &lines, int32_t y, int32_t sx, int32_t sy,
+                      SeedPieces &pieces) {
     pieces.seed = indexOf(c.width, sx, sy);
     int32_t k = 0;
     const auto add = [&](int32_t dx, int32_t dy, const PieceLine &line) {
@@ -573,7 +574,14 @@ void gatherSeedPieces(const Context &c, int32_t sx, int32_t sy, SeedPieces &piec
         pieces.half[k] = line.half;
         ++k;
     };
-    add(0, 0, unpackPiece(c.pieces[pieces.seed]));
+    // The piece of (px, py) from the window's rows of row y where they hold it.
+    const auto lineAt = [&c, &lines, y](int32_t px, int32_t py, std::size_t at) {
+        const int32_t w = py - y + kNearReach;
+        const PieceLine *held =
+            static_cast<uint32_t>(w) < static_cast<uint32_t>(kWindowRows) ? lines.rows[w] : nullptr;
+        return held != nullptr ? held[px] : unpackPiece(c.pieces[at]);
+    };
+    add(0, 0, lineAt(sx, sy, pieces.seed));
     if (sx > 0 && sy > 0 && sx < c.width - 1 && sy < c.height - 1) {
         // Inside the image every neighbour exists: no position to check.
         for (int32_t dy = -1; dy <= 1; ++dy) {
@@ -582,7 +590,7 @@ void gatherSeedPieces(const Context &c, int32_t sx, int32_t sy, SeedPieces &piec
                 const std::size_t at =
                     row + static_cast<std::size_t>(static_cast<std::ptrdiff_t>(dx));
                 if ((dx | dy) != 0 && isEdge(c.coverage[at])) {
-                    add(dx, dy, unpackPiece(c.pieces[at]));
+                    add(dx, dy, lineAt(sx + dx, sy + dy, at));
                 }
             }
         }
@@ -593,14 +601,14 @@ void gatherSeedPieces(const Context &c, int32_t sx, int32_t sy, SeedPieces &piec
     for (int32_t dy = -1; dy <= 1; ++dy) {
         for (int32_t dx = -1; dx <= 1; ++dx) {
             const int32_t x = sx + dx;
-            const int32_t y = sy + dy;
+            const int32_t py = sy + dy;
             if ((dx | dy) == 0 || static_cast<uint32_t>(x) >= static_cast<uint32_t>(c.width) ||
-                static_cast<uint32_t>(y) >= static_cast<uint32_t>(c.height)) {
+                static_cast<uint32_t>(py) >= static_cast<uint32_t>(c.height)) {
                 continue;
             }
-            const std::size_t at = indexOf(c.width, x, y);
+            const std::size_t at = indexOf(c.width, x, py);
             if (isEdge(c.coverage[at])) {
-                add(dx, dy, unpackPiece(c.pieces[at]));
+                add(dx, dy, lineAt(x, py, at));
             }
         }
     }
@@ -646,8 +654,8 @@ struct SeedCache {
 };
 
 // The entry of the seed at index seed, (sx, sy), gathered there unless it holds it already.
-inline const SeedPieces &seedPiecesOf(const Context &c, SeedCache &cache, std::size_t seed,
-                                      int32_t sx, int32_t sy) {
+inline const SeedPieces &seedPiecesOf(const Context &c, SeedCache &cache, const WindowLines &lines,
+                                      int32_t y, std::size_t seed, int32_t sx, int32_t sy) {
     if (cache.current->seed == seed) {
         return *cache.current;
     }
@@ -657,7 +665,7 @@ inline const SeedPieces &seedPiecesOf(const Context &c, SeedCache &cache, std::s
                                                  static_cast<uint32_t>(32 - cache.shift);
     SeedPieces &entry = cache.entries[slot];
     if (entry.seed != seed) {
-        gatherSeedPieces(c, sx, sy, entry);
+        gatherSeedPieces(c, lines, y, sx, sy, entry);
     }
     cache.current = &entry;
     return entry;
@@ -679,13 +687,14 @@ inline void setWithoutPiece(Pending &p, int32_t k, float disc, float sign) {
 __attribute__((always_inline)) inline void setPending(const Context &c, int32_t x, int32_t y,
                                                       Pending &p, int32_t k, float &nearSquared,
                                                       float &nearDisc, SeedCache &cache,
-                                                      const PieceLine *ownLines) {
+                                                      const WindowLines &lines) {
     const std::size_t i = indexOf(c.width, x, y);
     const uint8_t value = c.coverage[i];
     if (isEdge(value)) {
         setWithoutPiece(p, k,
-                        ownLines != nullptr ? ownDistanceOf(ownLines[x], value)
-                                            : ownDistance(c.pieces[i], value),
+                        lines.rows[kNearReach] != nullptr
+                            ? ownDistanceOf(lines.rows[kNearReach][x], value)
+                            : ownDistance(c.pieces[i], value),
                         1.0F);
         nearSquared = std::numeric_limits<float>::infinity();
         nearDisc = std::numeric_limits<float>::infinity();
@@ -714,7 +723,7 @@ __attribute__((always_inline)) inline void setPending(const Context &c, int32_t 
     const int32_t ox = x - ownX;
     const int32_t oy = y - ownY;
     if (std::max(std::abs(ox), std::abs(oy)) > kNearReach - 1) {
-        const SeedPieces &pieces = seedPiecesOf(c, cache, ownIndex, ownX, ownY);
+        const SeedPieces &pieces = seedPiecesOf(c, cache, lines, y, ownIndex, ownX, ownY);
         nearSquared = std::min(
             nearSquared, nearestSeedPiece(pieces, static_cast<float>(ox), static_cast<float>(oy)));
     }
@@ -741,7 +750,7 @@ float propagatedDistanceAt(const Context &c, int32_t x, int32_t y) {
     SeedPieces seedPieces;
     clearSeedPieces(c, seedPieces);
     SeedCache cache = {&seedPieces, &seedPieces, 0};
-    setPending(c, x, y, pending, 0, nearSquared, nearDisc, cache, nullptr);
+    setPending(c, x, y, pending, 0, nearSquared, nearDisc, cache, {});
     return evaluateOne(pending, 0, nearSquared, nearDisc);
 }
 
@@ -899,8 +908,7 @@ void propagatedRow(const Context &c, int32_t y, float *row, SeedCache &cache,
         }
         for (int32_t k = 0; k < count; ++k) {
             nearDisc[k] = discOfRank(discs, ranks[k]);
-            setPending(c, start + k, y, pending, k, row[start + k], nearDisc[k], cache,
-                       lines.rows[kNearReach]);
+            setPending(c, start + k, y, pending, k, row[start + k], nearDisc[k], cache, lines);
         }
         evaluatePending(pending, count, row + start, nearDisc, row + start);
     }
