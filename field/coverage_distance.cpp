@@ -638,11 +638,16 @@ inline float nearestOfPieces(const SeedPieces &pieces, float ox, float oy) {
 }
 
 // The squared distance from (ox, oy) to the nearest of the pieces. A seed with at most three
-// edge neighbours has only far pieces beyond the first four, which cannot be the nearest.
+// (or seven) edge neighbours has only far pieces beyond the first four (or eight), which cannot
+// be the nearest: one vector of four lanes, or two.
 inline float nearestSeedPiece(const SeedPieces &pieces, float ox, float oy) {
     constexpr int32_t kFew = 4;
-    return pieces.count <= kFew ? nearestOfPieces<kFew>(pieces, ox, oy)
-                                : nearestOfPieces<kAround>(pieces, ox, oy);
+    constexpr int32_t kMost = 8;
+    if (pieces.count <= kFew) {
+        return nearestOfPieces<kFew>(pieces, ox, oy);
+    }
+    return pieces.count <= kMost ? nearestOfPieces<kMost>(pieces, ox, oy)
+                                 : nearestOfPieces<kAround>(pieces, ox, oy);
 }
 
 // The entries that a row's seeds' pieces are kept in: the one of the seed before, and 1 << shift
