@@ -1,6 +1,9 @@
 #include "seeding_sink.h"
 
 #include "image_limits.h"
+#include "populate_large.h"
+
+#include <exception>
 
 namespace sdf {
 
@@ -13,7 +16,23 @@ bool beginSeeding(void *context, int32_t width, int32_t height, Error &error) {
     }
     const int32_t fieldWidth = seeding.corner ? kCornerSide : width;
     const int32_t fieldHeight = seeding.corner ? kCornerSide : height;
-    return allocateExportFields(fieldWidth, fieldHeight, seeding.withExact, seeding.fields, error);
+    if (!allocateExportFields(fieldWidth, fieldHeight, seeding.withExact, seeding.fields, error)) {
+        return false;
+    }
+    const ExportFields &fields = seeding.fields;
+    if (seeding.threads >= 2 && isMappedLarge(fields.pair.bright)) {
+        try {
+            seeding.backing = std::thread([&fields] {
+                populateLarge(fields.pair.bright);
+                populateLarge(fields.pair.dark);
+                populateLarge(fields.exact.dark);
+                populateLarge(fields.exact.bright);
+            });
+        } catch (const std::exception &) {
+            // Without the thread the pages come at the first writes, as on one thread.
+        }
+    }
+    return true;
 }
 
 void seedRow(void *context, int32_t y, const uint8_t *rgba) {
@@ -41,6 +60,12 @@ void seedRow(void *context, int32_t y, const uint8_t *rgba) {
 
 RowSink seedingSink(Seeding &seeding) {
     return {beginSeeding, seedRow, &seeding};
+}
+
+void finishSeeding(Seeding &seeding) {
+    if (seeding.backing.joinable()) {
+        seeding.backing.join();
+    }
 }
 
 } // namespace sdf
