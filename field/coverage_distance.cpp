@@ -676,14 +676,19 @@ inline const SeedPieces &seedPiecesOf(const Context &c, SeedCache &cache, const 
     return entry;
 }
 
+// A chunk's pixels between the lookups and their evaluation: the distance if no piece is nearer
+// (disc), the squared distance to the centre of the seed's disc where the seed is a full or
+// empty pixel (its square root taken with the others', infinity otherwise), and the sign.
 struct Pending {
     float disc[kChunk];
+    float discSquared[kChunk];
     float sign[kChunk];
 };
 
 // Pixel k of the chunk: the distance disc unless a piece is nearer.
 inline void setWithoutPiece(Pending &p, int32_t k, float disc, float sign) {
     p.disc[k] = disc;
+    p.discSquared[k] = std::numeric_limits<float>::infinity();
     p.sign[k] = sign;
 }
 
@@ -718,7 +723,10 @@ __attribute__((always_inline)) inline void setPending(const Context &c, int32_t 
     }
     const std::size_t ownIndex = indexOf(c.width, ownX, ownY);
     if (!isEdge(c.coverage[ownIndex])) {
-        setWithoutPiece(p, k, std::sqrt(static_cast<float>(squaredLength64(own))) - kHalf, sign);
+        // Its disc, nearer than c.none: the square root is taken in evaluateOne.
+        p.disc[k] = c.none;
+        p.discSquared[k] = static_cast<float>(squaredLength64(own));
+        p.sign[k] = sign;
         return;
     }
     // Farther out, the seed's piece and those of the edge pixels around the seed: the nearest
@@ -732,12 +740,12 @@ __attribute__((always_inline)) inline void setPending(const Context &c, int32_t 
         nearSquared = std::min(
             nearSquared, nearestSeedPiece(pieces, static_cast<float>(ox), static_cast<float>(oy)));
     }
-    p.disc[k] = c.none;
-    p.sign[k] = sign;
+    setWithoutPiece(p, k, c.none, sign);
 }
 
 inline float evaluateOne(const Pending &p, int32_t k, float nearSquared, float nearDisc) {
-    return p.sign[k] * std::min(std::sqrt(nearSquared), std::min(nearDisc, p.disc[k]));
+    const float disc = std::min(p.disc[k], std::sqrt(p.discSquared[k]) - kHalf);
+    return p.sign[k] * std::min(std::sqrt(nearSquared), std::min(nearDisc, disc));
 }
 
 void evaluatePending(const Pending &p, int32_t count, const float *nearSquared,
