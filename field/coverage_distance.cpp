@@ -103,6 +103,37 @@ inline bool isEdge(uint8_t value) {
     return value != 0 && value != 255;
 }
 
+// The bits 0..count - 1 set, count at most 64 (none for count <= 0).
+inline uint64_t lowBits(int32_t count) {
+    return count >= 64  ? ~uint64_t{0}
+           : count <= 0 ? 0
+                        : (uint64_t{1} << static_cast<uint32_t>(count)) - 1;
+}
+
+// The bits of span (at most 128) pixels from row: which are 0 and which are 255.
+inline void classBitsOf(const uint8_t *row, int32_t span, uint64_t (&empty)[2],
+                        uint64_t (&full)[2]) {
+    empty[0] = empty[1] = 0;
+    full[0] = full[1] = 0;
+    int32_t j = 0;
+#if defined(__SSE2__) && !defined(FIELD_SCALAR)
+    // Sixteen pixels a step: a comparison of bytes and its sign bits.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ones = _mm_set1_epi8(static_cast<char>(-1));
+    for (; j + 16 <= span; j += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + j));
+        const auto e = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
+        const auto f = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, ones)));
+        empty[j >> 6] |= uint64_t{e} << static_cast<uint32_t>(j & 63);
+        full[j >> 6] |= uint64_t{f} << static_cast<uint32_t>(j & 63);
+    }
+#endif
+    for (; j < span; ++j) {
+        empty[j >> 6] |= uint64_t{row[j] == 0 ? 1U : 0U} << static_cast<uint32_t>(j & 63);
+        full[j >> 6] |= uint64_t{row[j] == 255 ? 1U : 0U} << static_cast<uint32_t>(j & 63);
+    }
+}
+
 // Seeds row y of field with kSeedVector where the coverage is selected, far elsewhere.
 template <typename Select>
 void seedRow(const uint8_t *coverage, SeedVector *cells, int32_t width, SeedVector far,
@@ -119,20 +150,26 @@ void piecesOfRow(const CoveragePlanes &planes, int32_t y) {
     const std::size_t rowStart = indexOf(width, 0, y);
     const uint8_t *row = planes.coverage + rowStart;
     const bool innerRow = y > 0 && y < height - 1;
-    for (int32_t x = 0; x < width; ++x) {
-        if (!isEdge(row[x])) {
-            continue;
-        }
-        const float a = static_cast<float>(row[x]) * (1.0F / 255.0F);
-        if (innerRow && x > 0 && x < width - 1) {
-            const uint8_t *centre = row + x;
-            const auto at = [centre, width](int32_t dx, int32_t dy) {
-                return static_cast<int32_t>(centre[static_cast<std::ptrdiff_t>(dy) * width + dx]);
-            };
-            planes.pieces[rowStart + static_cast<std::size_t>(x)] = pieceFrom(at, a);
-        } else {
-            planes.pieces[rowStart + static_cast<std::size_t>(x)] =
-                edgePieceAt(planes.coverage, width, height, x, y);
+    // The edge pixels of 64 columns at a time, from their bits.
+    for (int32_t x0 = 0; x0 < width; x0 += 64) {
+        const int32_t span = std::min(64, width - x0);
+        uint64_t empty[2];
+        uint64_t full[2];
+        classBitsOf(row + x0, span, empty, full);
+        for (uint64_t word = lowBits(span) & ~(empty[0] | full[0]); word != 0; word &= word - 1) {
+            const int32_t x = x0 + __builtin_ctzll(word);
+            const float a = static_cast<float>(row[x]) * (1.0F / 255.0F);
+            if (innerRow && x > 0 && x < width - 1) {
+                const uint8_t *centre = row + x;
+                const auto at = [centre, width](int32_t dx, int32_t dy) {
+                    return static_cast<int32_t>(
+                        centre[static_cast<std::ptrdiff_t>(dy) * width + dx]);
+                };
+                planes.pieces[rowStart + static_cast<std::size_t>(x)] = pieceFrom(at, a);
+            } else {
+                planes.pieces[rowStart + static_cast<std::size_t>(x)] =
+                    edgePieceAt(planes.coverage, width, height, x, y);
+            }
         }
     }
 }
@@ -308,37 +345,6 @@ struct WindowBits {
     uint64_t edge[kWindowRows][2];
     bool rowInImage[kWindowRows];
 };
-
-// The bits 0..count - 1 set, count at most 64 (none for count <= 0).
-inline uint64_t lowBits(int32_t count) {
-    return count >= 64  ? ~uint64_t{0}
-           : count <= 0 ? 0
-                        : (uint64_t{1} << static_cast<uint32_t>(count)) - 1;
-}
-
-// The bits of span (at most 128) pixels from row: which are 0 and which are 255.
-inline void classBitsOf(const uint8_t *row, int32_t span, uint64_t (&empty)[2],
-                        uint64_t (&full)[2]) {
-    empty[0] = empty[1] = 0;
-    full[0] = full[1] = 0;
-    int32_t j = 0;
-#if defined(__SSE2__) && !defined(FIELD_SCALAR)
-    // Sixteen pixels a step: a comparison of bytes and its sign bits.
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i ones = _mm_set1_epi8(static_cast<char>(-1));
-    for (; j + 16 <= span; j += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + j));
-        const auto e = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
-        const auto f = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, ones)));
-        empty[j >> 6] |= uint64_t{e} << static_cast<uint32_t>(j & 63);
-        full[j >> 6] |= uint64_t{f} << static_cast<uint32_t>(j & 63);
-    }
-#endif
-    for (; j < span; ++j) {
-        empty[j >> 6] |= uint64_t{row[j] == 0 ? 1U : 0U} << static_cast<uint32_t>(j & 63);
-        full[j >> 6] |= uint64_t{row[j] == 255 ? 1U : 0U} << static_cast<uint32_t>(j & 63);
-    }
-}
 
 // The window of pixels start..start + count - 1 of row y.
 WindowBits windowBitsOf(const Context &c, int32_t y, int32_t start, int32_t count) {
