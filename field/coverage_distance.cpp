@@ -143,6 +143,44 @@ void seedRow(const uint8_t *coverage, SeedVector *cells, int32_t width, SeedVect
     }
 }
 
+// Seeds a row of both propagated fields from the coverage: towardsDark with kSeedVector where
+// the pixel is not full, towardsBright where it is not empty, far elsewhere.
+void seedBothRows(const uint8_t *coverage, SeedVector *dark, SeedVector *bright, int32_t width,
+                  SeedVector far) {
+    static_assert(kSeedVector.offsetX == 0 && kSeedVector.offsetY == 0);
+    int32_t x = 0;
+#if defined(__SSE2__) && !defined(FIELD_SCALAR)
+    // Sixteen pixels a step: the far vector under each pixel's mask (full for dark, empty for
+    // bright), the masks' bytes widened to the cells' eight.
+    const __m128i farCell = _mm_set_epi32(far.offsetY, far.offsetX, far.offsetY, far.offsetX);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ones = _mm_set1_epi8(static_cast<char>(-1));
+    const auto storeUnder = [farCell](__m128i mask, SeedVector *cells) {
+        const __m128i words[2] = {_mm_unpacklo_epi8(mask, mask), _mm_unpackhi_epi8(mask, mask)};
+        for (int32_t w = 0; w < 2; ++w) {
+            const __m128i doubles[2] = {_mm_unpacklo_epi16(words[w], words[w]),
+                                        _mm_unpackhi_epi16(words[w], words[w])};
+            for (int32_t d = 0; d < 2; ++d) {
+                const __m128i low = _mm_unpacklo_epi32(doubles[d], doubles[d]);
+                const __m128i high = _mm_unpackhi_epi32(doubles[d], doubles[d]);
+                auto *to = reinterpret_cast<__m128i *>(cells + 8 * w + 4 * d);
+                _mm_storeu_si128(to, _mm_and_si128(low, farCell));
+                _mm_storeu_si128(to + 1, _mm_and_si128(high, farCell));
+            }
+        }
+    };
+    for (; x + 16 <= width; x += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(coverage + x));
+        storeUnder(_mm_cmpeq_epi8(v, ones), dark + x);
+        storeUnder(_mm_cmpeq_epi8(v, zero), bright + x);
+    }
+#endif
+    for (; x < width; ++x) {
+        dark[x] = coverage[x] != 255 ? kSeedVector : far;
+        bright[x] = coverage[x] != 0 ? kSeedVector : far;
+    }
+}
+
 // The pieces of the edge pixels of row y.
 void piecesOfRow(const CoveragePlanes &planes, int32_t y) {
     const int32_t width = planes.width;
@@ -877,8 +915,7 @@ void seedCoveragePlanes(CoveragePlanes planes) {
     for (int32_t y = 0; y < planes.height; ++y) {
         const std::size_t start = indexOf(width, 0, y);
         const uint8_t *row = planes.coverage + start;
-        seedRow(row, planes.towardsDark + start, width, far, [](uint8_t v) { return v != 255; });
-        seedRow(row, planes.towardsBright + start, width, far, [](uint8_t v) { return v != 0; });
+        seedBothRows(row, planes.towardsDark + start, planes.towardsBright + start, width, far);
         piecesOfRow(planes, y);
     }
 }
