@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -65,8 +66,11 @@ void checkAgainstBruteForce(const CoverageField &field) {
     }
 }
 
-// Makes every row of the produced image, as a writer would; a distance is never NaN.
-void produceAll(const ImageRows &rows, std::vector<uint8_t> &row, bool floats) {
+// Makes every row of the produced image, as a writer would; a distance is never NaN, and is the
+// output pixel's own one at a time (rows are made whole, with what this thread kept from the
+// rows and the inputs before).
+void produceAll(const EdgeOutput &output, const ImageRows &rows, std::vector<uint8_t> &row,
+                bool floats) {
     for (int32_t y = 0; y < rows.height; ++y) {
         rows.fill(rows.context, y, row.data());
         if (!floats) {
@@ -76,6 +80,18 @@ void produceAll(const ImageRows &rows, std::vector<uint8_t> &row, bool floats) {
         for (int32_t x = 0; x < rows.width; ++x) {
             if (std::isnan(values[x])) {
                 std::fprintf(stderr, "coverage_fuzzer: NaN at output (%d, %d)\n", x, y);
+                std::abort();
+            }
+            const float alone = edgeDistanceAt(output, x, y);
+            uint32_t rowBits = 0;
+            uint32_t aloneBits = 0;
+            std::memcpy(&rowBits, &values[x], sizeof rowBits);
+            std::memcpy(&aloneBits, &alone, sizeof aloneBits);
+            if (rowBits != aloneBits) {
+                std::fprintf(stderr,
+                             "coverage_fuzzer: output (%d, %d) is %.7f in its row, %.7f "
+                             "alone\n",
+                             x, y, static_cast<double>(values[x]), static_cast<double>(alone));
                 std::abort();
             }
         }
@@ -121,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     const EdgeOutput output = {coveragePlanesOf(fields.field), classes, downsample, {3, 4}};
     std::vector<uint8_t> row(4 * static_cast<size_t>(width));
-    produceAll(edgeGreyRows(output), row, false);
-    produceAll(edgeDistanceRows(output), row, true);
+    produceAll(output, edgeGreyRows(output), row, false);
+    produceAll(output, edgeDistanceRows(output), row, true);
     return 0;
 }

@@ -108,12 +108,19 @@ std::vector<float> rowsWith(const CoverageField &field, const std::vector<int32_
     return distances;
 }
 
+// A float's bits, so that values are compared bit for bit.
+uint32_t bitsOf(float value) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
 // Bit for bit, with the first pixel that differs.
 void expectSame(const std::vector<float> &expected, const std::vector<float> &actual, int32_t width,
                 const std::string &what) {
     ASSERT_EQ(expected.size(), actual.size());
     for (size_t i = 0; i < expected.size(); ++i) {
-        ASSERT_EQ(0, std::memcmp(&expected[i], &actual[i], sizeof(float)))
+        ASSERT_EQ(bitsOf(expected[i]), bitsOf(actual[i]))
             << what << " at (" << i % width << ", " << i / width << "): " << expected[i]
             << " against " << actual[i];
     }
