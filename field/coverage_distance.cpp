@@ -163,7 +163,8 @@ void seedBothRows(const uint8_t *coverage, SeedVector *dark, SeedVector *bright,
             for (int32_t d = 0; d < 2; ++d) {
                 const __m128i low = _mm_unpacklo_epi32(doubles[d], doubles[d]);
                 const __m128i high = _mm_unpackhi_epi32(doubles[d], doubles[d]);
-                auto *to = reinterpret_cast<__m128i *>(cells + 8 * w + 4 * d);
+                const std::ptrdiff_t first = std::ptrdiff_t{8} * w + std::ptrdiff_t{4} * d;
+                auto *to = reinterpret_cast<__m128i *>(cells + first);
                 _mm_storeu_si128(to, _mm_and_si128(low, farCell));
                 _mm_storeu_si128(to + 1, _mm_and_si128(high, farCell));
             }
