@@ -1054,14 +1054,15 @@ void coverageDistanceRow(const CoveragePlanes &planes, int32_t y, float *row,
     }
     SeedPieces single;
     clearSeedPieces(c, single);
-    if (!work.entries || planes.generation == 0) {
+    const uint64_t generation = planes.generation != nullptr ? *planes.generation : 0;
+    if (!work.entries || generation == 0) {
         SeedCache cache = {&single, &single, 0};
         propagatedRow(c, y, row, cache, {});
         return;
     }
     // Entries of other planes are cleared first: their far lanes hold another image's far.
-    if (work.generation != planes.generation || work.pieces != planes.pieces) {
-        work.generation = planes.generation;
+    if (work.generation != generation || work.pieces != planes.pieces) {
+        work.generation = generation;
         work.pieces = planes.pieces;
         work.shift = seedShiftFor(c.width);
         for (int32_t k = 0; k < (int32_t{1} << work.shift); ++k) {

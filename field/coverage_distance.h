@@ -67,9 +67,10 @@ struct CoveragePlanes {
     /// Exact only: where the edge pixels of each block start in towardsDark, blocks row by row,
     /// and one past the last (edgeBlockCount + 1 values).
     int32_t *blockStarts;
-    /// Which preparation of the planes this is, unique in the process (0: not known), so that
-    /// what a row work keeps is used only for the planes it was taken from.
-    uint64_t generation;
+    /// Where the owner keeps which preparation of the planes they hold, unique in the process
+    /// (0, or null: not known), so that what a row work keeps is used only for the content it
+    /// was taken from, however early the planes were taken.
+    const uint64_t *generation;
 };
 
 /// A generation that no planes had before.

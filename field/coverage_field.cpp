@@ -91,7 +91,7 @@ CoveragePlanes coveragePlanesOf(const CoverageField &field) {
             field.toHard.get(),
             field.toEdge.get(),
             field.blockStarts.get(),
-            field.generation};
+            &field.generation};
 }
 
 void prepareCoverageField(CoverageField &field) {

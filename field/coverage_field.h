@@ -52,9 +52,7 @@ bool fitCoverageField(int32_t width, int32_t height, CoverageForm form, Coverage
 /// Row y of the coverage, width values for the caller to fill.
 uint8_t *coverageRow(CoverageField &field, int32_t y);
 
-/// The planes over the field, with its generation: planes taken before a preparation keep the
-/// generation before it, so a row work would measure them with what it kept of the earlier
-/// content; take them after.
+/// The planes over the field, its generation read where the field keeps it.
 CoveragePlanes coveragePlanesOf(const CoverageField &field);
 
 /// Finds every pixel's nearest outline candidates from the filled coverage, on this thread.

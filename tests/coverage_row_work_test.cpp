@@ -174,6 +174,30 @@ TEST(CoverageRowWork, AWorkMeasuresPlanesPreparedAgainAtTheSamePlaceAfresh) {
     }
 }
 
+// Planes taken before the field is prepared again measure the new content with a work that
+// measured the old: the planes' generation is read where the field keeps it.
+TEST(CoverageRowWork, PlanesTakenBeforeAPreparationMeasureItsContent) {
+    const Image first = ring("ring", 48, 40, 23.5, 19.5, 7, 16);
+    const Image second = ring("ring moved by a third of a pixel", 48, 40, 23.83, 19.2, 7, 16);
+    CoverageField field = fieldOf(first);
+    const CoveragePlanes planes = coveragePlanesOf(field);
+    CoverageRowWork work;
+    ASSERT_TRUE(allocateCoverageRowWork(work));
+    std::vector<float> row(static_cast<size_t>(first.width));
+    for (int32_t y = 0; y < first.height; ++y) {
+        coverageDistanceRow(planes, y, row.data(), work);
+    }
+    std::copy(second.values.begin(), second.values.end(), field.coverage.get());
+    prepareCoverageField(field);
+    std::vector<int32_t> order(static_cast<size_t>(second.height));
+    std::iota(order.begin(), order.end(), 0);
+    std::vector<float> distances(second.values.size());
+    for (const int32_t y : order) {
+        coverageDistanceRow(planes, y, &distances[static_cast<size_t>(y) * second.width], work);
+    }
+    expectSame(rowsWithout(fieldOf(second)), distances, second.width, second.name);
+}
+
 // Both fields completed together on one thread are the two completed one after the other.
 TEST(CoverageRowWork, BothFieldsTogetherAreEachCompletedAlone) {
     for (const Image &image : images()) {
