@@ -100,7 +100,9 @@ inline float squaredDistanceToLine(const PieceLine &line, float rx, float ry) {
     const float wx = rx - line.middleX;
     const float wy = ry - line.middleY;
     float t = wx * line.directionX + wy * line.directionY;
-    t = t < -line.half ? -line.half : (t > line.half ? line.half : t);
+    // Held to [-half, half] (half >= 0) by a maximum and a minimum, which vector units take
+    // in one step each.
+    t = std::min(std::max(t, -line.half), line.half);
     const float dx = wx - t * line.directionX;
     const float dy = wy - t * line.directionY;
     return dx * dx + dy * dy;
