@@ -440,6 +440,31 @@ inline uint64_t bitsFrom(const uint64_t (&words)[2], int32_t shift) {
     return words[0] >> static_cast<uint32_t>(shift) | words[1] << static_cast<uint32_t>(64 - shift);
 }
 
+#if defined(__SSE2__) && !defined(FIELD_SCALAR)
+// targets[t] = min(targets[t], squaredDistanceToLine(line, t - kNearReach, ry)) for t = 0..3,
+// in one vector: the same operations in the same order, lane by lane.
+inline void fourNearTargets(const PieceLine &line, float ry, float *targets) {
+    const __m128 rx = _mm_setr_ps(-2.0F, -1.0F, 0.0F, 1.0F);
+    static_assert(kNearReach == 2);
+    const __m128 wx = _mm_sub_ps(rx, _mm_set1_ps(line.middleX));
+    const __m128 wy = _mm_set1_ps(ry - line.middleY);
+    const __m128 ux = _mm_set1_ps(line.directionX);
+    const __m128 uy = _mm_set1_ps(line.directionY);
+    const __m128 half = _mm_set1_ps(line.half);
+    const __m128 lowest = _mm_set1_ps(-line.half);
+    __m128 t = _mm_add_ps(_mm_mul_ps(wx, ux), _mm_mul_ps(wy, uy));
+    // std::max(t, -half) is t < -half ? -half : t, which maxps(-half, t) gives; then the min.
+    t = _mm_min_ps(half, _mm_max_ps(lowest, t));
+    const __m128 dx = _mm_sub_ps(wx, _mm_mul_ps(t, ux));
+    const __m128 dy = _mm_sub_ps(wy, _mm_mul_ps(t, uy));
+    const __m128 squared = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
+    const __m128 old = _mm_loadu_ps(targets);
+    // std::min(old, squared) is squared < old ? squared : old: minps(squared, old) gives old
+    // where they are equal, the same value.
+    _mm_storeu_ps(targets, _mm_min_ps(squared, old));
+}
+#endif
+
 // The unpacked pieces of the rows of a row's window, where the row work holds them (the pieces
 // of row y + w - kNearReach by column, edge pixels only), or null where they are unpacked from
 // the planes.
@@ -466,14 +491,21 @@ void nearPiecesOfChunk(const Context &c, const WindowBits &bits, const WindowLin
                         ? unpacked[cx]
                         : unpackPiece(c.pieces[rowStart + static_cast<std::size_t>(cx)]);
                 if (cx - kNearReach >= start && cx + kNearReach < start + count) {
-                    // All five pixels in the chunk: one loop the compiler vectorises.
+                    // All five pixels in the chunk: four in one vector, the fifth alone.
                     constexpr int32_t kAcross = 2 * kNearReach + 1;
                     float *targets = nearSquared + (cx - kNearReach - start);
+#if defined(__SSE2__) && !defined(FIELD_SCALAR)
+                    fourNearTargets(line, ry, targets);
+                    targets[kAcross - 1] =
+                        std::min(targets[kAcross - 1],
+                                 squaredDistanceToLine(line, static_cast<float>(kNearReach), ry));
+#else
                     for (int32_t t = 0; t < kAcross; ++t) {
                         targets[t] = std::min(
                             targets[t],
                             squaredDistanceToLine(line, static_cast<float>(t - kNearReach), ry));
                     }
+#endif
                     continue;
                 }
                 const int32_t to = std::min(start + count - 1, cx + kNearReach);
