@@ -25,10 +25,6 @@ namespace {
 // without a seed keeps a gap at least this large.
 constexpr int32_t kNoSeedGap = 1 << 30;
 
-inline bool isSeed(SeedVector v) {
-    return (v.offsetX | v.offsetY) == 0;
-}
-
 // The four working rows: the bottom-to-top gaps of the row last finished, and the envelope's
 // parabolas in order of their columns, with their gap² + column² and their first position.
 struct WorkingRows {
@@ -49,17 +45,18 @@ WorkingRows workingRows(std::byte *rows, int32_t width) {
 // mask rather than a branch, which noise would mispredict at every other cell.
 constexpr int32_t kBlock = 8;
 
-void gapsFromAbove(const SeedVector *cells, const int32_t *above, int32_t *gaps, int32_t width) {
+template <typename Cell>
+void gapsFromAbove(const Cell *cells, const int32_t *above, int32_t *gaps, int32_t width) {
     int32_t x = 0;
     for (; x + kBlock <= width; x += kBlock) {
         int32_t block[kBlock];
         for (int32_t i = 0; i < kBlock; ++i) {
-            block[i] = (above[x + i] + 1) & -static_cast<int32_t>(!isSeed(cells[x + i]));
+            block[i] = (above[x + i] + 1) & -static_cast<int32_t>(!isSeedCell(cells[x + i]));
         }
         std::copy(block, block + kBlock, gaps + x);
     }
     for (; x < width; ++x) {
-        gaps[x] = (above[x] + 1) & -static_cast<int32_t>(!isSeed(cells[x]));
+        gaps[x] = (above[x] + 1) & -static_cast<int32_t>(!isSeedCell(cells[x]));
     }
 }
 
@@ -146,9 +143,7 @@ bool envelopeRow(const int32_t *gaps, WorkingRows work, int32_t width, int32_t *
     return true;
 }
 
-} // namespace
-
-bool exactSquaredDistances(FieldView field, int32_t *squared, std::byte *rows) {
+template <typename View> bool squaredDistancesOf(View field, int32_t *squared, std::byte *rows) {
     const int32_t width = field.width;
     const int32_t height = field.height;
     if (width <= 0 || height <= 0) {
@@ -175,6 +170,16 @@ bool exactSquaredDistances(FieldView field, int32_t *squared, std::byte *rows) {
         }
     }
     return true;
+}
+
+} // namespace
+
+bool exactSquaredDistances(FieldView field, int32_t *squared, std::byte *rows) {
+    return squaredDistancesOf(field, squared, rows);
+}
+
+bool exactSquaredDistances(PackedView field, int32_t *squared, std::byte *rows) {
+    return squaredDistancesOf(field, squared, rows);
 }
 
 } // namespace sdf

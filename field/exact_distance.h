@@ -4,6 +4,7 @@
 #pragma once
 
 #include "field_view.h"
+#include "packed_field.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,5 +29,8 @@ constexpr std::size_t exactRowsSize(int32_t width, [[maybe_unused]] int32_t heig
 /// buffer of exactRowsSize(width, height) bytes, aligned to 4; nothing is allocated. Returns
 /// whether the field has a seed; without one every value is kNoSeedSquaredDistance.
 bool exactSquaredDistances(FieldView field, int32_t *squared, std::byte *rows);
+
+/// The same for a packed field.
+bool exactSquaredDistances(PackedView field, int32_t *squared, std::byte *rows);
 
 } // namespace sdf

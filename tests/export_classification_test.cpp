@@ -57,8 +57,8 @@ Classified classify(const std::string &path, PixelRule rule, bool corner = false
         for (int32_t x = 0; x < pair.width; ++x) {
             const size_t i =
                 static_cast<size_t>(y) * static_cast<size_t>(pair.width) + static_cast<size_t>(x);
-            const SeedVector b = pair.bright[i];
-            const SeedVector d = pair.dark[i];
+            const SeedVector b = brightVectorAt(pair, i);
+            const SeedVector d = darkVectorAt(pair, i);
             const bool isBright = b == kSeedVector;
             // Exactly one of the two fields holds the seed, the other the far vector.
             EXPECT_EQ(isBright ? d : b, far);

@@ -15,11 +15,11 @@ std::size_t workRowsSize(int32_t width, int32_t height) {
     return std::max(propagationRowsSize(width), exactRowsSize(width, height));
 }
 
-// The bytes allocateExportFields takes: 16 per cell for the fields, 8 more with the exact
-// planes, and the two sets of working rows.
+// The bytes allocateExportFields takes: 8 per cell for packed fields (16 beyond), 8 more with
+// the exact planes, and the two sets of working rows.
 std::size_t exportFieldsSize(int32_t width, int32_t height, bool withExact) {
     const std::size_t cells = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    return cells * (2 * sizeof(SeedVector) + (withExact ? 2 * sizeof(int32_t) : 0)) +
+    return cells * (fieldPairCellBytes(width, height) + (withExact ? 2 * sizeof(int32_t) : 0)) +
            2 * workRowsSize(width, height);
 }
 
@@ -44,28 +44,31 @@ bool allocateExportFields(int32_t width, int32_t height, bool withExact, ExportF
 // On one thread both fields go together, their rows interleaved, which overlaps the two
 // fields' serial sweeps; with more, each field has a thread.
 void propagateExportFields(ExportFields &fields, int32_t threads) {
-    if (threads <= 1) {
-        propagateSeedPair(darkView(fields.pair), brightView(fields.pair), fields.darkWorkRows.get(),
-                          fields.brightWorkRows.get());
-        return;
-    }
-    auto dark = [&fields] { propagateSeeds(darkView(fields.pair), fields.darkWorkRows.get()); };
-    auto bright = [&fields] {
-        propagateSeeds(brightView(fields.pair), fields.brightWorkRows.get());
-    };
-    runTwo(threads, dark, bright);
+    visitFields(fields.pair, [&fields, threads](auto darkField, auto brightField) {
+        if (threads <= 1) {
+            propagateSeedPair(darkField, brightField, fields.darkWorkRows.get(),
+                              fields.brightWorkRows.get());
+            return;
+        }
+        auto dark = [&fields, darkField] { propagateSeeds(darkField, fields.darkWorkRows.get()); };
+        auto bright = [&fields, brightField] {
+            propagateSeeds(brightField, fields.brightWorkRows.get());
+        };
+        runTwo(threads, dark, bright);
+    });
 }
 
 void computeExportExactPlanes(ExportFields &fields, int32_t threads) {
-    auto dark = [&fields] {
-        exactSquaredDistances(darkView(fields.pair), fields.exact.dark.get(),
-                              fields.darkWorkRows.get());
-    };
-    auto bright = [&fields] {
-        exactSquaredDistances(brightView(fields.pair), fields.exact.bright.get(),
-                              fields.brightWorkRows.get());
-    };
-    runTwo(threads, dark, bright);
+    visitFields(fields.pair, [&fields, threads](auto darkField, auto brightField) {
+        auto dark = [&fields, darkField] {
+            exactSquaredDistances(darkField, fields.exact.dark.get(), fields.darkWorkRows.get());
+        };
+        auto bright = [&fields, brightField] {
+            exactSquaredDistances(brightField, fields.exact.bright.get(),
+                                  fields.brightWorkRows.get());
+        };
+        runTwo(threads, dark, bright);
+    });
 }
 
 } // namespace sdf

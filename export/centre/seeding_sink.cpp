@@ -22,18 +22,13 @@ void seedRow(void *context, int32_t y, const uint8_t *rgba) {
     if (y >= pair.height) {
         return;
     }
-    const SeedVector far = farVectorFor(pair.width, pair.height);
-    const std::size_t start = static_cast<std::size_t>(y) * static_cast<std::size_t>(pair.width);
-    int64_t brightPixels = 0;
     bool transparent = false;
-    for (int32_t x = 0; x < pair.width; ++x) {
+    const PixelRule &rule = seeding.rule;
+    seeding.fields.brightPixels += seedPairRow(pair, y, [rgba, &rule, &transparent](int32_t x) {
         const uint8_t *pixel = rgba + 4 * static_cast<std::size_t>(x);
-        const bool isBright = isBrightPixel(pixel, seeding.rule);
-        seedPairCell(pair, start + static_cast<std::size_t>(x), isBright, far);
-        brightPixels += isBright ? 1 : 0;
         transparent = transparent || pixel[3] != 255;
-    }
-    seeding.fields.brightPixels += brightPixels;
+        return isBrightPixel(pixel, rule);
+    });
     seeding.fields.anyTransparent = seeding.fields.anyTransparent || transparent;
 }
 
