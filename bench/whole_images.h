@@ -34,9 +34,9 @@ inline WholeImage seededImage(std::string name, int32_t side, std::vector<uint8_
     if (!allocateFieldPair(side, side, image.seeded)) {
         std::abort();
     }
-    const uint8_t *pixels = image.pixels.data();
     for (int32_t y = 0; y < side; ++y) {
-        const uint8_t *row = pixels + static_cast<size_t>(y) * static_cast<size_t>(side);
+        const uint8_t *row =
+            image.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(side);
         seedPairRow(image.seeded, y, [row](int32_t x) { return row[x] != 0; });
     }
     return image;

@@ -57,7 +57,8 @@ constexpr SeedVector vectorOf(SeedVector v) {
 /// offsetX² + offsetY², at most 2 x 32767², which 32 bits hold; widened so that the readers of
 /// either form take the same type.
 constexpr int64_t squaredLength64(PackedVector v) {
-    return static_cast<int64_t>(int32_t{v.offsetX} * v.offsetX + int32_t{v.offsetY} * v.offsetY);
+    const int32_t squared = int32_t{v.offsetX} * v.offsetX + int32_t{v.offsetY} * v.offsetY;
+    return squared;
 }
 
 /// Whether the cell holds a seed ({0, 0}).
