@@ -46,7 +46,8 @@ inline WholeImage seededImage(std::string name, int32_t side, std::vector<uint8_
 inline void copyFieldPair(const FieldPair &from, const FieldPair &to) {
     visitFields(from, [&to](auto dark, auto bright) {
         visitFields(to, [dark, bright](auto darkTo, auto brightTo) {
-            if constexpr (std::is_same_v<decltype(dark), decltype(darkTo)>) {
+            // GCC takes a copied capture's type as const: the cells' types are compared.
+            if constexpr (std::is_same_v<CellOf<decltype(dark)>, CellOf<decltype(darkTo)>>) {
                 std::copy_n(dark.cells, cellCount(dark), darkTo.cells);
                 std::copy_n(bright.cells, cellCount(bright), brightTo.cells);
             }
