@@ -21,7 +21,8 @@ namespace {
 bool exportCentreDistances(const ExportOptions &options, const char *input, Outputs &outputs,
                            InputWork work, Failure &failure) {
     const bool needsExact = options.exact || options.errors != nullptr;
-    Seeding seeding = {options.rule, options.corner, needsExact, options.maxPixels, {}};
+    Seeding seeding = {options.rule, options.corner,           needsExact, options.maxPixels,
+                       {},           options.errors == nullptr};
     failure.name = input;
     if (!readImage(input, seedingSink(seeding), readBmpWithModule, failure.error)) {
         return false;

@@ -33,4 +33,10 @@ bool exactSquaredDistances(FieldView field, int32_t *squared, std::byte *rows);
 /// The same for a packed field.
 bool exactSquaredDistances(PackedView field, int32_t *squared, std::byte *rows);
 
+/// The same written over the packed field's own cells, which are 4 bytes like a squared
+/// distance: the column pass reads each row's seeds before it writes that row of distances, and
+/// no later step reads a cell. Returns the cells' memory as the plane, row by row; hasSeed as
+/// exactSquaredDistances returns. The field is gone afterwards.
+int32_t *exactSquaredDistancesOver(PackedView field, std::byte *rows, bool &hasSeed);
+
 } // namespace sdf

@@ -195,11 +195,11 @@ const Shape kPictures[] = {
      [](int32_t x, int32_t y) { return (x / 7) % 5 == 0 || (x + y) % 1009 == 0; }},
 };
 
-// Seeded as the exporter seeds, propagated and with the exact planes, on the threads given.
-ExportFields computedFields(const Shape &p, int32_t threads) {
+// Seeded as the exporter seeds, with room for the exact planes as given.
+ExportFields seededExportFields(const Shape &p, ExactPlaneRoom room) {
     ExportFields fields;
     Error error = {};
-    if (!allocateExportFields(p.width, p.height, true, fields, error)) {
+    if (!allocateExportFields(p.width, p.height, room, fields, error)) {
         std::abort();
     }
     const std::vector<bool> isBright = classesOf(p.bright, p.width, p.height);
@@ -210,6 +210,12 @@ ExportFields computedFields(const Shape &p, int32_t threads) {
             return isBright[start + static_cast<std::size_t>(x)];
         });
     }
+    return fields;
+}
+
+// Seeded, propagated and with the exact planes beside the fields, on the threads given.
+ExportFields computedFields(const Shape &p, int32_t threads) {
+    ExportFields fields = seededExportFields(p, ExactPlaneRoom::besideFields);
     propagateExportFields(fields, threads);
     computeExportExactPlanes(fields, threads);
     return fields;
@@ -251,6 +257,28 @@ TEST(ExportFields, TwoThreadsGiveTheFieldsOfOne) {
             differing += same ? 0 : 1;
         }
         EXPECT_EQ(differing, 0U) << p.name;
+    }
+}
+
+// --exact alone writes the planes over the packed fields' cells, and beside the fields past
+// 10922 on a side: the planes must be those computed beside the fields, on one thread and two.
+TEST(ExportFields, ExactPlanesOverTheFieldsAreThoseBesideThem) {
+    for (const Shape &p : kPictures) {
+        const ExportFields beside = computedFields(p, 1);
+        const std::size_t cells = static_cast<std::size_t>(p.width) * p.height;
+        for (const int32_t threads : {1, 2}) {
+            ExportFields over = seededExportFields(p, ExactPlaneRoom::overFields);
+            computeExportExactPlanes(over, threads);
+            ASSERT_TRUE(over.exact.dark && over.exact.bright) << p.name;
+            std::size_t differing = 0;
+            for (std::size_t i = 0; i < cells; ++i) {
+                differing += over.exact.dark[i] == beside.exact.dark[i] &&
+                                     over.exact.bright[i] == beside.exact.bright[i]
+                                 ? 0
+                                 : 1;
+            }
+            EXPECT_EQ(differing, 0U) << p.name << ", " << threads << " threads";
+        }
     }
 }
 

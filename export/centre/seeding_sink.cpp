@@ -13,7 +13,10 @@ bool beginSeeding(void *context, int32_t width, int32_t height, Error &error) {
     }
     const int32_t fieldWidth = seeding.corner ? kCornerSide : width;
     const int32_t fieldHeight = seeding.corner ? kCornerSide : height;
-    return allocateExportFields(fieldWidth, fieldHeight, seeding.withExact, seeding.fields, error);
+    const ExactPlaneRoom room = !seeding.withExact        ? ExactPlaneRoom::none
+                                : seeding.exactOverFields ? ExactPlaneRoom::overFields
+                                                          : ExactPlaneRoom::besideFields;
+    return allocateExportFields(fieldWidth, fieldHeight, room, seeding.fields, error);
 }
 
 void seedRow(void *context, int32_t y, const uint8_t *rgba) {

@@ -12,13 +12,16 @@
 namespace sdf {
 
 /// What the sink is told and what it fills: the rule, whether only the viewer's 256x256 corner
-/// is wanted, whether the exact planes are, the most pixels an image may have, and the fields.
+/// is wanted, whether the exact planes are, the most pixels an image may have, the fields, and
+/// whether the planes may be written over the fields (--exact alone: nothing reads the
+/// propagated vectors).
 struct Seeding {
     PixelRule rule;
     bool corner;
     bool withExact;
     int64_t maxPixels;
     ExportFields fields;
+    bool exactOverFields = false;
 };
 
 /// The sink over seeding. Its begin refuses an image larger than kMaximumSide on a side or of
