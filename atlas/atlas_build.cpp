@@ -5,14 +5,13 @@
 #include "font_metrics.h"
 #include "glyph_field.h"
 #include "pair_kerning.h"
+#include "run_on_threads.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 namespace sdf {
 
@@ -201,22 +200,9 @@ bool renderFields(const AtlasRequest &request, const std::vector<Planned> &plann
         }
         closeFaces(faces);
     };
-    const auto helpers = static_cast<size_t>(
-        std::clamp<int64_t>(static_cast<int64_t>(planned.size()) / 8, 0, request.threads - 1));
-    std::vector<std::thread> pool;
-    for (size_t i = 0; i < helpers; ++i) {
-        // A thread the system cannot start leaves its share to the others: the work is taken
-        // from one counter, so fewer threads give the same result.
-        try {
-            pool.emplace_back(work);
-        } catch (const std::system_error &) {
-            break;
-        }
-    }
-    work();
-    for (std::thread &t : pool) {
-        t.join();
-    }
+    runOnThreads(static_cast<int32_t>(std::clamp<int64_t>(
+                     static_cast<int64_t>(planned.size()) / 8 + 1, 1, request.threads)),
+                 work);
     return failedAt == planned.size();
 }
 

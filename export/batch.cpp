@@ -5,15 +5,14 @@
 #include "outputs.h"
 #include "replace_file.h"
 #include "report.h"
+#include "run_on_threads.h"
 
 #include <sys/types.h>
 
 #include <algorithm>
 #include <atomic>
-#include <exception>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace sdf {
@@ -114,23 +113,6 @@ void runBatchWorker(BatchWork &work) {
     freePngWorkspace(png);
 }
 
-// Runs the batch on workers threads, the calling thread one of them; a thread that cannot be
-// started leaves its share to the others.
-void runBatch(BatchWork &work, int32_t workers) {
-    std::vector<std::thread> started;
-    for (int32_t i = 1; i < workers; ++i) {
-        try {
-            started.emplace_back(runBatchWorker, std::ref(work));
-        } catch (const std::exception &) {
-            break; // the inputs are all taken all the same, by the workers that run
-        }
-    }
-    runBatchWorker(work);
-    for (std::thread &t : started) {
-        t.join();
-    }
-}
-
 } // namespace
 
 int exportBatch(const ExportOptions &options, bool standardOutputOpen) {
@@ -160,7 +142,8 @@ int exportBatch(const ExportOptions &options, bool standardOutputOpen) {
     BatchWork work = {&options, &all, &refused, &summaries, workers > 0 ? threads / workers : 1,
                       &synced,  {0},  {false},  {}};
     if (workers > 0) {
-        runBatch(work, workers);
+        auto worker = [&work] { runBatchWorker(work); };
+        runOnThreads(workers, worker);
     }
     {
         const std::lock_guard<std::mutex> lock(work.pending.lock);

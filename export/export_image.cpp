@@ -21,10 +21,13 @@ namespace {
 bool exportCentreDistances(const ExportOptions &options, const char *input, Outputs &outputs,
                            InputWork work, Failure &failure) {
     const bool needsExact = options.exact || options.errors != nullptr;
-    Seeding seeding = {options.rule, options.corner,           needsExact, options.maxPixels,
-                       {},           options.errors == nullptr};
+    Seeding seeding = {
+        options.rule, options.corner, needsExact, options.maxPixels, work.threads, {}, {}};
+    seeding.exactOverFields = options.errors == nullptr;
     failure.name = input;
-    if (!readImage(input, seedingSink(seeding), readBmpWithModule, failure.error)) {
+    const bool read = readImage(input, seedingSink(seeding), readBmpWithModule, failure.error);
+    finishSeeding(seeding);
+    if (!read) {
         return false;
     }
     ExportFields &fields = seeding.fields;

@@ -1,12 +1,11 @@
 #include "pair_kerning.h"
+#include "run_on_threads.h"
 
 #include <hb-ot.h>
 #include <hb.h>
 
 #include <algorithm>
 #include <atomic>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 
 namespace sdf {
@@ -209,22 +208,9 @@ FontKerning kernPairs(const FontFile &font, const std::vector<uint32_t> &codepoi
         }
         hb_buffer_destroy(buffer);
     };
-    const auto helpers = static_cast<size_t>(
-        std::clamp<int64_t>(static_cast<int64_t>(pairs.size() / kChunk), 0, threads - 1));
-    std::vector<std::thread> pool;
-    for (size_t i = 0; i < helpers; ++i) {
-        // A thread the system cannot start leaves its share to the others: the work is taken
-        // from one counter, so fewer threads give the same result.
-        try {
-            pool.emplace_back(work);
-        } catch (const std::system_error &) {
-            break;
-        }
-    }
-    work();
-    for (std::thread &t : pool) {
-        t.join();
-    }
+    runOnThreads(static_cast<int32_t>(std::clamp<int64_t>(
+                     static_cast<int64_t>(pairs.size() / kChunk) + 1, 1, threads)),
+                 work);
     for (size_t i = 0; i < pairs.size(); ++i) {
         if (amounts[i] != 0) {
             kerning.pairs.push_back({codepoints[pairs[i].first], codepoints[pairs[i].second],

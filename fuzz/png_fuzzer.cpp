@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     // The input's length picks the channel, so that all three classify across the corpus.
     const Channel channels[] = {Channel::green, Channel::alpha, Channel::luma};
-    Seeding seeding = {{channels[size % 3], 128}, false, true, kMaximumPixels, {}};
+    Seeding seeding = {{channels[size % 3], 128}, false, true, kMaximumPixels, 1, {}, {}};
     Error error = {};
     if (!readPng({data, size, nullptr}, seedingSink(seeding), error)) {
         return 0;

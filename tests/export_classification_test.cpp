@@ -38,7 +38,7 @@ struct Classified {
 };
 
 Classified classify(const std::string &path, PixelRule rule, bool corner = false) {
-    Seeding seeding = {rule, corner, false, kMaximumPixels, {}};
+    Seeding seeding = {rule, corner, false, kMaximumPixels, 1, {}, {}};
     Error error = {};
     Classified c = {readImage(path.c_str(), seedingSink(seeding), readBmpWithModule, error),
                     error.text,

@@ -138,6 +138,10 @@ mkdir adir
 refused adir out.png adir out.png
 head -c 300 picture.png >truncated.png
 refused truncated.png out.png truncated.png out.png
+# Large enough that its planes are backed with pages on a thread of their own while it is read.
+convert -size 1024x1024 xc:black -fill white -draw 'circle 512,512 512,100' +noise Random \
+    -colorspace Gray large.png && head -c $(($(stat -c %s large.png) / 2)) large.png >cut.png
+refused cut.png out.png --threads 2 cut.png out.png
 head -c 2000 picture.bmp >truncated.bmp
 refused truncated.bmp out.png truncated.bmp out.png
 { head -c 33 picture.png && head -c 500 noise.png | tail -c 400; } >garbage.png

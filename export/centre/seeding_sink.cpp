@@ -1,6 +1,9 @@
 #include "seeding_sink.h"
 
 #include "image_limits.h"
+#include "populate_large.h"
+
+#include <exception>
 
 namespace sdf {
 
@@ -16,7 +19,28 @@ bool beginSeeding(void *context, int32_t width, int32_t height, Error &error) {
     const ExactPlaneRoom room = !seeding.withExact        ? ExactPlaneRoom::none
                                 : seeding.exactOverFields ? ExactPlaneRoom::overFields
                                                           : ExactPlaneRoom::besideFields;
-    return allocateExportFields(fieldWidth, fieldHeight, room, seeding.fields, error);
+    if (!allocateExportFields(fieldWidth, fieldHeight, room, seeding.fields, error)) {
+        return false;
+    }
+    const ExportFields &fields = seeding.fields;
+    const FieldPair &pair = fields.pair;
+    // The pair holds the arrays of one form, the planes may be absent: empty arrays are left.
+    if (seeding.threads >= 2 &&
+        (isMappedLarge(pair.packedBright) || isMappedLarge(pair.wideBright))) {
+        try {
+            seeding.backing = std::thread([&fields, &pair] {
+                populateLarge(pair.packedBright);
+                populateLarge(pair.packedDark);
+                populateLarge(pair.wideBright);
+                populateLarge(pair.wideDark);
+                populateLarge(fields.exact.dark);
+                populateLarge(fields.exact.bright);
+            });
+        } catch (const std::exception &) {
+            // Without the thread the pages come at the first writes, as on one thread.
+        }
+    }
+    return true;
 }
 
 void seedRow(void *context, int32_t y, const uint8_t *rgba) {
@@ -39,6 +63,12 @@ void seedRow(void *context, int32_t y, const uint8_t *rgba) {
 
 RowSink seedingSink(Seeding &seeding) {
     return {beginSeeding, seedRow, &seeding};
+}
+
+void finishSeeding(Seeding &seeding) {
+    if (seeding.backing.joinable()) {
+        seeding.backing.join();
+    }
 }
 
 } // namespace sdf

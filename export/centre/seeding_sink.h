@@ -8,19 +8,24 @@
 #include "row_sink.h"
 
 #include <cstdint>
+#include <thread>
 
 namespace sdf {
 
 /// What the sink is told and what it fills: the rule, whether only the viewer's 256x256 corner
-/// is wanted, whether the exact planes are, the most pixels an image may have, the fields, and
-/// whether the planes may be written over the fields (--exact alone: nothing reads the
-/// propagated vectors).
+/// is wanted, whether the exact planes are, the most pixels an image may have, the threads the
+/// run may use, the fields, and whether the planes may be written over the fields (--exact
+/// alone: nothing reads the propagated vectors). With 2 threads or more, the thread that backs
+/// the fields' planes with pages while the rows are decoded (their first writes then find the
+/// pages there: a quarter of a large image's time was its page faults) runs until finishSeeding.
 struct Seeding {
     PixelRule rule;
     bool corner;
     bool withExact;
     int64_t maxPixels;
+    int32_t threads;
     ExportFields fields;
+    std::thread backing;
     bool exactOverFields = false;
 };
 
@@ -29,5 +34,9 @@ struct Seeding {
 /// memory, before any row is decoded; its rows seed the fields (rows and columns beyond the
 /// corner are ignored).
 RowSink seedingSink(Seeding &seeding);
+
+/// Waits for the thread that backs the planes with pages, if one was started: after the reader
+/// is done with the sink, whether it read the image or failed, and before the fields are freed.
+void finishSeeding(Seeding &seeding);
 
 } // namespace sdf
