@@ -33,7 +33,10 @@
 // candidate and its gain then share one 64-bit word, C·2³² + g, so that one addition makes both
 // steps, and squared lengths take 32 bits: SSE2 forms the offers four cells at a time (eight
 // with AVX2, where the processor has it). Larger fields pack vectors into 64-bit words with
-// 32-bit halves and 64-bit lengths, the gain apart, one cell at a time.
+// 32-bit halves and 64-bit lengths, the gain apart, one cell at a time. A field may store its
+// cells as SeedVector (FieldView), converted to and from the packed words a group at a time,
+// or, up to 10922 on a side, packed already (PackedView: the unbiased 32-bit word in memory),
+// loaded and stored as it is.
 //
 // Most visits end with their offer: where the visit before a cell ended with its own offer,
 // the candidate is that offer's next one, known ahead. So a sweep takes the row in blocks of
@@ -534,7 +537,7 @@ inline void visit(Running<Form> &state, const SweepOffers<Form> &offers, int32_t
 }
 
 // The cells of a block: a sweep asks for the row ahead once per block, and passes over a block
-// whole where no visit in it can change a cell. Eight cells are one cache line of them.
+// whole where no visit in it can change a cell. Eight SeedVector cells are one cache line.
 constexpr int32_t kBlockCells = 64 / sizeof(SeedVector);
 
 // The step added to the word of a candidate that a visit keeps.
