@@ -42,7 +42,6 @@ using ImageCase = void (*)(benchmark::State &, WholeImage &);
 // fresh copies of the seeded fields.
 void propagationPair(benchmark::State &state, WholeImage &image) {
     std::vector<std::byte> rows(propagationRowsSize(image.side));
-    const size_t cells = image.pixels.size();
     FieldPair work;
     if (!allocateFieldPair(image.side, image.side, work)) {
         state.SkipWithError("not enough memory for the fields");
@@ -50,11 +49,12 @@ void propagationPair(benchmark::State &state, WholeImage &image) {
     }
     for ([[maybe_unused]] auto _ : state) {
         state.PauseTiming();
-        std::copy_n(image.seeded.dark.get(), cells, work.dark.get());
-        std::copy_n(image.seeded.bright.get(), cells, work.bright.get());
+        copyFieldPair(image.seeded, work);
         state.ResumeTiming();
-        propagateSeeds(darkView(work), rows.data());
-        propagateSeeds(brightView(work), rows.data());
+        visitFields(work, [&rows](auto dark, auto bright) {
+            propagateSeeds(dark, rows.data());
+            propagateSeeds(bright, rows.data());
+        });
         benchmark::ClobberMemory();
     }
 }
@@ -63,7 +63,6 @@ void propagationPair(benchmark::State &state, WholeImage &image) {
 void interleavedPair(benchmark::State &state, WholeImage &image) {
     std::vector<std::byte> darkRows(propagationRowsSize(image.side));
     std::vector<std::byte> brightRows(propagationRowsSize(image.side));
-    const size_t cells = image.pixels.size();
     FieldPair work;
     if (!allocateFieldPair(image.side, image.side, work)) {
         state.SkipWithError("not enough memory for the fields");
@@ -71,10 +70,11 @@ void interleavedPair(benchmark::State &state, WholeImage &image) {
     }
     for ([[maybe_unused]] auto _ : state) {
         state.PauseTiming();
-        std::copy_n(image.seeded.dark.get(), cells, work.dark.get());
-        std::copy_n(image.seeded.bright.get(), cells, work.bright.get());
+        copyFieldPair(image.seeded, work);
         state.ResumeTiming();
-        propagateSeedPair(darkView(work), brightView(work), darkRows.data(), brightRows.data());
+        visitFields(work, [&darkRows, &brightRows](auto dark, auto bright) {
+            propagateSeedPair(dark, bright, darkRows.data(), brightRows.data());
+        });
         benchmark::ClobberMemory();
     }
 }
@@ -89,43 +89,50 @@ void interleavedPairWithSeeding(benchmark::State &state, WholeImage &image) {
         state.SkipWithError("not enough memory for the fields");
         return;
     }
-    const SeedVector far = farVectorFor(image.side, image.side);
+    const uint8_t *pixels = image.pixels.data();
+    const auto side = static_cast<size_t>(image.side);
     for ([[maybe_unused]] auto _ : state) {
-        for (size_t i = 0; i < image.pixels.size(); ++i) {
-            seedPairCell(work, i, image.pixels[i] != 0, far);
+        for (int32_t y = 0; y < image.side; ++y) {
+            const uint8_t *row = pixels + static_cast<size_t>(y) * side;
+            seedPairRow(work, y, [row](int32_t x) { return row[x] != 0; });
         }
-        propagateSeedPair(darkView(work), brightView(work), darkRows.data(), brightRows.data());
+        visitFields(work, [&darkRows, &brightRows](auto dark, auto bright) {
+            propagateSeedPair(dark, bright, darkRows.data(), brightRows.data());
+        });
         benchmark::ClobberMemory();
     }
 }
 
-// The memory floor of any two-pass propagation of both fields: every cell of both read and
-// written top to bottom, then bottom to top, with nothing computed but a change the compiler
-// cannot see through.
+// The memory floor of any two-pass propagation of both fields in the form they are stored in:
+// every cell of both read and written top to bottom, then bottom to top, with nothing computed
+// but a change the compiler cannot see through.
+template <typename View> void streamBoth(benchmark::State &state, View dark, View bright) {
+    const size_t cells = cellCount(dark);
+    int32_t change = 0;
+    benchmark::DoNotOptimize(change);
+    using Offset = decltype(dark.cells->offsetX);
+    const auto flip = static_cast<Offset>(change);
+    for ([[maybe_unused]] auto _ : state) {
+        for (size_t i = 0; i < cells; ++i) {
+            dark.cells[i].offsetX ^= flip;
+            bright.cells[i].offsetX ^= flip;
+        }
+        for (size_t i = cells; i-- > 0;) {
+            dark.cells[i].offsetY ^= flip;
+            bright.cells[i].offsetY ^= flip;
+        }
+        benchmark::ClobberMemory();
+    }
+}
+
 void streamingFloor(benchmark::State &state, WholeImage &image) {
-    const size_t cells = image.pixels.size();
     FieldPair work;
     if (!allocateFieldPair(image.side, image.side, work)) {
         state.SkipWithError("not enough memory for the fields");
         return;
     }
-    std::copy_n(image.seeded.dark.get(), cells, work.dark.get());
-    std::copy_n(image.seeded.bright.get(), cells, work.bright.get());
-    int32_t change = 0;
-    benchmark::DoNotOptimize(change);
-    SeedVector *dark = work.dark.get();
-    SeedVector *bright = work.bright.get();
-    for ([[maybe_unused]] auto _ : state) {
-        for (size_t i = 0; i < cells; ++i) {
-            dark[i].offsetX ^= change;
-            bright[i].offsetX ^= change;
-        }
-        for (size_t i = cells; i-- > 0;) {
-            dark[i].offsetY ^= change;
-            bright[i].offsetY ^= change;
-        }
-        benchmark::ClobberMemory();
-    }
+    copyFieldPair(image.seeded, work);
+    visitFields(work, [&state](auto dark, auto bright) { streamBoth(state, dark, bright); });
 }
 
 // For every cell the squared distance to the nearest bright pixel, then to the nearest dark one.
@@ -135,8 +142,10 @@ void exactPair(benchmark::State &state, WholeImage &image) {
     std::vector<int32_t> toBright(cells);
     std::vector<int32_t> toDark(cells);
     for ([[maybe_unused]] auto _ : state) {
-        exactSquaredDistances(brightView(image.seeded), toBright.data(), rows.data());
-        exactSquaredDistances(darkView(image.seeded), toDark.data(), rows.data());
+        visitFields(image.seeded, [&](auto dark, auto bright) {
+            exactSquaredDistances(bright, toBright.data(), rows.data());
+            exactSquaredDistances(dark, toDark.data(), rows.data());
+        });
         benchmark::DoNotOptimize(toBright.data());
         benchmark::DoNotOptimize(toDark.data());
         benchmark::ClobberMemory();
@@ -263,23 +272,26 @@ void defaultFromImage(benchmark::State &state, WholeImage &image) {
         state.SkipWithError("not enough memory for the fields");
         return;
     }
+    const uint8_t *pixels = image.pixels.data();
     const auto side = static_cast<size_t>(image.side);
     std::vector<float> row(side);
-    const SeedVector far = farVectorFor(image.side, image.side);
     for ([[maybe_unused]] auto _ : state) {
-        for (size_t i = 0; i < image.pixels.size(); ++i) {
-            seedPairCell(work, i, image.pixels[i] != 0, far);
+        for (int32_t y = 0; y < image.side; ++y) {
+            const uint8_t *from = pixels + static_cast<size_t>(y) * side;
+            seedPairRow(work, y, [from](int32_t x) { return from[x] != 0; });
         }
-        propagateSeedPair(darkView(work), brightView(work), darkRows.data(), brightRows.data());
-        for (size_t y = 0; y < side; ++y) {
-            const SeedVector *dark = work.dark.get() + y * side;
-            const SeedVector *bright = work.bright.get() + y * side;
-            for (size_t x = 0; x < side; ++x) {
-                row[x] = std::sqrt(static_cast<float>(squaredLength64(dark[x]))) -
-                         std::sqrt(static_cast<float>(squaredLength64(bright[x])));
+        visitFields(work, [&](auto dark, auto bright) {
+            propagateSeedPair(dark, bright, darkRows.data(), brightRows.data());
+            for (size_t y = 0; y < side; ++y) {
+                const auto *toDark = dark.cells + y * side;
+                const auto *toBright = bright.cells + y * side;
+                for (size_t x = 0; x < side; ++x) {
+                    row[x] = std::sqrt(static_cast<float>(squaredLength64(toDark[x]))) -
+                             std::sqrt(static_cast<float>(squaredLength64(toBright[x])));
+                }
+                benchmark::DoNotOptimize(row.data());
             }
-            benchmark::DoNotOptimize(row.data());
-        }
+        });
         benchmark::ClobberMemory();
     }
 }

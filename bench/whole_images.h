@@ -7,16 +7,19 @@
 #include "field_view.h"
 #include "test_images.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace sdf {
 
-/// One image: pixels row by row, 255 bright and 0 dark, and the pair of fields seeded from them.
+/// One image: pixels row by row, 255 bright and 0 dark, and the pair of fields seeded from them
+/// (packed: every side here fits).
 struct WholeImage {
     std::string name;
     int32_t side;
@@ -31,11 +34,25 @@ inline WholeImage seededImage(std::string name, int32_t side, std::vector<uint8_
     if (!allocateFieldPair(side, side, image.seeded)) {
         std::abort();
     }
-    const SeedVector far = farVectorFor(side, side);
-    for (size_t i = 0; i < image.pixels.size(); ++i) {
-        seedPairCell(image.seeded, i, image.pixels[i] != 0, far);
+    for (int32_t y = 0; y < side; ++y) {
+        const uint8_t *row =
+            image.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(side);
+        seedPairRow(image.seeded, y, [row](int32_t x) { return row[x] != 0; });
     }
     return image;
+}
+
+/// Copies the cells of both fields of one pair to another of the same size (and so form).
+inline void copyFieldPair(const FieldPair &from, const FieldPair &to) {
+    visitFields(from, [&to](auto dark, auto bright) {
+        visitFields(to, [dark, bright](auto darkTo, auto brightTo) {
+            // GCC takes a copied capture's type as const: the cells' types are compared.
+            if constexpr (std::is_same_v<CellOf<decltype(dark)>, CellOf<decltype(darkTo)>>) {
+                std::copy_n(dark.cells, cellCount(dark), darkTo.cells);
+                std::copy_n(bright.cells, cellCount(bright), brightTo.cells);
+            }
+        });
+    });
 }
 
 /// The disk of radius 0.23 x side.

@@ -23,6 +23,7 @@ bool exportCentreDistances(const ExportOptions &options, const char *input, Outp
     const bool needsExact = options.exact || options.errors != nullptr;
     Seeding seeding = {
         options.rule, options.corner, needsExact, options.maxPixels, work.threads, {}, {}};
+    seeding.exactOverFields = options.errors == nullptr;
     failure.name = input;
     const bool read = readImage(input, seedingSink(seeding), readBmpWithModule, failure.error);
     finishSeeding(seeding);

@@ -16,6 +16,7 @@
 #include "exact_distance.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace sdf {
 
@@ -24,10 +25,6 @@ namespace {
 // Larger than any gap between two rows, with room for every row added on top of it; a column
 // without a seed keeps a gap at least this large.
 constexpr int32_t kNoSeedGap = 1 << 30;
-
-inline bool isSeed(SeedVector v) {
-    return (v.offsetX | v.offsetY) == 0;
-}
 
 // The four working rows: the bottom-to-top gaps of the row last finished, and the envelope's
 // parabolas in order of their columns, with their gap² + column² and their first position.
@@ -49,17 +46,31 @@ WorkingRows workingRows(std::byte *rows, int32_t width) {
 // mask rather than a branch, which noise would mispredict at every other cell.
 constexpr int32_t kBlock = 8;
 
-void gapsFromAbove(const SeedVector *cells, const int32_t *above, int32_t *gaps, int32_t width) {
+// Whether a cell is a seed. A packed cell is read as its 32-bit word, which is 0 exactly for
+// {0, 0}, through memcpy: when the plane is written over the cells, a plain int16 read could be
+// assumed apart from the int32 stores.
+inline bool seedAt(const SeedVector *cells, int32_t x) {
+    return isSeedCell(cells[x]);
+}
+
+inline bool seedAt(const PackedVector *cells, int32_t x) {
+    uint32_t word = 0;
+    std::memcpy(&word, cells + x, sizeof word);
+    return word == 0;
+}
+
+template <typename Cell>
+void gapsFromAbove(const Cell *cells, const int32_t *above, int32_t *gaps, int32_t width) {
     int32_t x = 0;
     for (; x + kBlock <= width; x += kBlock) {
         int32_t block[kBlock];
         for (int32_t i = 0; i < kBlock; ++i) {
-            block[i] = (above[x + i] + 1) & -static_cast<int32_t>(!isSeed(cells[x + i]));
+            block[i] = (above[x + i] + 1) & -static_cast<int32_t>(!seedAt(cells, x + i));
         }
         std::copy(block, block + kBlock, gaps + x);
     }
     for (; x < width; ++x) {
-        gaps[x] = (above[x] + 1) & -static_cast<int32_t>(!isSeed(cells[x]));
+        gaps[x] = (above[x] + 1) & -static_cast<int32_t>(!seedAt(cells, x));
     }
 }
 
@@ -146,9 +157,7 @@ bool envelopeRow(const int32_t *gaps, WorkingRows work, int32_t width, int32_t *
     return true;
 }
 
-} // namespace
-
-bool exactSquaredDistances(FieldView field, int32_t *squared, std::byte *rows) {
+template <typename View> bool squaredDistancesOf(View field, int32_t *squared, std::byte *rows) {
     const int32_t width = field.width;
     const int32_t height = field.height;
     if (width <= 0 || height <= 0) {
@@ -175,6 +184,23 @@ bool exactSquaredDistances(FieldView field, int32_t *squared, std::byte *rows) {
         }
     }
     return true;
+}
+
+} // namespace
+
+bool exactSquaredDistances(FieldView field, int32_t *squared, std::byte *rows) {
+    return squaredDistancesOf(field, squared, rows);
+}
+
+bool exactSquaredDistances(PackedView field, int32_t *squared, std::byte *rows) {
+    return squaredDistancesOf(field, squared, rows);
+}
+
+int32_t *exactSquaredDistancesOver(PackedView field, std::byte *rows, bool &hasSeed) {
+    static_assert(sizeof(PackedVector) == sizeof(int32_t));
+    auto *squared = reinterpret_cast<int32_t *>(field.cells);
+    hasSeed = squaredDistancesOf(field, squared, rows);
+    return squared;
 }
 
 } // namespace sdf

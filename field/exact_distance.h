@@ -4,6 +4,7 @@
 #pragma once
 
 #include "field_view.h"
+#include "packed_field.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,5 +29,14 @@ constexpr std::size_t exactRowsSize(int32_t width, [[maybe_unused]] int32_t heig
 /// buffer of exactRowsSize(width, height) bytes, aligned to 4; nothing is allocated. Returns
 /// whether the field has a seed; without one every value is kNoSeedSquaredDistance.
 bool exactSquaredDistances(FieldView field, int32_t *squared, std::byte *rows);
+
+/// The same for a packed field.
+bool exactSquaredDistances(PackedView field, int32_t *squared, std::byte *rows);
+
+/// The same written over the packed field's own cells, which are 4 bytes like a squared
+/// distance: the column pass reads each row's seeds before it writes that row of distances, and
+/// no later step reads a cell. Returns the cells' memory as the plane, row by row; hasSeed as
+/// exactSquaredDistances returns. The field is gone afterwards.
+int32_t *exactSquaredDistancesOver(PackedView field, std::byte *rows, bool &hasSeed);
 
 } // namespace sdf

@@ -1,8 +1,9 @@
 // Two fields of one size that own their cells: the pair that every image of any size is
-// turned into, seeded at its bright pixels and at its dark pixels.
+// turned into, seeded at its bright pixels and at its dark pixels, packed where the size allows.
 #pragma once
 
 #include "field_view.h"
+#include "packed_field.h"
 #include "vector_field.h"
 
 #include <sys/mman.h>
@@ -82,45 +83,132 @@ template <typename T> LargeArray<T> allocateLarge(std::size_t count) {
     return LargeArray<T>(static_cast<T *>(block), FreeLarge{bytes});
 }
 
-/// width x height cells each, row by row. After seeding, bright holds kSeedVector at the bright
-/// pixels and the far vector elsewhere, dark the same for the dark pixels; after propagation
-/// each cell holds the offset to the nearest pixel of that class.
+/// width x height cells each, row by row, in the form the size takes: packed (4 bytes a cell)
+/// when both sides are at most kPackedSideLimit, SeedVector (8 bytes) beyond; the arrays of the
+/// other form are empty. After seeding, bright holds the seed {0, 0} at the bright pixels and
+/// the far vector elsewhere, dark the same for the dark pixels; after propagation each cell
+/// holds the offset to the nearest pixel of that class.
 struct FieldPair {
     int32_t width;
     int32_t height;
-    LargeArray<SeedVector> bright;
-    LargeArray<SeedVector> dark;
+    LargeArray<PackedVector> packedBright;
+    LargeArray<PackedVector> packedDark;
+    LargeArray<SeedVector> wideBright;
+    LargeArray<SeedVector> wideDark;
 };
 
-/// Allocates both fields of width x height cells, unseeded (16 bytes per cell); false, with
-/// nothing kept, when there is not enough memory.
+/// Whether the pair's fields are stored packed.
+inline bool isPacked(const FieldPair &pair) {
+    return fitsPacked(pair.width, pair.height);
+}
+
+/// The bytes a cell of both fields of a pair of this size takes.
+constexpr std::size_t fieldPairCellBytes(int32_t width, int32_t height) {
+    return fitsPacked(width, height) ? 2 * sizeof(PackedVector) : 2 * sizeof(SeedVector);
+}
+
+/// Allocates both fields of width x height cells in the form of their size, unseeded; false,
+/// with nothing kept, when there is not enough memory.
 inline bool allocateFieldPair(int32_t width, int32_t height, FieldPair &pair) {
     const std::size_t cells = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    pair = {};
     pair.width = width;
     pair.height = height;
-    pair.bright = allocateLarge<SeedVector>(cells);
-    pair.dark = allocateLarge<SeedVector>(cells);
-    if (!pair.bright || !pair.dark) {
-        pair = {};
-        return false;
+    bool allocated = false;
+    if (isPacked(pair)) {
+        pair.packedBright = allocateLarge<PackedVector>(cells);
+        pair.packedDark = allocateLarge<PackedVector>(cells);
+        allocated = pair.packedBright && pair.packedDark;
+    } else {
+        pair.wideBright = allocateLarge<SeedVector>(cells);
+        pair.wideDark = allocateLarge<SeedVector>(cells);
+        allocated = pair.wideBright && pair.wideDark;
     }
-    return true;
+    if (!allocated) {
+        pair = {};
+    }
+    return allocated;
 }
 
-/// Seeds cell i of both fields: the seed in the field of its class, the far vector in the other.
-inline void seedPairCell(FieldPair &pair, std::size_t i, bool bright, SeedVector far) {
-    pair.bright[i] = bright ? kSeedVector : far;
-    pair.dark[i] = bright ? far : kSeedVector;
+/// The packed fields as views; only for a packed pair.
+inline PackedView packedDarkView(const FieldPair &pair) {
+    return {pair.packedDark.get(), pair.width, pair.height};
+}
+inline PackedView packedBrightView(const FieldPair &pair) {
+    return {pair.packedBright.get(), pair.width, pair.height};
 }
 
-/// The bright field as a view.
-inline FieldView brightView(const FieldPair &pair) {
-    return {pair.bright.get(), pair.width, pair.height};
+/// The SeedVector fields as views; only for a pair that is not packed.
+inline FieldView wideDarkView(const FieldPair &pair) {
+    return {pair.wideDark.get(), pair.width, pair.height};
+}
+inline FieldView wideBrightView(const FieldPair &pair) {
+    return {pair.wideBright.get(), pair.width, pair.height};
 }
 
-/// The dark field as a view.
-inline FieldView darkView(const FieldPair &pair) {
-    return {pair.dark.get(), pair.width, pair.height};
+/// visit(dark, bright) with the views of the pair's form (PackedView or FieldView), so that the
+/// form is decided once and visit's loops are made for it; returns what visit returns.
+template <typename Visit> decltype(auto) visitFields(const FieldPair &pair, Visit &&visit) {
+    if (isPacked(pair)) {
+        return visit(packedDarkView(pair), packedBrightView(pair));
+    }
+    return visit(wideDarkView(pair), wideBrightView(pair));
+}
+
+/// A vector as a cell of the given type; it must fit the type.
+template <typename Cell> constexpr Cell cellOf(SeedVector v) {
+    if constexpr (std::is_same_v<Cell, PackedVector>) {
+        return packedOf(v);
+    } else {
+        return v;
+    }
+}
+
+/// Seeds row y of both views from isBright(x) for every column x: the seed in the field of a
+/// pixel's class, the far vector of the size in the other. Returns the row's bright pixels.
+template <typename View, typename IsBright>
+int64_t seedRowOf(View dark, View bright, int32_t y, IsBright &&isBright) {
+    using Cell = CellOf<View>;
+    const Cell far = cellOf<Cell>(farVectorFor(dark.width, dark.height));
+    const Cell seed = cellOf<Cell>(kSeedVector);
+    const std::size_t start = static_cast<std::size_t>(y) * static_cast<std::size_t>(dark.width);
+    Cell *darkRow = dark.cells + start;
+    Cell *brightRow = bright.cells + start;
+    int64_t brightPixels = 0;
+    for (int32_t x = 0; x < dark.width; ++x) {
+        const bool isBrightPixel = isBright(x);
+        brightRow[x] = isBrightPixel ? seed : far;
+        darkRow[x] = isBrightPixel ? far : seed;
+        brightPixels += isBrightPixel ? 1 : 0;
+    }
+    return brightPixels;
+}
+
+/// seedRowOf on the pair's fields, in their form.
+template <typename IsBright>
+int64_t seedPairRow(const FieldPair &pair, int32_t y, IsBright &&isBright) {
+    return visitFields(
+        pair, [&](auto dark, auto bright) { return seedRowOf(dark, bright, y, isBright); });
+}
+
+/// One cell of the dark and of the bright field, in either form, with a branch on the form:
+/// for checks and fixtures, not for loops over a field (visitFields).
+inline SeedVector darkVectorAt(const FieldPair &pair, std::size_t i) {
+    return isPacked(pair) ? vectorOf(pair.packedDark[i]) : pair.wideDark[i];
+}
+inline SeedVector brightVectorAt(const FieldPair &pair, std::size_t i) {
+    return isPacked(pair) ? vectorOf(pair.packedBright[i]) : pair.wideBright[i];
+}
+
+/// Stores cell i of both fields, in either form; the vectors must fit the pair's form.
+inline void setPairCell(FieldPair &pair, std::size_t i, SeedVector dark, SeedVector bright) {
+    if (isPacked(pair)) {
+        pair.packedDark[i] = packedOf(dark);
+        pair.packedBright[i] = packedOf(bright);
+    } else {
+        pair.wideDark[i] = dark;
+        pair.wideBright[i] = bright;
+    }
 }
 
 } // namespace sdf

@@ -33,7 +33,10 @@
 // candidate and its gain then share one 64-bit word, C·2³² + g, so that one addition makes both
 // steps, and squared lengths take 32 bits: SSE2 forms the offers four cells at a time (eight
 // with AVX2, where the processor has it). Larger fields pack vectors into 64-bit words with
-// 32-bit halves and 64-bit lengths, the gain apart, one cell at a time.
+// 32-bit halves and 64-bit lengths, the gain apart, one cell at a time. A field may store its
+// cells as SeedVector (FieldView), converted to and from the packed words a group at a time,
+// or, up to 10922 on a side, packed already (PackedView: the unbiased 32-bit word in memory),
+// loaded and stored as it is.
 //
 // Most visits end with their offer: where the visit before a cell ended with its own offer,
 // the candidate is that offer's next one, known ahead. So a sweep takes the row in blocks of
@@ -48,6 +51,7 @@
 #pragma once
 
 #include "field_view.h"
+#include "packed_field.h"
 #include "vector_field.h"
 
 #include <algorithm>
@@ -80,8 +84,9 @@ struct Wide {
     static constexpr int kHalfBits = 32;
 };
 
-// The longest side whose vectors, the far ones included, fit 16-bit halves.
-constexpr int32_t kNarrowSideLimit = 10922;
+// The longest side whose vectors, the far ones included, fit 16-bit halves: the fields stored
+// packed, whose cells are the narrow form's words.
+constexpr int32_t kNarrowSideLimit = kPackedSideLimit;
 
 template <typename Form>
 constexpr typename Form::Packed kHalfMask = (typename Form::Packed{1} << Form::kHalfBits) - 1;
@@ -103,6 +108,15 @@ template <typename Form> constexpr int32_t unpackX(typename Form::Packed packed)
 template <typename Form> constexpr int32_t unpackY(typename Form::Packed packed) {
     using Half = std::conditional_t<Form::kHalfBits == 16, int16_t, int32_t>;
     return static_cast<Half>(packed >> Form::kHalfBits);
+}
+
+// A cell of a field's storage from a vector's offsets, which must fit it.
+template <typename Cell> constexpr Cell cellFrom(int32_t x, int32_t y) {
+    if constexpr (std::is_same_v<Cell, PackedVector>) {
+        return {static_cast<int16_t>(x), static_cast<int16_t>(y)};
+    } else {
+        return {x, y};
+    }
 }
 
 template <typename Form> constexpr typename Form::Length lengthOf(int32_t x, int32_t y) {
@@ -198,8 +212,8 @@ typename Form::Packed resultOf(const uint64_t *left, int32_t c) {
 // row above) or +1 (sweep 2a, the row below); the candidates of the neighbouring row come
 // straight across, then diagonally towards column -1, then towards column +1, in that order.
 // The sweep's running neighbour lies at step (K, 0). Returns whether every cell is a seed.
-template <typename Form, int32_t Dy, int32_t K>
-bool firstOffersOneByOne(const SeedVector *cells, const typename Form::Packed *near,
+template <typename Form, int32_t Dy, int32_t K, typename Cell>
+bool firstOffersOneByOne(const Cell *cells, const typename Form::Packed *near,
                          const SweepOffers<Form> &offers, int32_t begin, int32_t end) {
     using Length = typename Form::Length;
     bool allSeeds = true;
@@ -248,13 +262,13 @@ void secondOffersOneByOne(const uint64_t *left, const SweepOffers<Form> &offers,
 
 // The results of a row's second sweep, at step (K, 0), in [begin, end): kept as the next row's
 // neighbour and stored in the field.
-template <typename Form, int32_t K>
-void finishOneByOne(const uint64_t *left, typename Form::Packed *near, SeedVector *cells,
-                    int32_t begin, int32_t end) {
+template <typename Form, int32_t K, typename Cell>
+void finishOneByOne(const uint64_t *left, typename Form::Packed *near, Cell *cells, int32_t begin,
+                    int32_t end) {
     for (int32_t c = begin; c < end; ++c) {
         const typename Form::Packed r = resultOf<Form, K>(left, c);
         near[c + 1] = r;
-        cells[c] = {unpackX<Form>(r), unpackY<Form>(r)};
+        cells[c] = cellFrom<Cell>(unpackX<Form>(r), unpackY<Form>(r));
     }
 }
 
@@ -264,6 +278,9 @@ struct NoLanes {
 };
 
 #if defined(FIELD_SSE2)
+
+// The lanes read a packed cell as one 32-bit word, offsetX in its low half.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
 
 // The narrow form's cells four at a time, in SSE2.
 struct Sse2Lanes {
@@ -298,6 +315,9 @@ struct Sse2Lanes {
         store(&cells[0], _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16));
         store(&cells[2], _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16));
     }
+    // Packed cells are the lanes' words already.
+    static V loadCells(const PackedVector *cells) { return load(cells); }
+    static void storeCells(PackedVector *cells, V v) { store(cells, v); }
     // The rounded high halves of four narrow words.
     static V loadHighHalves(const uint64_t *words) {
         const __m128i half = _mm_set1_epi64x(int64_t{1} << 31);
@@ -350,9 +370,9 @@ void offerGroup(const SweepOffers<Narrow> &offers, int32_t c, typename L::V p,
 }
 
 // firstOffersOneByOne for the narrow form over [0, end), end a multiple of the group.
-template <typename L, int32_t Dy, int32_t K>
-bool firstOffersGrouped(const SeedVector *cells, const uint32_t *near,
-                        const SweepOffers<Narrow> &offers, int32_t end) {
+template <typename L, int32_t Dy, int32_t K, typename Cell>
+bool firstOffersGrouped(const Cell *cells, const uint32_t *near, const SweepOffers<Narrow> &offers,
+                        int32_t end) {
     using V = typename L::V;
     const V straight = L::set1(pack<Narrow>(0, Dy));
     const V towardsLeft = L::set1(pack<Narrow>(-1, Dy));
@@ -394,8 +414,8 @@ void secondOffersGrouped(const uint64_t *left, const SweepOffers<Narrow> &offers
 }
 
 // finishOneByOne for the narrow form over [0, end).
-template <typename L, int32_t K>
-void finishGrouped(const uint64_t *left, uint32_t *near, SeedVector *cells, int32_t end) {
+template <typename L, int32_t K, typename Cell>
+void finishGrouped(const uint64_t *left, uint32_t *near, Cell *cells, int32_t end) {
     for (int32_t c = 0; c < end; c += L::kCells) {
         const typename L::V r = L::template results<K>(&left[c]);
         L::store(&near[c + 1], r);
@@ -412,8 +432,8 @@ template <typename Form, typename L> int32_t groupedCells(int32_t width) {
     }
 }
 
-template <typename Form, typename L, int32_t Dy, int32_t K>
-bool firstOffers(const SeedVector *cells, const typename Form::Packed *near,
+template <typename Form, typename L, int32_t Dy, int32_t K, typename Cell>
+bool firstOffers(const Cell *cells, const typename Form::Packed *near,
                  const SweepOffers<Form> &offers, int32_t width) {
     const int32_t grouped = groupedCells<Form, L>(width);
     bool allSeeds = true;
@@ -433,9 +453,8 @@ void secondOffers(const uint64_t *left, const SweepOffers<Form> &offers, int32_t
     secondOffersOneByOne<Form, K>(left, offers, grouped, width);
 }
 
-template <typename Form, typename L, int32_t K>
-void finishRow(const uint64_t *left, typename Form::Packed *near, SeedVector *cells,
-               int32_t width) {
+template <typename Form, typename L, int32_t K, typename Cell>
+void finishRow(const uint64_t *left, typename Form::Packed *near, Cell *cells, int32_t width) {
     const int32_t grouped = groupedCells<Form, L>(width);
     if constexpr (std::is_same_v<Form, Narrow> && L::kCells > 0) {
         finishGrouped<L, K>(left, near, cells, grouped);
@@ -518,7 +537,7 @@ inline void visit(Running<Form> &state, const SweepOffers<Form> &offers, int32_t
 }
 
 // The cells of a block: a sweep asks for the row ahead once per block, and passes over a block
-// whole where no visit in it can change a cell. Eight cells are one cache line of them.
+// whole where no visit in it can change a cell. Eight SeedVector cells are one cache line.
 constexpr int32_t kBlockCells = 64 / sizeof(SeedVector);
 
 // The step added to the word of a candidate that a visit keeps.
@@ -630,16 +649,17 @@ void sweepTail(Running<Form> &state, const SweepOffers<Form> &offers, uint64_t *
 // The serial sweep whose running neighbour lies at step (K, 0): columns ascending for K = -1,
 // descending for K = +1, starting from the outside position. Each visit leaves its next
 // candidate in left. Where ahead is not null, the sweep also asks for the row of cells that the
-// pass takes next, a cache line per block: its first loads would otherwise wait on memory in
-// fields larger than the caches, and the requests spread over the sweep keep as many lines in
-// flight as the memory system takes.
-template <typename Form, typename L, int32_t K>
+// pass takes next, a cache line at a time (a block of SeedVector cells, two blocks of packed
+// ones): its first loads would otherwise wait on memory in fields larger than the caches, and
+// the requests spread over the sweep keep as many lines in flight as the memory system takes.
+template <typename Form, typename L, int32_t K, typename Cell>
 void serialSweep(const SweepOffers<Form> &offers, uint64_t *left, int32_t width, SeedVector far,
-                 const SeedVector *ahead) {
+                 const Cell *ahead) {
+    constexpr int32_t kLineCells = 64 / sizeof(Cell);
     Running<Form> state = startOfSweep<Form, K>(far);
     int32_t n = 0;
     for (; n + kBlockCells <= width; n += kBlockCells) {
-        if (ahead != nullptr) {
+        if (ahead != nullptr && (kLineCells <= kBlockCells || n % kLineCells == 0)) {
             __builtin_prefetch(&ahead[K < 0 ? n : width - 1 - n]);
         }
         sweepBlock<Form, L, K>(state, offers, left, n, width);
@@ -663,14 +683,14 @@ template <typename Form> void keepSeedRow(typename Form::Packed *near, int32_t w
 }
 
 // The first cell of a row of a field.
-SeedVector *rowCells(FieldView field, int32_t row) {
+template <typename View> CellOf<View> *rowCells(View field, int32_t row) {
     return field.cells + static_cast<std::size_t>(row) * static_cast<std::size_t>(field.width);
 }
 
 // Both sweeps of one row of a field whose neighbouring row lies at Dy: the first sweep's running
 // neighbour lies at step (Dy, 0), the second's at (-Dy, 0).
-template <typename Form, typename L, int32_t Dy>
-void sweepRow(const Rows<Form> &rows, SeedVector *cells, const SeedVector *next, int32_t width,
+template <typename Form, typename L, int32_t Dy, typename Cell>
+void sweepRow(const Rows<Form> &rows, Cell *cells, const Cell *next, int32_t width,
               SeedVector far) {
     if (firstOffers<Form, L, Dy, Dy>(cells, rows.near, rows.offers, width)) {
         keepSeedRow<Form>(rows.near, width);
@@ -678,16 +698,20 @@ void sweepRow(const Rows<Form> &rows, SeedVector *cells, const SeedVector *next,
     }
     serialSweep<Form, L, Dy>(rows.offers, rows.left, width, far, next);
     secondOffers<Form, L, Dy>(rows.left, rows.offers, width);
-    serialSweep<Form, L, -Dy>(rows.offers, rows.left, width, far, nullptr);
+    serialSweep<Form, L, -Dy>(rows.offers, rows.left, width, far,
+                              static_cast<const Cell *>(nullptr));
     finishRow<Form, L, -Dy>(rows.left, rows.near, cells, width);
 }
 
-// Both passes over one field, in the given packing and lanes. FixedWidth, where not 0, is the
+// Both passes over one field, in the given packing and lanes, its cells stored as SeedVector
+// (FieldView) or packed (PackedView, narrow form only). FixedWidth, where not 0, is the
 // field's width known ahead, so that the viewer's rows run with constant bounds. Everything it
 // calls is inlined into it: left to itself the compiler calls the block and group steps, which
 // made the viewer's field two to three times slower.
-template <typename Form, typename L, int32_t FixedWidth = 0>
-__attribute__((flatten)) void propagateRows(FieldView field, std::byte *bytes) {
+template <typename Form, typename L, int32_t FixedWidth = 0, typename View>
+__attribute__((flatten)) void propagateRows(View field, std::byte *bytes) {
+    static_assert(std::is_same_v<Form, Narrow> || std::is_same_v<View, FieldView>,
+                  "packed fields are narrow");
     const int32_t width = FixedWidth != 0 ? FixedWidth : field.width;
     const SeedVector far = farVectorFor(field.width, field.height);
     const Rows<Form> rows = carveRows<Form>(bytes, width);
@@ -708,9 +732,11 @@ __attribute__((flatten)) void propagateRows(FieldView field, std::byte *bytes) {
 // propagateRows. Sweeping the two fields' blocks in turn, so that the processor would overlap
 // their serial chains, was slower than this on the development machine: with blocks passed over
 // whole and the rest visited by conditional moves, little of a chain is left to overlap.
-template <typename Form, typename L, int32_t FixedWidth = 0>
-__attribute__((flatten)) void propagatePairRows(FieldView a, FieldView b, std::byte *bytesA,
+template <typename Form, typename L, int32_t FixedWidth = 0, typename View>
+__attribute__((flatten)) void propagatePairRows(View a, View b, std::byte *bytesA,
                                                 std::byte *bytesB) {
+    static_assert(std::is_same_v<Form, Narrow> || std::is_same_v<View, FieldView>,
+                  "packed fields are narrow");
     const int32_t width = FixedWidth != 0 ? FixedWidth : a.width;
     const SeedVector far = farVectorFor(a.width, a.height);
     const Rows<Form> rowsA = carveRows<Form>(bytesA, width);

@@ -36,6 +36,8 @@ struct Avx2Lanes {
         store(&cells[0], _mm256_cvtepi16_epi32(_mm256_castsi256_si128(v)));
         store(&cells[4], _mm256_cvtepi16_epi32(_mm256_extracti128_si256(v, 1)));
     }
+    static V loadCells(const PackedVector *cells) { return load(cells); }
+    static void storeCells(PackedVector *cells, V v) { store(cells, v); }
     static V loadHighHalves(const uint64_t *words) {
         const __m256i half = _mm256_set1_epi64x(int64_t{1} << 31);
         const __m256 a = _mm256_castsi256_ps(_mm256_add_epi64(load(&words[0]), half));
@@ -76,6 +78,22 @@ void propagateRowsAvx2(FieldView field, std::byte *rows) {
 }
 
 void propagatePairRowsAvx2(FieldView a, FieldView b, std::byte *rowsA, std::byte *rowsB) {
+    if (a.width == kFieldSize) {
+        propagatePairRows<Narrow, Avx2Lanes, kFieldSize>(a, b, rowsA, rowsB);
+    } else {
+        propagatePairRows<Narrow, Avx2Lanes>(a, b, rowsA, rowsB);
+    }
+}
+
+void propagateRowsAvx2(PackedView field, std::byte *rows) {
+    if (field.width == kFieldSize) {
+        propagateRows<Narrow, Avx2Lanes, kFieldSize>(field, rows);
+    } else {
+        propagateRows<Narrow, Avx2Lanes>(field, rows);
+    }
+}
+
+void propagatePairRowsAvx2(PackedView a, PackedView b, std::byte *rowsA, std::byte *rowsB) {
     if (a.width == kFieldSize) {
         propagatePairRows<Narrow, Avx2Lanes, kFieldSize>(a, b, rowsA, rowsB);
     } else {

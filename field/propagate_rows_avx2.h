@@ -2,6 +2,7 @@
 #pragma once
 
 #include "field_view.h"
+#include "packed_field.h"
 
 #include <cstddef>
 
@@ -13,5 +14,9 @@ void propagateRowsAvx2(FieldView field, std::byte *rows);
 
 /// The same for two fields of one size with their rows interleaved, as propagateSeedPair.
 void propagatePairRowsAvx2(FieldView a, FieldView b, std::byte *rowsA, std::byte *rowsB);
+
+/// The same two for packed fields.
+void propagateRowsAvx2(PackedView field, std::byte *rows);
+void propagatePairRowsAvx2(PackedView a, PackedView b, std::byte *rowsA, std::byte *rowsB);
 
 } // namespace sdf

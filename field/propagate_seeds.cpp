@@ -1,6 +1,7 @@
 // The propagation's entry points: each field in the form its size takes (32-bit packing up to
-// 10922 on a side, 64-bit beyond) and the processor runs (AVX2 where it reports it, else SSE2 on
-// x86-64, else one cell at a time). The viewer's width runs with its length known ahead.
+// 10922 on a side, 64-bit beyond; packed fields always the former) and the processor runs
+// (AVX2 where it reports it, else SSE2 on x86-64, else one cell at a time). The viewer's width runs
+// with its length known ahead.
 #include "propagate_seeds.h"
 
 #include "propagate_rows.h"
@@ -47,6 +48,35 @@ void propagateSeedPair(FieldView dark, FieldView bright, std::byte *darkRows,
         propagatePairRows<Wide, NoLanes>(dark, bright, darkRows, brightRows);
         return;
     }
+#if defined(FIELD_AVX2_ROWS)
+    if (hasAvx2()) {
+        sdf::propagatePairRowsAvx2(dark, bright, darkRows, brightRows);
+        return;
+    }
+#endif
+    if (dark.width == kFieldSize) {
+        propagatePairRows<Narrow, NarrowLanes, kFieldSize>(dark, bright, darkRows, brightRows);
+    } else {
+        propagatePairRows<Narrow, NarrowLanes>(dark, bright, darkRows, brightRows);
+    }
+}
+
+void propagateSeeds(PackedView field, std::byte *rows) {
+#if defined(FIELD_AVX2_ROWS)
+    if (hasAvx2()) {
+        sdf::propagateRowsAvx2(field, rows);
+        return;
+    }
+#endif
+    if (field.width == kFieldSize) {
+        propagateRows<Narrow, NarrowLanes, kFieldSize>(field, rows);
+    } else {
+        propagateRows<Narrow, NarrowLanes>(field, rows);
+    }
+}
+
+void propagateSeedPair(PackedView dark, PackedView bright, std::byte *darkRows,
+                       std::byte *brightRows) {
 #if defined(FIELD_AVX2_ROWS)
     if (hasAvx2()) {
         sdf::propagatePairRowsAvx2(dark, bright, darkRows, brightRows);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "field_view.h"
+#include "packed_field.h"
 #include "vector_field.h"
 
 #include <cstddef>
@@ -35,6 +36,12 @@ void propagateSeeds(FieldView field, std::byte *rows);
 /// thread, a row of each in turn. Each field takes its own rows of propagationRowsSize(width)
 /// bytes, aligned to 8.
 void propagateSeedPair(FieldView dark, FieldView bright, std::byte *darkRows,
+                       std::byte *brightRows);
+
+/// The same two for packed fields (both sides at most kPackedSideLimit), worked on in their
+/// own form: the same result cell for cell as the SeedVector form of the same field.
+void propagateSeeds(PackedView field, std::byte *rows);
+void propagateSeedPair(PackedView dark, PackedView bright, std::byte *darkRows,
                        std::byte *brightRows);
 
 } // namespace sdf

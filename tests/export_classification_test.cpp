@@ -57,8 +57,8 @@ Classified classify(const std::string &path, PixelRule rule, bool corner = false
         for (int32_t x = 0; x < pair.width; ++x) {
             const size_t i =
                 static_cast<size_t>(y) * static_cast<size_t>(pair.width) + static_cast<size_t>(x);
-            const SeedVector b = pair.bright[i];
-            const SeedVector d = pair.dark[i];
+            const SeedVector b = brightVectorAt(pair, i);
+            const SeedVector d = darkVectorAt(pair, i);
             const bool isBright = b == kSeedVector;
             // Exactly one of the two fields holds the seed, the other the far vector.
             EXPECT_EQ(isBright ? d : b, far);
@@ -306,6 +306,28 @@ TEST(ExportClassification, CornerIsTheTopLeft256x256AndNeedsThatMuch) {
         EXPECT_FALSE(refused.read) << name;
         EXPECT_EQ(refused.error, "255x300 pixels, needs at least 256x256") << name;
         EXPECT_TRUE(classify(dir + name, {Channel::green, 128}, false).read) << name;
+    }
+}
+
+// The far vector grows with the size from side 5000 on, and the fields are packed up to side
+// 10922: classify checks every unseeded cell against the far vector of the size, in both forms.
+TEST(ExportClassification, UnseededCellsHoldTheFarVectorOfTheSizeInEitherForm) {
+    const std::string dir = freshDirectory();
+    struct SizeCase {
+        int32_t width;
+        int32_t height;
+    };
+    for (const SizeCase s : {SizeCase{4999, 1}, SizeCase{5000, 1}, SizeCase{10922, 2},
+                             SizeCase{1, 10922}, SizeCase{10923, 1}}) {
+        const Image picture = imageOf(s.width, s.height, [](int32_t x, int32_t y) {
+            return (x + 2 * y) % 7 == 0 ? 0xFFFFFFU : 0U;
+        });
+        ASSERT_TRUE(writeFile((dir + "far.png").c_str(),
+                              encodePng(picture, {}, {PNG_COLOR_TYPE_GRAY, 1, false, false, 0})));
+        const Classified read = classify(dir + "far.png", {Channel::green, 128});
+        ASSERT_TRUE(read.read) << read.error;
+        EXPECT_TRUE(read.bright == expectedClasses(picture, {}, {Channel::green, 128}))
+            << s.width << "x" << s.height;
     }
 }
 

@@ -93,35 +93,46 @@ TEST(GreyRows, TableGivesTheTruncatedDistancesLevelAtEverySquaredLength) {
     }
 }
 
-// Propagated vectors reach squared lengths beyond 32 bits on the largest sides; the error map
-// reads them through the same table. Every vector of a square of offsets, with a few far ones.
-TEST(GreyRows, PropagatedVectorsAndTheErrorMapMatchTheTruncatedDistances) {
-    std::vector<SeedVector> vectors;
-    for (int32_t a = 0; a <= 140; ++a) {
-        for (int32_t b = 0; b <= a; ++b) {
-            vectors.push_back({a, b});
-        }
-    }
-    for (const SeedVector v :
-         {SeedVector{-46341, 1}, SeedVector{65535, -65535}, SeedVector{1000000, 999999}}) {
-        vectors.push_back(v);
-    }
+// Both forms of the fields: a row of a packed pair (up to 10922 cells), whose offsets reach
+// ±32767, and of a SeedVector pair, whose squared lengths reach beyond 32 bits on the largest
+// sides. The error map reads them through the same table and marks a cell whose vector is
+// longer than the exact distance, here one plane value for all: for the SeedVector row those
+// longer than any an int32 plane holds. Every vector of a triangle of offsets, with far ones.
+struct VectorRow {
+    const char *name;
+    int32_t largestOffset;
+    std::vector<SeedVector> farOnes;
+    int32_t exactPlaneValue;
+    bool packed;
+};
+
+const VectorRow kVectorRows[] = {
+    {"packed",
+     100,
+     {SeedVector{-32767, 1}, SeedVector{32767, -32767}, SeedVector{-21845, 21844}},
+     20000,
+     true},
+    {"SeedVector",
+     140,
+     {SeedVector{-46341, 1}, SeedVector{65535, -65535}, SeedVector{1000000, 999999}},
+     INT32_MAX,
+     false},
+};
+
+void checkVectorRow(const VectorRow &c, const std::vector<SeedVector> &vectors) {
     const std::size_t cells = 2 * vectors.size();
     FieldPair pair;
     ExactPlanes exact;
     ASSERT_TRUE(allocateFieldPair(static_cast<int32_t>(cells), 1, pair));
+    ASSERT_EQ(isPacked(pair), c.packed) << c.name;
     ASSERT_TRUE(allocateExactPlanes(cells, exact));
     for (std::size_t i = 0; i < vectors.size(); ++i) {
-        pair.dark[i] = vectors[i];
-        pair.bright[i] = kSeedVector;
-        pair.dark[vectors.size() + i] = kSeedVector;
-        pair.bright[vectors.size() + i] = vectors[i];
+        setPairCell(pair, i, vectors[i], kSeedVector);
+        setPairCell(pair, vectors.size() + i, kSeedVector, vectors[i]);
     }
-    // The map marks a cell whose vector is longer than the exact distance: here those longer
-    // than any an int32 plane holds.
     for (std::size_t i = 0; i < cells; ++i) {
-        exact.dark[i] = INT32_MAX;
-        exact.bright[i] = INT32_MAX;
+        exact.dark[i] = c.exactPlaneValue;
+        exact.bright[i] = c.exactPlaneValue;
     }
     for (const int32_t scale : kScales) {
         GreyLevels levels;
@@ -132,10 +143,12 @@ TEST(GreyRows, PropagatedVectorsAndTheErrorMapMatchTheTruncatedDistances) {
         const std::vector<uint8_t> mapBytes = producedBytes(errorMapRows(map), 3);
         int wrong = 0;
         for (std::size_t i = 0; i < cells && wrong < 5; ++i) {
-            const int64_t dark = squaredLengthOf(pair.dark[i]);
-            const int64_t bright = squaredLengthOf(pair.bright[i]);
+            const bool darkSide = i < vectors.size();
+            const SeedVector v = vectors[darkSide ? i : i - vectors.size()];
+            const int64_t dark = darkSide ? squaredLengthOf(v) : 0;
+            const int64_t bright = darkSide ? 0 : squaredLengthOf(v);
             const uint8_t expected = greyOf(dark, bright, scale);
-            const bool marked = dark > INT32_MAX || bright > INT32_MAX;
+            const bool marked = dark > c.exactPlaneValue || bright > c.exactPlaneValue;
             const uint8_t expectedMap[3] = {marked ? uint8_t{255} : expected,
                                             marked ? uint8_t{0} : expected,
                                             marked ? uint8_t{255} : expected};
@@ -144,11 +157,24 @@ TEST(GreyRows, PropagatedVectorsAndTheErrorMapMatchTheTruncatedDistances) {
                               mapBytes[3 * i + 2] == expectedMap[2];
             if (!same) {
                 ++wrong;
-                ADD_FAILURE() << "scale " << scale << ", cell " << i << ": grey "
+                ADD_FAILURE() << c.name << ", scale " << scale << ", cell " << i << ": grey "
                               << int{greyBytes[i]} << ", map " << int{mapBytes[3 * i]} << ","
                               << int{mapBytes[3 * i + 1]} << " instead of " << int{expected};
             }
         }
+    }
+}
+
+TEST(GreyRows, PropagatedVectorsAndTheErrorMapMatchTheTruncatedDistances) {
+    for (const VectorRow &c : kVectorRows) {
+        std::vector<SeedVector> vectors;
+        for (int32_t a = 0; a <= c.largestOffset; ++a) {
+            for (int32_t b = 0; b <= a; ++b) {
+                vectors.push_back({(a + b) % 2 == 0 ? a : -a, b});
+            }
+        }
+        vectors.insert(vectors.end(), c.farOnes.begin(), c.farOnes.end());
+        checkVectorRow(c, vectors);
     }
 }
 
@@ -163,22 +189,33 @@ const Shape kPictures[] = {
     {"999x1 row", 999, 1, [](int32_t x, int32_t /*y*/) { return x == 998; }},
     {"one dark pixel of 64x65", 64, 65, [](int32_t x, int32_t y) { return x != 13 || y != 64; }},
     {"checkerboard 33x17", 33, 17, [](int32_t x, int32_t y) { return (x + y) % 2 == 0; }},
+    {"strokes 10922x2, the longest packed side", 10922, 2,
+     [](int32_t x, int32_t y) { return (x / 7) % 5 == 0 || (x + y) % 1009 == 0; }},
+    {"strokes 10923x2, past the packed side", 10923, 2,
+     [](int32_t x, int32_t y) { return (x / 7) % 5 == 0 || (x + y) % 1009 == 0; }},
 };
 
-// Seeded as the exporter seeds, propagated and with the exact planes, on the threads given.
-ExportFields computedFields(const Shape &p, int32_t threads) {
+// Seeded as the exporter seeds, with room for the exact planes as given.
+ExportFields seededExportFields(const Shape &p, ExactPlaneRoom room) {
     ExportFields fields;
     Error error = {};
-    if (!allocateExportFields(p.width, p.height, true, fields, error)) {
+    if (!allocateExportFields(p.width, p.height, room, fields, error)) {
         std::abort();
     }
     const std::vector<bool> isBright = classesOf(p.bright, p.width, p.height);
-    const SeedVector far = farVectorFor(p.width, p.height);
     fields.brightPixels = 0;
-    for (std::size_t i = 0; i < isBright.size(); ++i) {
-        seedPairCell(fields.pair, i, isBright[i], far);
-        fields.brightPixels += isBright[i] ? 1 : 0;
+    for (int32_t y = 0; y < p.height; ++y) {
+        const std::size_t start = static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width);
+        fields.brightPixels += seedPairRow(fields.pair, y, [&isBright, start](int32_t x) {
+            return isBright[start + static_cast<std::size_t>(x)];
+        });
     }
+    return fields;
+}
+
+// Seeded, propagated and with the exact planes beside the fields, on the threads given.
+ExportFields computedFields(const Shape &p, int32_t threads) {
+    ExportFields fields = seededExportFields(p, ExactPlaneRoom::besideFields);
     propagateExportFields(fields, threads);
     computeExportExactPlanes(fields, threads);
     return fields;
@@ -194,8 +231,8 @@ TEST(GreyRows, EveryPixelOfAnImageWithBothClassesHasOneDistanceZero) {
         std::size_t propagatedBoth = 0;
         std::size_t exactBoth = 0;
         for (std::size_t i = 0; i < cells; ++i) {
-            propagatedBoth += squaredLengthOf(fields.pair.dark[i]) != 0 &&
-                                      squaredLengthOf(fields.pair.bright[i]) != 0
+            propagatedBoth += squaredLengthOf(darkVectorAt(fields.pair, i)) != 0 &&
+                                      squaredLengthOf(brightVectorAt(fields.pair, i)) != 0
                                   ? 1
                                   : 0;
             exactBoth += fields.exact.dark[i] != 0 && fields.exact.bright[i] != 0 ? 1 : 0;
@@ -213,15 +250,35 @@ TEST(ExportFields, TwoThreadsGiveTheFieldsOfOne) {
         const std::size_t cells = static_cast<std::size_t>(p.width) * p.height;
         std::size_t differing = 0;
         for (std::size_t i = 0; i < cells; ++i) {
-            const bool same = one.pair.dark[i].offsetX == two.pair.dark[i].offsetX &&
-                              one.pair.dark[i].offsetY == two.pair.dark[i].offsetY &&
-                              one.pair.bright[i].offsetX == two.pair.bright[i].offsetX &&
-                              one.pair.bright[i].offsetY == two.pair.bright[i].offsetY &&
+            const bool same = darkVectorAt(one.pair, i) == darkVectorAt(two.pair, i) &&
+                              brightVectorAt(one.pair, i) == brightVectorAt(two.pair, i) &&
                               one.exact.dark[i] == two.exact.dark[i] &&
                               one.exact.bright[i] == two.exact.bright[i];
             differing += same ? 0 : 1;
         }
         EXPECT_EQ(differing, 0U) << p.name;
+    }
+}
+
+// --exact alone writes the planes over the packed fields' cells, and beside the fields past
+// 10922 on a side: the planes must be those computed beside the fields, on one thread and two.
+TEST(ExportFields, ExactPlanesOverTheFieldsAreThoseBesideThem) {
+    for (const Shape &p : kPictures) {
+        const ExportFields beside = computedFields(p, 1);
+        const std::size_t cells = static_cast<std::size_t>(p.width) * p.height;
+        for (const int32_t threads : {1, 2}) {
+            ExportFields over = seededExportFields(p, ExactPlaneRoom::overFields);
+            computeExportExactPlanes(over, threads);
+            ASSERT_TRUE(over.exact.dark && over.exact.bright) << p.name;
+            std::size_t differing = 0;
+            for (std::size_t i = 0; i < cells; ++i) {
+                differing += over.exact.dark[i] == beside.exact.dark[i] &&
+                                     over.exact.bright[i] == beside.exact.bright[i]
+                                 ? 0
+                                 : 1;
+            }
+            EXPECT_EQ(differing, 0U) << p.name << ", " << threads << " threads";
+        }
     }
 }
 

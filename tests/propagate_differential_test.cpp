@@ -1,6 +1,7 @@
 // The optimised propagation against the straightforward one on many generated fields: every
 // cell of every field must end with the same vector.
 #include "field_fixtures.h"
+#include "packed_field.h"
 #include "propagate_seeds.h"
 #include "propagate_seeds_reference.h"
 #include "test_images.h"
@@ -23,20 +24,31 @@ VectorField seeded;
 VectorField optimised;
 VectorField reference;
 
-// Compares both propagations of the seeded field; names the first cell that differs.
+std::vector<PackedVector> packedOptimised(seeded.size());
+std::vector<std::byte> packedRows(propagationRowsSize(kFieldSize));
+
+// Compares the propagations of the seeded field, the viewer's and the packed one with the
+// procedure as written; names the first cell that differs.
 ::testing::AssertionResult propagationsAgree() {
     optimised = seeded;
     reference = seeded;
+    for (size_t i = 0; i < seeded.size(); ++i) {
+        packedOptimised[i] = {static_cast<int16_t>(seeded[i].offsetX),
+                              static_cast<int16_t>(seeded[i].offsetY)};
+    }
     propagateSeeds(optimised);
     propagateSeedsReference(reference);
+    propagateSeeds(PackedView{packedOptimised.data(), kFieldSize, kFieldSize}, packedRows.data());
     for (int32_t y = 0; y < kFieldSize; ++y) {
         for (int32_t x = 0; x < kFieldSize; ++x) {
             const SeedVector a = cellAt(optimised, x, y);
             const SeedVector b = cellAt(reference, x, y);
-            if (!(a == b)) {
+            const PackedVector p = packedOptimised[cellIndex(x, y)];
+            if (!(a == b) || p.offsetX != b.offsetX || p.offsetY != b.offsetY) {
                 return ::testing::AssertionFailure()
                        << "cell (" << x << ", " << y << "): {" << a.offsetX << ", " << a.offsetY
-                       << "} instead of {" << b.offsetX << ", " << b.offsetY << "}";
+                       << "}, packed {" << p.offsetX << ", " << p.offsetY << "} instead of {"
+                       << b.offsetX << ", " << b.offsetY << "}";
             }
         }
     }
@@ -265,29 +277,71 @@ std::string generateSized(int kind, int32_t width, int32_t height, std::mt19937 
     }
 }
 
-// Propagates copies of the seeded field both ways; names the first cell that differs.
-::testing::AssertionResult sizedPropagationsAgree(const SizedField &seededField) {
-    SizedField optimisedField = seededField;
-    SizedField referenceField = seededField;
-    std::vector<std::byte> rows(propagationRowsSize(seededField.width));
-    propagateSeeds(viewOf(optimisedField), rows.data());
-    propagateSeedsReference(viewOf(referenceField));
-    for (size_t i = 0; i < seededField.cells.size(); ++i) {
-        const SeedVector a = optimisedField.cells[i];
-        const SeedVector b = referenceField.cells[i];
+// The same field stored packed, for the sizes that fit: its cells converted one by one here.
+struct PackedField {
+    std::vector<PackedVector> cells;
+    int32_t width;
+    int32_t height;
+};
+
+PackedField packedCopy(const SizedField &field) {
+    PackedField packed = {{}, field.width, field.height};
+    for (const SeedVector v : field.cells) {
+        packed.cells.push_back({static_cast<int16_t>(v.offsetX), static_cast<int16_t>(v.offsetY)});
+    }
+    return packed;
+}
+
+PackedView viewOf(PackedField &field) {
+    return {field.cells.data(), field.width, field.height};
+}
+
+SeedVector vectorAt(const SizedField &field, size_t i) {
+    return field.cells[i];
+}
+
+SeedVector vectorAt(const PackedField &field, size_t i) {
+    return {field.cells[i].offsetX, field.cells[i].offsetY};
+}
+
+// The first cell of a propagated field, in either storage, that differs from the reference.
+template <typename Field>
+::testing::AssertionResult sameCells(const char *storage, const Field &optimised,
+                                     const SizedField &reference) {
+    for (size_t i = 0; i < reference.cells.size(); ++i) {
+        const SeedVector a = vectorAt(optimised, i);
+        const SeedVector b = reference.cells[i];
         if (!(a == b)) {
             return ::testing::AssertionFailure()
-                   << "cell (" << i % seededField.width << ", " << i / seededField.width << "): {"
-                   << a.offsetX << ", " << a.offsetY << "} instead of {" << b.offsetX << ", "
-                   << b.offsetY << "}";
+                   << storage << " cell (" << i % reference.width << ", " << i / reference.width
+                   << "): {" << a.offsetX << ", " << a.offsetY << "} instead of {" << b.offsetX
+                   << ", " << b.offsetY << "}";
         }
     }
     return ::testing::AssertionSuccess();
 }
 
+// Propagates copies of the seeded field both ways, stored as SeedVector and, where the size
+// fits, packed; names the first cell that differs. The lent rows start as garbage.
+::testing::AssertionResult sizedPropagationsAgree(const SizedField &seededField) {
+    SizedField optimisedField = seededField;
+    SizedField referenceField = seededField;
+    std::vector<std::byte> rows(propagationRowsSize(seededField.width), std::byte{0x96});
+    propagateSeeds(viewOf(optimisedField), rows.data());
+    propagateSeedsReference(viewOf(referenceField));
+    ::testing::AssertionResult same = sameCells("SeedVector", optimisedField, referenceField);
+    if (!same || !fitsPacked(seededField.width, seededField.height)) {
+        return same;
+    }
+    PackedField packed = packedCopy(seededField);
+    propagateSeeds(viewOf(packed), rows.data());
+    return sameCells("packed", packed, referenceField);
+}
+
 TEST(PropagateSeedsDifferential, AgreesOnFieldsOfManyShapes) {
-    // Thin, odd, non-square and square sizes in the 32-bit packing, and sides past 10922, where
-    // vectors and squared lengths take 64 bits, up to the longest side the exporter accepts.
+    // Thin, odd, non-square and square sizes in the 32-bit packing, stored both ways, and sides
+    // past 10922, where vectors and squared lengths take 64 bits, up to the longest side the
+    // exporter accepts.
     const struct {
         int32_t width, height, fields;
     } shapes[] = {
@@ -295,7 +349,8 @@ TEST(PropagateSeedsDifferential, AgreesOnFieldsOfManyShapes) {
         {7, 7, 12},     {9, 4, 12},      {17, 33, 16},  {255, 257, 8},  {256, 256, 8},
         {300, 200, 8},  {256, 19, 8},    {1, 3000, 8},  {3000, 1, 8},   {1023, 3, 8},
         {3, 1025, 8},   {2500, 1700, 4}, {10922, 3, 4}, {10923, 3, 8},  {3, 10923, 8},
-        {11001, 17, 4}, {16384, 2, 8},   {2, 16384, 8}, {16384, 16, 2},
+        {11001, 17, 4}, {16384, 2, 8},   {2, 16384, 8}, {16384, 16, 2}, {3, 10922, 4},
+        {10921, 5, 4},
     };
     std::mt19937 random(20261223);
     SizedField field;
@@ -319,28 +374,40 @@ void complementaryPair(const SizedField &bright, SizedField &dark) {
     }
 }
 
-// Propagates both fields together with propagateSeedPair and each with the procedure as written;
-// names the field and the first cell that differs. The lent rows start as garbage.
+// Propagates both fields together with propagateSeedPair, stored as SeedVector and, where the
+// size fits, packed, and each with the procedure as written; names the storage, the field and
+// the first cell that differs. The lent rows start as garbage.
 ::testing::AssertionResult pairAgrees(const SizedField &seededDark,
                                       const SizedField &seededBright) {
+    SizedField referenceDark = seededDark;
+    SizedField referenceBright = seededBright;
+    propagateSeedsReference(viewOf(referenceDark));
+    propagateSeedsReference(viewOf(referenceBright));
+    std::vector<std::byte> darkRows(propagationRowsSize(seededDark.width), std::byte{0x5A});
+    std::vector<std::byte> brightRows(propagationRowsSize(seededDark.width), std::byte{0xC3});
     SizedField dark = seededDark;
     SizedField bright = seededBright;
-    std::vector<std::byte> darkRows(propagationRowsSize(dark.width), std::byte{0x5A});
-    std::vector<std::byte> brightRows(propagationRowsSize(dark.width), std::byte{0xC3});
     propagateSeedPair(viewOf(dark), viewOf(bright), darkRows.data(), brightRows.data());
-    for (const auto &[name, seededField, optimisedField] :
-         {std::tuple{"dark", &seededDark, &dark}, std::tuple{"bright", &seededBright, &bright}}) {
-        SizedField referenceField = *seededField;
-        propagateSeedsReference(viewOf(referenceField));
-        for (size_t i = 0; i < referenceField.cells.size(); ++i) {
-            const SeedVector a = optimisedField->cells[i];
-            const SeedVector b = referenceField.cells[i];
-            if (!(a == b)) {
-                return ::testing::AssertionFailure()
-                       << name << " cell (" << i % dark.width << ", " << i / dark.width << "): {"
-                       << a.offsetX << ", " << a.offsetY << "} instead of {" << b.offsetX << ", "
-                       << b.offsetY << "}";
-            }
+    for (const auto &[name, optimised, reference] :
+         {std::tuple{"SeedVector dark", &dark, &referenceDark},
+          std::tuple{"SeedVector bright", &bright, &referenceBright}}) {
+        ::testing::AssertionResult same = sameCells(name, *optimised, *reference);
+        if (!same) {
+            return same;
+        }
+    }
+    if (!fitsPacked(seededDark.width, seededDark.height)) {
+        return ::testing::AssertionSuccess();
+    }
+    PackedField packedDark = packedCopy(seededDark);
+    PackedField packedBright = packedCopy(seededBright);
+    propagateSeedPair(viewOf(packedDark), viewOf(packedBright), darkRows.data(), brightRows.data());
+    for (const auto &[name, optimised, reference] :
+         {std::tuple{"packed dark", &packedDark, &referenceDark},
+          std::tuple{"packed bright", &packedBright, &referenceBright}}) {
+        ::testing::AssertionResult same = sameCells(name, *optimised, *reference);
+        if (!same) {
+            return same;
         }
     }
     return ::testing::AssertionSuccess();
@@ -352,11 +419,11 @@ void complementaryPair(const SizedField &bright, SizedField &dark) {
 constexpr struct {
     int32_t width, height, fields;
 } kPairShapes[] = {
-    {1, 1, 4},    {1, 9, 8},     {3, 3, 8},     {4, 6, 8},     {5, 6, 8},
-    {7, 9, 8},    {8, 8, 8},     {9, 7, 8},     {15, 4, 8},    {16, 16, 8},
-    {17, 12, 8},  {31, 5, 8},    {63, 21, 8},   {64, 9, 8},    {65, 33, 8},
-    {255, 40, 4}, {256, 256, 8}, {257, 31, 4},  {256, 7, 4},   {300, 200, 4},
-    {1023, 3, 4}, {10923, 3, 4}, {3, 10923, 4}, {11001, 9, 2}, {16384, 2, 2},
+    {1, 1, 4},     {1, 9, 8},     {3, 3, 8},     {4, 6, 8},     {5, 6, 8},     {7, 9, 8},
+    {8, 8, 8},     {9, 7, 8},     {15, 4, 8},    {16, 16, 8},   {17, 12, 8},   {31, 5, 8},
+    {63, 21, 8},   {64, 9, 8},    {65, 33, 8},   {255, 40, 4},  {256, 256, 8}, {257, 31, 4},
+    {256, 7, 4},   {300, 200, 4}, {1023, 3, 4},  {10923, 3, 4}, {3, 10923, 4}, {11001, 9, 2},
+    {16384, 2, 2}, {10922, 3, 4}, {3, 10922, 4}, {10921, 4, 2},
 };
 
 TEST(PropagateSeedsDifferential, PairAgreesOnBothFieldsOfAnImage) {
@@ -407,17 +474,22 @@ TEST(PropagateSeedsDifferential, PairAgreesOnUnrelatedFields) {
 }
 
 // The caller lends the working rows and may reuse them: what they held before, garbage at
-// first and then the previous field's rows, must not show in the result.
+// first and then the previous field's rows, must not show in the result; the viewer's width,
+// which runs with its length known ahead, stored both ways.
 TEST(PropagateSeedsDifferential, ViewOfTheViewerFieldIgnoresWhatTheLentRowsHeld) {
     std::mt19937 random(7);
     std::vector<std::byte> rows(propagationRowsSize(kFieldSize), std::byte{0xA5});
     for (int i = 0; i < 24; ++i) {
         generate(i, random);
-        VectorField expected = seeded;
-        propagateSeedsReference(expected);
-        std::vector<SeedVector> cells(seeded.begin(), seeded.end());
-        propagateSeeds(FieldView{cells.data(), kFieldSize, kFieldSize}, rows.data());
-        ASSERT_TRUE(std::equal(cells.begin(), cells.end(), expected.begin())) << "field " << i;
+        SizedField reference = {std::vector<SeedVector>(seeded.begin(), seeded.end()), kFieldSize,
+                                kFieldSize};
+        PackedField packed = packedCopy(reference);
+        SizedField cells = reference;
+        propagateSeedsReference(viewOf(reference));
+        propagateSeeds(viewOf(cells), rows.data());
+        ASSERT_TRUE(sameCells("SeedVector", cells, reference)) << "field " << i;
+        propagateSeeds(viewOf(packed), rows.data());
+        ASSERT_TRUE(sameCells("packed", packed, reference)) << "field " << i;
     }
 }
 

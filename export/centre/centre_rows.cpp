@@ -33,13 +33,10 @@ void fillGrey(const void *context, int32_t y, void *row) {
         std::fill(levels, levels + width, source.classes == ImageClasses::allBright ? 255 : 0);
         return;
     }
-    const std::size_t start = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-    for (int32_t x = 0; x < width; ++x) {
-        int64_t dark = 0;
-        int64_t bright = 0;
-        squaredDistances(source, start + static_cast<std::size_t>(x), dark, bright);
-        levels[x] = greyLevelOf(*grey.levels, dark, bright);
-    }
+    const GreyLevels &table = *grey.levels;
+    visitRowDistances(source, y, [levels, &table](int32_t x, int64_t dark, int64_t bright) {
+        levels[x] = greyLevelOf(table, dark, bright);
+    });
 }
 
 void fillDistances(const void *context, int32_t y, void *row) {
@@ -52,36 +49,38 @@ void fillDistances(const void *context, int32_t y, void *row) {
                   source.classes == ImageClasses::allBright ? infinity : -infinity);
         return;
     }
-    const std::size_t start = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-    for (int32_t x = 0; x < width; ++x) {
-        int64_t dark = 0;
-        int64_t bright = 0;
-        squaredDistances(source, start + static_cast<std::size_t>(x), dark, bright);
+    visitRowDistances(source, y, [distances](int32_t x, int64_t dark, int64_t bright) {
         distances[x] = static_cast<float>(std::sqrt(static_cast<double>(dark)) -
                                           std::sqrt(static_cast<double>(bright)));
-    }
+    });
 }
 
 void fillErrorMap(const void *context, int32_t y, void *row) {
     const auto &map = *static_cast<const ErrorMapOutput *>(context);
     const FieldPair &pair = *map.propagated;
     auto *rgb = static_cast<uint8_t *>(row);
-    const std::size_t start = static_cast<std::size_t>(y) * static_cast<std::size_t>(pair.width);
-    for (int32_t x = 0; x < pair.width; ++x) {
-        const std::size_t cell = start + static_cast<std::size_t>(x);
-        uint8_t *pixel = rgb + 3 * static_cast<std::size_t>(x);
-        if (map.classes != ImageClasses::both) {
-            std::fill(pixel, pixel + 3, map.classes == ImageClasses::allBright ? 255 : 0);
-            continue;
-        }
-        const int64_t dark = squaredLength64(pair.dark[cell]);
-        const int64_t bright = squaredLength64(pair.bright[cell]);
-        if (dark > map.exact->dark[cell] || bright > map.exact->bright[cell]) {
-            std::copy(kInexactColour, kInexactColour + 3, pixel);
-        } else {
-            std::fill(pixel, pixel + 3, greyLevelOf(*map.levels, dark, bright));
-        }
+    if (map.classes != ImageClasses::both) {
+        std::fill(rgb, rgb + 3 * static_cast<std::size_t>(pair.width),
+                  map.classes == ImageClasses::allBright ? 255 : 0);
+        return;
     }
+    const std::size_t start = static_cast<std::size_t>(y) * static_cast<std::size_t>(pair.width);
+    const int32_t *exactDark = map.exact->dark.get() + start;
+    const int32_t *exactBright = map.exact->bright.get() + start;
+    visitFields(pair, [&](auto darkField, auto brightField) {
+        const auto *darkCells = darkField.cells + start;
+        const auto *brightCells = brightField.cells + start;
+        for (int32_t x = 0; x < pair.width; ++x) {
+            uint8_t *pixel = rgb + 3 * static_cast<std::size_t>(x);
+            const int64_t dark = squaredLength64(darkCells[x]);
+            const int64_t bright = squaredLength64(brightCells[x]);
+            if (dark > exactDark[x] || bright > exactBright[x]) {
+                std::copy(kInexactColour, kInexactColour + 3, pixel);
+            } else {
+                std::fill(pixel, pixel + 3, greyLevelOf(*map.levels, dark, bright));
+            }
+        }
+    });
 }
 
 } // namespace

@@ -19,17 +19,29 @@ struct DistanceSource {
     ImageClasses classes;
 };
 
-/// The squared distances of cell i to the nearest dark pixel and to the nearest bright pixel;
-/// meaningful only for an image with both classes.
-inline void squaredDistances(const DistanceSource &source, std::size_t i, int64_t &dark,
-                             int64_t &bright) {
+/// visit(x, dark, bright) for every column x of row y, in order, with the squared distances of
+/// cell (x, y) to the nearest dark pixel and to the nearest bright pixel (int64_t); meaningful
+/// only for an image with both classes. The source and the fields' form are decided once for
+/// the row, so that the loop over its cells is made for them.
+template <typename Visit>
+void visitRowDistances(const DistanceSource &source, int32_t y, Visit &&visit) {
+    const int32_t width = source.pair->width;
+    const std::size_t start = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
     if (source.exact != nullptr) {
-        dark = source.exact->dark[i];
-        bright = source.exact->bright[i];
+        const int32_t *dark = source.exact->dark.get() + start;
+        const int32_t *bright = source.exact->bright.get() + start;
+        for (int32_t x = 0; x < width; ++x) {
+            visit(x, int64_t{dark[x]}, int64_t{bright[x]});
+        }
         return;
     }
-    dark = squaredLength64(source.pair->dark[i]);
-    bright = squaredLength64(source.pair->bright[i]);
+    visitFields(*source.pair, [&](auto darkField, auto brightField) {
+        const auto *dark = darkField.cells + start;
+        const auto *bright = brightField.cells + start;
+        for (int32_t x = 0; x < width; ++x) {
+            visit(x, squaredLength64(dark[x]), squaredLength64(bright[x]));
+        }
+    });
 }
 
 } // namespace sdf

@@ -15,19 +15,14 @@ double excessOf(int64_t propagated, int32_t exact) {
     return std::sqrt(static_cast<double>(propagated)) - std::sqrt(static_cast<double>(exact));
 }
 
-} // namespace
-
-ErrorSummary summariseErrors(const FieldPair &propagated, const ExactPlanes &exact,
-                             ImageClasses classes, int32_t scale) {
+// The summary over the cells of fields in either form.
+template <typename View>
+ErrorSummary summaryOf(View darkField, View brightField, const ExactPlanes &exact, int32_t scale) {
     ErrorSummary summary = {0, 0, 0, 0.0, 0, 0};
-    if (classes != ImageClasses::both) {
-        return summary;
-    }
-    const std::size_t cells =
-        static_cast<std::size_t>(propagated.width) * static_cast<std::size_t>(propagated.height);
+    const std::size_t cells = cellCount(darkField);
     for (std::size_t i = 0; i < cells; ++i) {
-        const int64_t dark = squaredLength64(propagated.dark[i]);
-        const int64_t bright = squaredLength64(propagated.bright[i]);
+        const int64_t dark = squaredLength64(darkField.cells[i]);
+        const int64_t bright = squaredLength64(brightField.cells[i]);
         const bool darkInexact = dark > exact.dark[i];
         const bool brightInexact = bright > exact.bright[i];
         summary.inexactDark += darkInexact ? 1 : 0;
@@ -49,6 +44,18 @@ ErrorSummary summariseErrors(const FieldPair &propagated, const ExactPlanes &exa
         summary.largestGreyDifference = std::max(summary.largestGreyDifference, difference);
     }
     return summary;
+}
+
+} // namespace
+
+ErrorSummary summariseErrors(const FieldPair &propagated, const ExactPlanes &exact,
+                             ImageClasses classes, int32_t scale) {
+    if (classes != ImageClasses::both) {
+        return {0, 0, 0, 0.0, 0, 0};
+    }
+    return visitFields(propagated, [&exact, scale](auto dark, auto bright) {
+        return summaryOf(dark, bright, exact, scale);
+    });
 }
 
 void printErrorSummary(std::FILE *to, const ErrorSummary &summary) {

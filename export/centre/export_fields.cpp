@@ -15,17 +15,43 @@ std::size_t workRowsSize(int32_t width, int32_t height) {
     return std::max(propagationRowsSize(width), exactRowsSize(width, height));
 }
 
-// The bytes allocateExportFields takes: 16 per cell for the fields, 8 more with the exact
-// planes, and the two sets of working rows.
-std::size_t exportFieldsSize(int32_t width, int32_t height, bool withExact) {
+// Whether the planes of this room and size take memory of their own.
+bool planesBeside(ExactPlaneRoom room, int32_t width, int32_t height) {
+    return room == ExactPlaneRoom::besideFields ||
+           (room == ExactPlaneRoom::overFields && !fitsPacked(width, height));
+}
+
+// The bytes allocateExportFields takes: 8 per cell for packed fields (16 beyond), 8 more with
+// exact planes of their own, and the two sets of working rows.
+std::size_t exportFieldsSize(int32_t width, int32_t height, ExactPlaneRoom room) {
     const std::size_t cells = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    return cells * (2 * sizeof(SeedVector) + (withExact ? 2 * sizeof(int32_t) : 0)) +
-           2 * workRowsSize(width, height);
+    const std::size_t planes = planesBeside(room, width, height) ? 2 * sizeof(int32_t) : 0;
+    return cells * (fieldPairCellBytes(width, height) + planes) + 2 * workRowsSize(width, height);
+}
+
+// The planes written over the packed fields' cells, which the planes then own.
+void exactPlanesOverFields(ExportFields &fields, int32_t threads) {
+    FieldPair &pair = fields.pair;
+    auto over = [](LargeArray<PackedVector> &cells, PackedView view, std::byte *rows,
+                   LargeArray<int32_t> &plane) {
+        bool hasSeed = false;
+        int32_t *squared = exactSquaredDistancesOver(view, rows, hasSeed);
+        plane = LargeArray<int32_t>(squared, cells.get_deleter());
+        static_cast<void>(cells.release());
+    };
+    auto dark = [&] {
+        over(pair.packedDark, packedDarkView(pair), fields.darkWorkRows.get(), fields.exact.dark);
+    };
+    auto bright = [&] {
+        over(pair.packedBright, packedBrightView(pair), fields.brightWorkRows.get(),
+             fields.exact.bright);
+    };
+    runTwo(threads, dark, bright);
 }
 
 } // namespace
 
-bool allocateExportFields(int32_t width, int32_t height, bool withExact, ExportFields &fields,
+bool allocateExportFields(int32_t width, int32_t height, ExactPlaneRoom room, ExportFields &fields,
                           Error &error) {
     const std::size_t cells = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     fields = {};
@@ -33,39 +59,47 @@ bool allocateExportFields(int32_t width, int32_t height, bool withExact, ExportF
     fields.brightWorkRows.reset(new (std::nothrow) std::byte[workRowsSize(width, height)]);
     if (!fields.darkWorkRows || !fields.brightWorkRows ||
         !allocateFieldPair(width, height, fields.pair) ||
-        (withExact && !allocateExactPlanes(cells, fields.exact))) {
+        (planesBeside(room, width, height) && !allocateExactPlanes(cells, fields.exact))) {
         fields = {};
         return fail(error, "not enough memory for the fields of %dx%d pixels (%zu bytes)", width,
-                    height, exportFieldsSize(width, height, withExact));
+                    height, exportFieldsSize(width, height, room));
     }
+    fields.exactOverFields = room == ExactPlaneRoom::overFields && fitsPacked(width, height);
     return true;
 }
 
 // On one thread both fields go together, their rows interleaved, which overlaps the two
 // fields' serial sweeps; with more, each field has a thread.
 void propagateExportFields(ExportFields &fields, int32_t threads) {
-    if (threads <= 1) {
-        propagateSeedPair(darkView(fields.pair), brightView(fields.pair), fields.darkWorkRows.get(),
-                          fields.brightWorkRows.get());
-        return;
-    }
-    auto dark = [&fields] { propagateSeeds(darkView(fields.pair), fields.darkWorkRows.get()); };
-    auto bright = [&fields] {
-        propagateSeeds(brightView(fields.pair), fields.brightWorkRows.get());
-    };
-    runTwo(threads, dark, bright);
+    visitFields(fields.pair, [&fields, threads](auto darkField, auto brightField) {
+        if (threads <= 1) {
+            propagateSeedPair(darkField, brightField, fields.darkWorkRows.get(),
+                              fields.brightWorkRows.get());
+            return;
+        }
+        auto dark = [&fields, darkField] { propagateSeeds(darkField, fields.darkWorkRows.get()); };
+        auto bright = [&fields, brightField] {
+            propagateSeeds(brightField, fields.brightWorkRows.get());
+        };
+        runTwo(threads, dark, bright);
+    });
 }
 
 void computeExportExactPlanes(ExportFields &fields, int32_t threads) {
-    auto dark = [&fields] {
-        exactSquaredDistances(darkView(fields.pair), fields.exact.dark.get(),
-                              fields.darkWorkRows.get());
-    };
-    auto bright = [&fields] {
-        exactSquaredDistances(brightView(fields.pair), fields.exact.bright.get(),
-                              fields.brightWorkRows.get());
-    };
-    runTwo(threads, dark, bright);
+    if (fields.exactOverFields) {
+        exactPlanesOverFields(fields, threads);
+        return;
+    }
+    visitFields(fields.pair, [&fields, threads](auto darkField, auto brightField) {
+        auto dark = [&fields, darkField] {
+            exactSquaredDistances(darkField, fields.exact.dark.get(), fields.darkWorkRows.get());
+        };
+        auto bright = [&fields, brightField] {
+            exactSquaredDistances(brightField, fields.exact.bright.get(),
+                                  fields.brightWorkRows.get());
+        };
+        runTwo(threads, dark, bright);
+    });
 }
 
 } // namespace sdf

@@ -13,17 +13,25 @@
 
 namespace sdf {
 
+/// Where the exact planes go: none; beside the fields, for --errors, which compares the two; or
+/// over the fields' own cells, for --exact alone, which reads the fields only as seeds. Planes
+/// go over packed fields only (4 bytes a cell, as a squared distance); beside the larger ones.
+enum class ExactPlaneRoom { none, besideFields, overFields };
+
 /// The seeded (later propagated) pair, how many of its pixels are bright (counted while
 /// seeding, so that an image of one class is known), the exact planes (empty unless asked for)
 /// and the working rows of the propagation and of the exact transform: one set for the dark
-/// field, one for the bright, so that both can be worked on at once.
+/// field, one for the bright, so that both can be worked on at once. With the planes over the
+/// fields, computeExportExactPlanes moves the fields' cells into the planes and the pair keeps
+/// only its size.
 struct ExportFields {
     FieldPair pair;
     int64_t brightPixels;
     ExactPlanes exact;
     std::unique_ptr<std::byte[]> darkWorkRows;
     std::unique_ptr<std::byte[]> brightWorkRows;
-    bool anyTransparent; // a pixel was read with alpha below 255
+    bool anyTransparent;  // a pixel was read with alpha below 255
+    bool exactOverFields; // the planes are to be written over the fields' cells
 };
 
 /// What the image holds: both classes, or only one of them.
@@ -37,9 +45,9 @@ inline ImageClasses imageClasses(const ExportFields &fields) {
                                          : ImageClasses::both;
 }
 
-/// Allocates everything for width x height cells, the exact planes only withExact; nothing is
+/// Allocates everything for width x height cells, the exact planes where room says; nothing is
 /// seeded yet. On failure nothing is kept and error gives the bytes that did not fit.
-bool allocateExportFields(int32_t width, int32_t height, bool withExact, ExportFields &fields,
+bool allocateExportFields(int32_t width, int32_t height, ExactPlaneRoom room, ExportFields &fields,
                           Error &error);
 
 /// Propagates both fields with the core's propagation, each as the viewer does; with threads 2
@@ -47,10 +55,11 @@ bool allocateExportFields(int32_t width, int32_t height, bool withExact, ExportF
 /// image with both classes: a field without seeds stays far.
 void propagateExportFields(ExportFields &fields, int32_t threads);
 
-/// Fills the exact planes from the seeds (allocated withExact) with the exact transform, the two
-/// at once with threads 2 or more. The fields are only read, so they may be seeded or already
-/// propagated (propagation leaves {0, 0} exactly at the seeds), but not being propagated at the
-/// same time. Only for an image with both classes.
+/// Fills the exact planes from the seeds with the exact transform, the two at once with threads
+/// 2 or more. The fields are only read, so they may be seeded or already propagated
+/// (propagation leaves {0, 0} exactly at the seeds), but not being propagated at the same time;
+/// with the planes over the fields, the fields are then gone. Only for an image with both
+/// classes.
 void computeExportExactPlanes(ExportFields &fields, int32_t threads);
 
 } // namespace sdf

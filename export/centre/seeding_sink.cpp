@@ -16,15 +16,23 @@ bool beginSeeding(void *context, int32_t width, int32_t height, Error &error) {
     }
     const int32_t fieldWidth = seeding.corner ? kCornerSide : width;
     const int32_t fieldHeight = seeding.corner ? kCornerSide : height;
-    if (!allocateExportFields(fieldWidth, fieldHeight, seeding.withExact, seeding.fields, error)) {
+    const ExactPlaneRoom room = !seeding.withExact        ? ExactPlaneRoom::none
+                                : seeding.exactOverFields ? ExactPlaneRoom::overFields
+                                                          : ExactPlaneRoom::besideFields;
+    if (!allocateExportFields(fieldWidth, fieldHeight, room, seeding.fields, error)) {
         return false;
     }
     const ExportFields &fields = seeding.fields;
-    if (seeding.threads >= 2 && isMappedLarge(fields.pair.bright)) {
+    const FieldPair &pair = fields.pair;
+    // The pair holds the arrays of one form, the planes may be absent: empty arrays are left.
+    if (seeding.threads >= 2 &&
+        (isMappedLarge(pair.packedBright) || isMappedLarge(pair.wideBright))) {
         try {
-            seeding.backing = std::thread([&fields] {
-                populateLarge(fields.pair.bright);
-                populateLarge(fields.pair.dark);
+            seeding.backing = std::thread([&fields, &pair] {
+                populateLarge(pair.packedBright);
+                populateLarge(pair.packedDark);
+                populateLarge(pair.wideBright);
+                populateLarge(pair.wideDark);
                 populateLarge(fields.exact.dark);
                 populateLarge(fields.exact.bright);
             });
@@ -41,18 +49,13 @@ void seedRow(void *context, int32_t y, const uint8_t *rgba) {
     if (y >= pair.height) {
         return;
     }
-    const SeedVector far = farVectorFor(pair.width, pair.height);
-    const std::size_t start = static_cast<std::size_t>(y) * static_cast<std::size_t>(pair.width);
-    int64_t brightPixels = 0;
     bool transparent = false;
-    for (int32_t x = 0; x < pair.width; ++x) {
+    const PixelRule &rule = seeding.rule;
+    seeding.fields.brightPixels += seedPairRow(pair, y, [rgba, &rule, &transparent](int32_t x) {
         const uint8_t *pixel = rgba + 4 * static_cast<std::size_t>(x);
-        const bool isBright = isBrightPixel(pixel, seeding.rule);
-        seedPairCell(pair, start + static_cast<std::size_t>(x), isBright, far);
-        brightPixels += isBright ? 1 : 0;
         transparent = transparent || pixel[3] != 255;
-    }
-    seeding.fields.brightPixels += brightPixels;
+        return isBrightPixel(pixel, rule);
+    });
     seeding.fields.anyTransparent = seeding.fields.anyTransparent || transparent;
 }
 

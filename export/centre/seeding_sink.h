@@ -14,9 +14,10 @@ namespace sdf {
 
 /// What the sink is told and what it fills: the rule, whether only the viewer's 256x256 corner
 /// is wanted, whether the exact planes are, the most pixels an image may have, the threads the
-/// run may use, and the fields. With 2 threads or more, the thread that backs the fields' planes
-/// with pages while the rows are decoded (their first writes then find the pages there: a
-/// quarter of a large image's time was its page faults) runs until finishSeeding.
+/// run may use, the fields, and whether the planes may be written over the fields (--exact
+/// alone: nothing reads the propagated vectors). With 2 threads or more, the thread that backs
+/// the fields' planes with pages while the rows are decoded (their first writes then find the
+/// pages there: a quarter of a large image's time was its page faults) runs until finishSeeding.
 struct Seeding {
     PixelRule rule;
     bool corner;
@@ -25,6 +26,7 @@ struct Seeding {
     int32_t threads;
     ExportFields fields;
     std::thread backing;
+    bool exactOverFields = false;
 };
 
 /// The sink over seeding. Its begin refuses an image larger than kMaximumSide on a side or of
