@@ -43,19 +43,39 @@ bool beginSeeding(void *context, int32_t width, int32_t height, Error &error) {
     return true;
 }
 
+// Seeds row y from its pixels by the rule with the channel fixed, so that the loop over the row
+// has no choice of channel in it; alpha is gathered with AND, so that nothing in the loop
+// depends on the pixel before. Returns whether a pixel had alpha below 255.
+template <Channel channel> bool seedPixels(Seeding &seeding, int32_t y, const uint8_t *rgba) {
+    const int32_t threshold = seeding.rule.threshold;
+    const bool invert = seeding.rule.invert;
+    uint8_t alpha = 255;
+    seeding.fields.brightPixels +=
+        seedPairRow(seeding.fields.pair, y, [rgba, threshold, invert, &alpha](int32_t x) {
+            const uint8_t *pixel = rgba + 4 * static_cast<std::size_t>(x);
+            alpha &= pixel[3];
+            return (channelValue(pixel, channel) >= threshold) != invert;
+        });
+    return alpha != 255;
+}
+
 void seedRow(void *context, int32_t y, const uint8_t *rgba) {
     auto &seeding = *static_cast<Seeding *>(context);
-    FieldPair &pair = seeding.fields.pair;
-    if (y >= pair.height) {
+    if (y >= seeding.fields.pair.height) {
         return;
     }
     bool transparent = false;
-    const PixelRule &rule = seeding.rule;
-    seeding.fields.brightPixels += seedPairRow(pair, y, [rgba, &rule, &transparent](int32_t x) {
-        const uint8_t *pixel = rgba + 4 * static_cast<std::size_t>(x);
-        transparent = transparent || pixel[3] != 255;
-        return isBrightPixel(pixel, rule);
-    });
+    switch (seeding.rule.channel) {
+    case Channel::alpha:
+        transparent = seedPixels<Channel::alpha>(seeding, y, rgba);
+        break;
+    case Channel::luma:
+        transparent = seedPixels<Channel::luma>(seeding, y, rgba);
+        break;
+    default:
+        transparent = seedPixels<Channel::green>(seeding, y, rgba);
+        break;
+    }
     seeding.fields.anyTransparent = seeding.fields.anyTransparent || transparent;
 }
 
