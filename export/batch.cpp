@@ -89,9 +89,11 @@ void addPending(BatchWork &work, std::size_t k) {
 }
 
 // Each worker keeps one PNG workspace for all its inputs (none, and each input its own, when
-// there is no memory for it).
+// there is no memory for it), and one set of fields, which holds the largest input's blocks it
+// has had so far.
 void runBatchWorker(BatchWork &work) {
     PngWorkspace *png = newPngWorkspace();
+    ExportFields fields = {};
     for (;;) {
         const std::size_t k = work.next.fetch_add(1);
         if (k >= work.all->size()) {
@@ -100,7 +102,7 @@ void runBatchWorker(BatchWork &work) {
         if ((*work.refused)[k] != 0) {
             continue;
         }
-        const InputWork input = {work.threadsPerInput, &(*work.summaries)[k], png,
+        const InputWork input = {work.threadsPerInput, &(*work.summaries)[k], png, &fields,
                                  OutputSync::deferred};
         Failure failure = {};
         if (!exportImage(*work.options, work.options->inputs[k], (*work.all)[k], input, failure)) {

@@ -12,18 +12,16 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 
 namespace sdf {
 
 namespace {
 
 // The viewer's field for any image: whole distances between pixel centres, truncated.
-bool exportCentreDistances(const ExportOptions &options, const char *input, Outputs &outputs,
-                           InputWork work, Failure &failure) {
+bool exportSeeded(const ExportOptions &options, const char *input, Outputs &outputs, InputWork work,
+                  Seeding &seeding, Failure &failure) {
     const bool needsExact = options.exact || options.errors != nullptr;
-    Seeding seeding = {
-        options.rule, options.corner, needsExact, options.maxPixels, work.threads, {}, {}};
-    seeding.exactOverFields = options.errors == nullptr;
     failure.name = input;
     const bool read = readImage(input, seedingSink(seeding), readBmpWithModule, failure.error);
     finishSeeding(seeding);
@@ -60,6 +58,23 @@ bool exportCentreDistances(const ExportOptions &options, const char *input, Outp
     std::FILE *to = writesStandardOutput(outputs) ? stderr : stdout;
     printErrorSummary(to, summary);
     return to != stdout || finishStandardOutput(failure);
+}
+
+// exportSeeded with the fields the worker keeps, when it keeps them.
+bool exportCentreDistances(const ExportOptions &options, const char *input, Outputs &outputs,
+                           InputWork work, Failure &failure) {
+    const bool needsExact = options.exact || options.errors != nullptr;
+    Seeding seeding = {
+        options.rule, options.corner, needsExact, options.maxPixels, work.threads, {}, {}};
+    seeding.exactOverFields = options.errors == nullptr;
+    if (work.fields != nullptr) {
+        seeding.fields = std::move(*work.fields);
+    }
+    const bool exported = exportSeeded(options, input, outputs, work, seeding, failure);
+    if (work.fields != nullptr) {
+        *work.fields = std::move(seeding.fields);
+    }
+    return exported;
 }
 
 // The sub-pixel modes: distances to the outline, at the centres of the output pixels.

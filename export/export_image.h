@@ -4,6 +4,7 @@
 #pragma once
 
 #include "error_summary.h"
+#include "export_fields.h"
 #include "export_options.h"
 #include "outputs.h"
 #include "write_png.h"
@@ -14,8 +15,9 @@ namespace sdf {
 
 // How one input is worked on: the threads its own work may use; in batch mode, where its
 // error summary is kept to be printed in the inputs' order once all are done (null: printed at
-// once); the PNG compressors and buffers its worker keeps from input to input (null: the
-// input's own); and whether its outputs are synced and renamed at once or left to the batch.
+// once); the PNG compressors and buffers and the fields that its worker keeps from input to
+// input (null: the input's own); and whether its outputs are synced and renamed at once or left
+// to the batch.
 struct KeptSummary {
     bool kept;
     ErrorSummary summary;
@@ -25,6 +27,7 @@ struct InputWork {
     int32_t threads;
     KeptSummary *kept;
     PngWorkspace *png;
+    ExportFields *fields;
     OutputSync sync;
 };
 

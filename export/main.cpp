@@ -48,7 +48,8 @@ int exportOne(const ExportOptions &options, bool standardOutputOpen) {
     Failure failure = {};
     if (!checkNames(options.input, outputs, failure) ||
         !exportImage(options, options.input, outputs,
-                     {threadsToUse(options), nullptr, nullptr, OutputSync::each}, failure)) {
+                     {threadsToUse(options), nullptr, nullptr, nullptr, OutputSync::each},
+                     failure)) {
         return report(failure);
     }
     return 0;

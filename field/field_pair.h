@@ -83,6 +83,20 @@ template <typename T> LargeArray<T> allocateLarge(std::size_t count) {
     return LargeArray<T>(static_cast<T *>(block), FreeLarge{bytes});
 }
 
+/// block, or a new block of allocateLarge, holding at least count values: block itself when it
+/// does already (its values as they were), else the old block is given back before the new one
+/// is taken, so that the two are never held at once. False, with block empty, when there is not
+/// enough memory. A run of many images keeps its blocks this way, so that each image does not
+/// fault in fresh pages.
+template <typename T> bool fitLarge(LargeArray<T> &block, std::size_t count) {
+    if (block && block.get_deleter().bytes / sizeof(T) >= count) {
+        return true;
+    }
+    block.reset();
+    block = allocateLarge<T>(count);
+    return static_cast<bool>(block);
+}
+
 /// width x height cells each, row by row, in the form the size takes: packed (4 bytes a cell)
 /// when both sides are at most kPackedSideLimit, SeedVector (8 bytes) beyond; the arrays of the
 /// other form are empty. After seeding, bright holds the seed {0, 0} at the bright pixels and
@@ -107,22 +121,22 @@ constexpr std::size_t fieldPairCellBytes(int32_t width, int32_t height) {
     return fitsPacked(width, height) ? 2 * sizeof(PackedVector) : 2 * sizeof(SeedVector);
 }
 
-/// Allocates both fields of width x height cells in the form of their size, unseeded; false,
-/// with nothing kept, when there is not enough memory.
+/// Allocates both fields of width x height cells in the form of their size, unseeded, keeping
+/// the pair's blocks of that form where they are large enough (fitLarge) and giving back those
+/// of the other; false, with nothing kept, when there is not enough memory.
 inline bool allocateFieldPair(int32_t width, int32_t height, FieldPair &pair) {
     const std::size_t cells = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    pair = {};
     pair.width = width;
     pair.height = height;
     bool allocated = false;
     if (isPacked(pair)) {
-        pair.packedBright = allocateLarge<PackedVector>(cells);
-        pair.packedDark = allocateLarge<PackedVector>(cells);
-        allocated = pair.packedBright && pair.packedDark;
+        pair.wideBright.reset();
+        pair.wideDark.reset();
+        allocated = fitLarge(pair.packedBright, cells) && fitLarge(pair.packedDark, cells);
     } else {
-        pair.wideBright = allocateLarge<SeedVector>(cells);
-        pair.wideDark = allocateLarge<SeedVector>(cells);
-        allocated = pair.wideBright && pair.wideDark;
+        pair.packedBright.reset();
+        pair.packedDark.reset();
+        allocated = fitLarge(pair.wideBright, cells) && fitLarge(pair.wideDark, cells);
     }
     if (!allocated) {
         pair = {};

@@ -121,6 +121,41 @@ for i in 0 1 2 3 4 5; do
     cmp -s single/picture-256.png "bmps-out/q$i.png" || fail "BMP batch: q$i.png differs"
 done
 
+# --- batch: one worker's inputs of every size and form, in every mode ------------------------
+# One thread takes the inputs in turn and keeps its fields from one to the next: larger, smaller,
+# wider than the packed form holds, and back, each what it writes alone.
+mkdir turns
+convert -size 1100x1000 xc:black -fill white -draw 'circle 550,500 550,80' turns/big.png
+convert -size 10923x3 xc:black -fill white -draw 'rectangle 40,0 9000,1' turns/wide.png
+convert -size 900x1300 xc:white -fill black -draw 'circle 450,650 450,90' turns/tall.png
+cp odd-257x131.png turns/small.png
+cp aa-257x131.png turns/last.png
+convert -size 300x200 xc:black turns/blank.png
+cp noise.png turns/noise.png
+order='turns/big.png turns/small.png turns/wide.png turns/noise.png turns/blank.png turns/tall.png turns/last.png'
+for options in '' '--exact' '--errors turns-err' '--exact --errors turns-err --distances turns-pfm'; do
+    rm -rf turns-out turns-err turns-pfm turns-single
+    mkdir turns-out turns-err turns-pfm turns-single
+    for f in big small wide noise blank tall last; do
+        # shellcheck disable=SC2086 # the options are words
+        set -- $(echo "$options" | sed "s|turns-err|turns-single/$f-errors.png|; s|turns-pfm|turns-single/$f.pfm|")
+        run 0 "$@" "turns/$f.png" "turns-single/$f.png"
+    done
+    # shellcheck disable=SC2086
+    run 0 --threads 1 $options --output-dir turns-out $order
+    # The blank image is known as one class after the others, and only it.
+    [ "$(grep -c 'the field is blank' err.txt)" -eq 1 ] && grep -q '^sdf-export: turns/blank.png: ' err.txt ||
+        fail "one worker's inputs in turn, options '$options': not one blank warning: $(cat err.txt)"
+    for f in big small wide noise blank tall last; do
+        for kind in .png -errors.png .pfm; do
+            [ -e "turns-single/$f$kind" ] || continue
+            case $kind in -errors.png) made=turns-err/$f$kind ;; .pfm) made=turns-pfm/$f$kind ;; *) made=turns-out/$f$kind ;; esac
+            cmp -s "turns-single/$f$kind" "$made" ||
+                fail "one worker's inputs in turn, options '$options': $made is not what $f.png writes alone"
+        done
+    done
+done
+
 # --- batch: two inputs of one name in different directories ----------------------------------
 mkdir first second collide
 cp picture.png first/same.png

@@ -3,9 +3,7 @@
 namespace sdf {
 
 bool allocateExactPlanes(std::size_t cells, ExactPlanes &planes) {
-    planes.dark = allocateLarge<int32_t>(cells);
-    planes.bright = allocateLarge<int32_t>(cells);
-    if (!planes.dark || !planes.bright) {
+    if (!fitLarge(planes.dark, cells) || !fitLarge(planes.bright, cells)) {
         planes = {};
         return false;
     }

@@ -17,8 +17,8 @@ struct ExactPlanes {
     LargeArray<int32_t> bright;
 };
 
-/// Allocates both planes of cells values (8 bytes per cell, as allocateLarge); false, with nothing
-/// kept, when there is not enough memory.
+/// Allocates both planes of cells values (8 bytes per cell, as allocateLarge), keeping blocks
+/// that are large enough (fitLarge); false, with nothing kept, when there is not enough memory.
 bool allocateExactPlanes(std::size_t cells, ExactPlanes &planes);
 
 } // namespace sdf

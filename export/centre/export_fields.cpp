@@ -5,7 +5,6 @@
 #include "two_tasks.h"
 
 #include <algorithm>
-#include <new>
 
 namespace sdf {
 
@@ -49,17 +48,41 @@ void exactPlanesOverFields(ExportFields &fields, int32_t threads) {
     runTwo(threads, dark, bright);
 }
 
+// The blocks that planes written over the fields took from them go back to the fields, so that
+// the next image can use them as either.
+void takeBackFieldBlocks(ExportFields &fields) {
+    if (!fields.exactOverFields) {
+        return;
+    }
+    auto back = [](LargeArray<int32_t> &plane, LargeArray<PackedVector> &cells) {
+        if (plane && !cells) {
+            const FreeLarge free = plane.get_deleter();
+            cells =
+                LargeArray<PackedVector>(reinterpret_cast<PackedVector *>(plane.release()), free);
+        }
+    };
+    back(fields.exact.dark, fields.pair.packedDark);
+    back(fields.exact.bright, fields.pair.packedBright);
+    fields.exact = {};
+}
+
 } // namespace
 
 bool allocateExportFields(int32_t width, int32_t height, ExactPlaneRoom room, ExportFields &fields,
                           Error &error) {
     const std::size_t cells = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    fields = {};
-    fields.darkWorkRows.reset(new (std::nothrow) std::byte[workRowsSize(width, height)]);
-    fields.brightWorkRows.reset(new (std::nothrow) std::byte[workRowsSize(width, height)]);
-    if (!fields.darkWorkRows || !fields.brightWorkRows ||
+    takeBackFieldBlocks(fields);
+    fields.brightPixels = 0;
+    fields.anyTransparent = false;
+    fields.exactOverFields = false;
+    const bool beside = planesBeside(room, width, height);
+    if (!beside) {
+        fields.exact = {};
+    }
+    if (!fitLarge(fields.darkWorkRows, workRowsSize(width, height)) ||
+        !fitLarge(fields.brightWorkRows, workRowsSize(width, height)) ||
         !allocateFieldPair(width, height, fields.pair) ||
-        (planesBeside(room, width, height) && !allocateExactPlanes(cells, fields.exact))) {
+        (beside && !allocateExactPlanes(cells, fields.exact))) {
         fields = {};
         return fail(error, "not enough memory for the fields of %dx%d pixels (%zu bytes)", width,
                     height, exportFieldsSize(width, height, room));

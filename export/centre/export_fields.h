@@ -28,8 +28,8 @@ struct ExportFields {
     FieldPair pair;
     int64_t brightPixels;
     ExactPlanes exact;
-    std::unique_ptr<std::byte[]> darkWorkRows;
-    std::unique_ptr<std::byte[]> brightWorkRows;
+    LargeArray<std::byte> darkWorkRows;
+    LargeArray<std::byte> brightWorkRows;
     bool anyTransparent;  // a pixel was read with alpha below 255
     bool exactOverFields; // the planes are to be written over the fields' cells
 };
@@ -46,7 +46,9 @@ inline ImageClasses imageClasses(const ExportFields &fields) {
 }
 
 /// Allocates everything for width x height cells, the exact planes where room says; nothing is
-/// seeded yet. On failure nothing is kept and error gives the bytes that did not fit.
+/// seeded yet. Blocks that fields holds from an image before are kept where they are large
+/// enough, so that a batch worker that hands the same fields from input to input reuses its
+/// pages. On failure nothing is kept and error gives the bytes that did not fit.
 bool allocateExportFields(int32_t width, int32_t height, ExactPlaneRoom room, ExportFields &fields,
                           Error &error);
 
