@@ -681,6 +681,8 @@ inline void sweepBlock(Running<Form> &state, const SweepOffers<Form> &offers, ui
     if (n > 0 && passOverBlock<Form, L, K>(state, offers, left, blockAt<K>(n, width))) {
         return;
     }
+    // Unrolled: the loop's own count and test cost about as much as a visit by selection.
+#pragma GCC unroll 8
     for (int32_t i = n; i < n + kBlockCells; ++i) {
         const int32_t c = K < 0 ? i : width - 1 - i;
         if constexpr (std::is_same_v<Form, Narrow>) {
