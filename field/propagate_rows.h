@@ -708,17 +708,17 @@ void sweepTail(Running<Form> &state, const SweepOffers<Form> &offers, uint64_t *
 // The serial sweep whose running neighbour lies at step (K, 0): columns ascending for K = -1,
 // descending for K = +1, starting from the outside position. Each visit leaves its next
 // candidate in left. Where ahead is not null, the sweep also asks for the row of cells that the
-// pass takes next, a cache line at a time (a block of SeedVector cells, two blocks of packed
-// ones): its first loads would otherwise wait on memory in fields larger than the caches, and
-// the requests spread over the sweep keep as many lines in flight as the memory system takes.
+// pass takes next, once per block (a cache line of SeedVector cells, half a line of packed ones,
+// whose lines are asked for twice: cheaper than testing which block starts a line): its first
+// loads would otherwise wait on memory in fields larger than the caches, and the requests spread
+// over the sweep keep as many lines in flight as the memory system takes.
 template <typename Form, typename L, int32_t K, typename Cell>
 void serialSweep(const SweepOffers<Form> &offers, uint64_t *left, int32_t width, SeedVector far,
                  const Cell *ahead) {
-    constexpr int32_t kLineCells = 64 / sizeof(Cell);
     Running<Form> state = startOfSweep<Form, K>(far);
     int32_t n = 0;
     for (; n + kBlockCells <= width; n += kBlockCells) {
-        if (ahead != nullptr && (kLineCells <= kBlockCells || n % kLineCells == 0)) {
+        if (ahead != nullptr) {
             __builtin_prefetch(&ahead[K < 0 ? n : width - 1 - n]);
         }
         sweepBlock<Form, L, K>(state, offers, left, n, width);
