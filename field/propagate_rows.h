@@ -479,12 +479,14 @@ bool firstOffers(const Cell *cells, const Near *near, const SweepOffers<Form> &o
             return allSeeds;
         }
         // Groups over columns 1 to width - 2, whose neighbours all lie in the row.
-        int32_t end = 1;
+        int32_t afterGroups = 1;
         if constexpr (L::kCells > 0) {
-            end += (width - 2) / L::kCells * L::kCells;
-            allSeeds = firstOffersGrouped<L, Dy, K>(cells, near, offers, 1, end) && allSeeds;
+            afterGroups += (width - 2) / L::kCells * L::kCells;
+            allSeeds =
+                firstOffersGrouped<L, Dy, K>(cells, near, offers, 1, afterGroups) && allSeeds;
         }
-        allSeeds = firstOffersOneByOne<Form, Dy, K>(cells, near, offers, end, last) && allSeeds;
+        allSeeds =
+            firstOffersOneByOne<Form, Dy, K>(cells, near, offers, afterGroups, last) && allSeeds;
         const bool lastSeed =
             firstOfferOne<Form, Dy, K>(cells[last], wordOf<Form>(near[last - 1]),
                                        wordOf<Form>(near[last]), outside, offers, last);
@@ -758,7 +760,7 @@ template <typename Form, typename Cell> struct NearRows {
 template <typename Form, typename Cell>
 NearRows<Form, Cell> startPass(const Rows<Form> &rows, int32_t width, SeedVector far) {
     if constexpr (kRowsInField<Cell>) {
-        PackedVector *farRow =
+        auto *farRow =
             new (static_cast<void *>(rows.near)) PackedVector[static_cast<std::size_t>(width)];
         std::fill_n(farRow, width, packedOf(far));
         return {farRow};
