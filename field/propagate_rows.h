@@ -675,12 +675,13 @@ bool passOverBlock(Running<Form> &state, const SweepOffers<Form> &offers, uint64
 }
 
 // The visits of the block that starts at the sweep's n-th visit, or a pass over it where
-// nothing in it can change. The narrow form visits by selection: in a block where cells change,
-// whether the candidate is kept is often anyone's guess.
-template <typename Form, typename L, int32_t K>
+// nothing in it can change (but for the sweep's first block, whose visit before lies outside).
+// The narrow form visits by selection: in a block where cells change, whether the candidate is
+// kept is often anyone's guess.
+template <typename Form, typename L, int32_t K, bool First>
 inline void sweepBlock(Running<Form> &state, const SweepOffers<Form> &offers, uint64_t *left,
                        int32_t n, int32_t width) {
-    if (n > 0 && passOverBlock<Form, L, K>(state, offers, left, blockAt<K>(n, width))) {
+    if (!First && passOverBlock<Form, L, K>(state, offers, left, blockAt<K>(n, width))) {
         return;
     }
     // Unrolled: the loop's own count and test cost about as much as a visit by selection.
@@ -718,12 +719,20 @@ template <typename Form, typename L, int32_t K, typename Cell>
 void serialSweep(const SweepOffers<Form> &offers, uint64_t *left, int32_t width, SeedVector far,
                  const Cell *ahead) {
     Running<Form> state = startOfSweep<Form, K>(far);
-    int32_t n = 0;
-    for (; n + kBlockCells <= width; n += kBlockCells) {
+    const auto askAhead = [ahead, width](int32_t n) {
         if (ahead != nullptr) {
             __builtin_prefetch(&ahead[K < 0 ? n : width - 1 - n]);
         }
-        sweepBlock<Form, L, K>(state, offers, left, n, width);
+    };
+    int32_t n = 0;
+    if (width >= kBlockCells) {
+        askAhead(0);
+        sweepBlock<Form, L, K, true>(state, offers, left, 0, width);
+        n = kBlockCells;
+    }
+    for (; n + kBlockCells <= width; n += kBlockCells) {
+        askAhead(n);
+        sweepBlock<Form, L, K, false>(state, offers, left, n, width);
     }
     sweepTail<Form, K>(state, offers, left, n, width);
 }
