@@ -207,42 +207,65 @@ typename Form::Packed resultOf(const uint64_t *left, int32_t c) {
     }
 }
 
-// The offers of sweep 1a or 2a for cells [begin, end) one cell at a time: for the wide form, the
-// tail of a row that the vector forms leave, and targets without SSE2. Dy is -1 (sweep 1a, the
-// row above) or +1 (sweep 2a, the row below); the candidates of the neighbouring row come
-// straight across, then diagonally towards column -1, then towards column +1, in that order.
-// The sweep's running neighbour lies at step (K, 0). Returns whether every cell is a seed.
+// The packed word of a cell of the finished neighbouring row, held in the working rows (a
+// packed word already) or read from a packed field.
+template <typename Form> constexpr typename Form::Packed wordOf(typename Form::Packed word) {
+    return word;
+}
+template <typename Form> constexpr typename Form::Packed wordOf(PackedVector cell) {
+    return pack<Form>(cell.offsetX, cell.offsetY);
+}
+
+// The offer of sweep 1a or 2a to cell c from the three cells of the finished neighbouring row
+// above or below it: columns c - 1, c and c + 1 as packed words. Dy is -1 (sweep 1a, the row
+// above) or +1 (sweep 2a, the row below); the candidates of the neighbouring row come straight
+// across, then diagonally towards column -1, then towards column +1, in that order. The sweep's
+// running neighbour lies at step (K, 0). Returns whether the cell is a seed.
 template <typename Form, int32_t Dy, int32_t K, typename Cell>
-bool firstOffersOneByOne(const Cell *cells, const typename Form::Packed *near,
-                         const SweepOffers<Form> &offers, int32_t begin, int32_t end) {
+inline bool firstOfferOne(Cell cell, typename Form::Packed towardsLeft,
+                          typename Form::Packed across, typename Form::Packed towardsRight,
+                          const SweepOffers<Form> &offers, int32_t c) {
     using Length = typename Form::Length;
-    bool allSeeds = true;
     // Each choice is a selection rather than a branch: on noise the shorter candidate is
     // anyone's guess, and mispredictions would cost more than the arithmetic.
-    for (int32_t c = begin; c < end; ++c) {
-        int32_t ux = unpackX<Form>(near[c + 1]);
-        int32_t uy = unpackY<Form>(near[c + 1]) + Dy;
-        Length ul = lengthOf<Form>(ux, uy);
-        const int32_t lx = unpackX<Form>(near[c]) - 1;
-        const int32_t ly = unpackY<Form>(near[c]) + Dy;
-        const Length ll = lengthOf<Form>(lx, ly);
-        const bool towardsLeft = ll < ul;
-        ux = towardsLeft ? lx : ux;
-        uy = towardsLeft ? ly : uy;
-        ul = towardsLeft ? ll : ul;
-        const int32_t rx = unpackX<Form>(near[c + 2]) + 1;
-        const int32_t ry = unpackY<Form>(near[c + 2]) + Dy;
-        const Length rl = lengthOf<Form>(rx, ry);
-        const bool towardsRight = rl < ul;
-        ux = towardsRight ? rx : ux;
-        uy = towardsRight ? ry : uy;
-        ul = towardsRight ? rl : ul;
+    int32_t ux = unpackX<Form>(across);
+    int32_t uy = unpackY<Form>(across) + Dy;
+    Length ul = lengthOf<Form>(ux, uy);
+    const int32_t lx = unpackX<Form>(towardsLeft) - 1;
+    const int32_t ly = unpackY<Form>(towardsLeft) + Dy;
+    const Length ll = lengthOf<Form>(lx, ly);
+    const bool shorterLeft = ll < ul;
+    ux = shorterLeft ? lx : ux;
+    uy = shorterLeft ? ly : uy;
+    ul = shorterLeft ? ll : ul;
+    const int32_t rx = unpackX<Form>(towardsRight) + 1;
+    const int32_t ry = unpackY<Form>(towardsRight) + Dy;
+    const Length rl = lengthOf<Form>(rx, ry);
+    const bool shorterRight = rl < ul;
+    ux = shorterRight ? rx : ux;
+    uy = shorterRight ? ry : uy;
+    ul = shorterRight ? rl : ul;
 
-        const Length wl = lengthOf<Form>(cells[c].offsetX, cells[c].offsetY);
-        allSeeds = allSeeds && wl == 0;
-        const bool fromRow = ul < wl;
-        offerOne<Form, K>(offers, c, fromRow ? ux : cells[c].offsetX,
-                          fromRow ? uy : cells[c].offsetY, fromRow ? ul + 1 : wl);
+    const Length wl = lengthOf<Form>(cell.offsetX, cell.offsetY);
+    const bool fromRow = ul < wl;
+    offerOne<Form, K>(offers, c, fromRow ? ux : cell.offsetX, fromRow ? uy : cell.offsetY,
+                      fromRow ? ul + 1 : wl);
+    return wl == 0;
+}
+
+// The offers of sweep 1a or 2a for cells [begin, end) one cell at a time: for the wide form, the
+// tail of a row that the vector forms leave, and targets without SSE2. near is column 0 of the
+// finished neighbouring row, whose columns begin - 1 to end are read. Returns whether every cell
+// is a seed.
+template <typename Form, int32_t Dy, int32_t K, typename Cell, typename Near>
+bool firstOffersOneByOne(const Cell *cells, const Near *near, const SweepOffers<Form> &offers,
+                         int32_t begin, int32_t end) {
+    bool allSeeds = true;
+    for (int32_t c = begin; c < end; ++c) {
+        const bool seed =
+            firstOfferOne<Form, Dy, K>(cells[c], wordOf<Form>(near[c - 1]), wordOf<Form>(near[c]),
+                                       wordOf<Form>(near[c + 1]), offers, c);
+        allSeeds = allSeeds && seed;
     }
     return allSeeds;
 }
@@ -260,14 +283,20 @@ void secondOffersOneByOne(const uint64_t *left, const SweepOffers<Form> &offers,
     }
 }
 
-// The results of a row's second sweep, at step (K, 0), in [begin, end): kept as the next row's
-// neighbour and stored in the field.
+// Whether a field's own rows serve as the finished neighbouring row: a packed field's cells are
+// the narrow form's words. A field of SeedVector cells keeps a copy in the working rows.
+template <typename Cell> constexpr bool kRowsInField = std::is_same_v<Cell, PackedVector>;
+
+// The results of a row's second sweep, at step (K, 0), in [begin, end): stored in the field and,
+// for a field of SeedVector cells, kept as the next row's neighbour.
 template <typename Form, int32_t K, typename Cell>
 void finishOneByOne(const uint64_t *left, typename Form::Packed *near, Cell *cells, int32_t begin,
                     int32_t end) {
     for (int32_t c = begin; c < end; ++c) {
         const typename Form::Packed r = resultOf<Form, K>(left, c);
-        near[c + 1] = r;
+        if constexpr (!kRowsInField<Cell>) {
+            near[c + 1] = r;
+        }
         cells[c] = cellFrom<Cell>(unpackX<Form>(r), unpackY<Form>(r));
     }
 }
@@ -369,26 +398,25 @@ void offerGroup(const SweepOffers<Narrow> &offers, int32_t c, typename L::V p,
     L::store(&offers.candidate[c], candidate);
 }
 
-// firstOffersOneByOne for the narrow form over [0, end), end a multiple of the group.
-template <typename L, int32_t Dy, int32_t K, typename Cell>
-bool firstOffersGrouped(const Cell *cells, const uint32_t *near, const SweepOffers<Narrow> &offers,
-                        int32_t end) {
+// firstOffersOneByOne for the narrow form over [begin, end), a whole number of groups.
+template <typename L, int32_t Dy, int32_t K, typename Cell, typename Near>
+bool firstOffersGrouped(const Cell *cells, const Near *near, const SweepOffers<Narrow> &offers,
+                        int32_t begin, int32_t end) {
     using V = typename L::V;
     const V straight = L::set1(pack<Narrow>(0, Dy));
     const V towardsLeft = L::set1(pack<Narrow>(-1, Dy));
     const V towardsRight = L::set1(pack<Narrow>(+1, Dy));
     const V one = L::set1(1);
     V anyLength = L::set1(0);
-    for (int32_t c = 0; c < end; c += L::kCells) {
-        // Index c + 1 is column c, straight across; c and c + 2 are the diagonal neighbours.
-        V u = L::add16(L::load(&near[c + 1]), straight);
+    for (int32_t c = begin; c < end; c += L::kCells) {
+        V u = L::add16(L::load(&near[c]), straight);
         V ul = L::squares(u);
-        const V l = L::add16(L::load(&near[c]), towardsLeft);
+        const V l = L::add16(L::load(&near[c - 1]), towardsLeft);
         const V ll = L::squares(l);
         V shorter = L::greater(ul, ll);
         u = L::select(shorter, l, u);
         ul = L::select(shorter, ll, ul);
-        const V r = L::add16(L::load(&near[c + 2]), towardsRight);
+        const V r = L::add16(L::load(&near[c + 1]), towardsRight);
         const V rl = L::squares(r);
         shorter = L::greater(ul, rl);
         u = L::select(shorter, r, u);
@@ -418,7 +446,9 @@ template <typename L, int32_t K, typename Cell>
 void finishGrouped(const uint64_t *left, uint32_t *near, Cell *cells, int32_t end) {
     for (int32_t c = 0; c < end; c += L::kCells) {
         const typename L::V r = L::template results<K>(&left[c]);
-        L::store(&near[c + 1], r);
+        if constexpr (!kRowsInField<Cell>) {
+            L::store(&near[c + 1], r);
+        }
         L::storeCells(&cells[c], r);
     }
 }
@@ -432,16 +462,45 @@ template <typename Form, typename L> int32_t groupedCells(int32_t width) {
     }
 }
 
-template <typename Form, typename L, int32_t Dy, int32_t K, typename Cell>
-bool firstOffers(const Cell *cells, const typename Form::Packed *near,
-                 const SweepOffers<Form> &offers, int32_t width) {
-    const int32_t grouped = groupedCells<Form, L>(width);
-    bool allSeeds = true;
-    if constexpr (std::is_same_v<Form, Narrow> && L::kCells > 0) {
-        allSeeds = firstOffersGrouped<L, Dy, K>(cells, near, offers, grouped);
+// The offers of sweep 1a or 2a for a row. near is column 0 of the finished neighbouring row: in
+// the working rows, which hold the far vector at columns -1 and width, or a row of a packed
+// field (or the far row), of which only columns 0 to width - 1 are read; the first and the last
+// cell then take the far vector as their outside neighbour, and the groups the columns between.
+template <typename Form, typename L, int32_t Dy, int32_t K, typename Cell, typename Near>
+bool firstOffers(const Cell *cells, const Near *near, const SweepOffers<Form> &offers,
+                 int32_t width, SeedVector far) {
+    if constexpr (kRowsInField<Cell>) {
+        const typename Form::Packed outside = pack<Form>(far.offsetX, far.offsetY);
+        const int32_t last = width - 1;
+        bool allSeeds =
+            firstOfferOne<Form, Dy, K>(cells[0], outside, wordOf<Form>(near[0]),
+                                       last > 0 ? wordOf<Form>(near[1]) : outside, offers, 0);
+        if (last == 0) {
+            return allSeeds;
+        }
+        // Groups over columns 1 to width - 2, whose neighbours all lie in the row.
+        int32_t afterGroups = 1;
+        if constexpr (L::kCells > 0) {
+            afterGroups += (width - 2) / L::kCells * L::kCells;
+            allSeeds =
+                firstOffersGrouped<L, Dy, K>(cells, near, offers, 1, afterGroups) && allSeeds;
+        }
+        allSeeds =
+            firstOffersOneByOne<Form, Dy, K>(cells, near, offers, afterGroups, last) && allSeeds;
+        const bool lastSeed =
+            firstOfferOne<Form, Dy, K>(cells[last], wordOf<Form>(near[last - 1]),
+                                       wordOf<Form>(near[last]), outside, offers, last);
+        return allSeeds && lastSeed;
+    } else {
+        const int32_t grouped = groupedCells<Form, L>(width);
+        bool allSeeds = true;
+        if constexpr (std::is_same_v<Form, Narrow> && L::kCells > 0) {
+            allSeeds = firstOffersGrouped<L, Dy, K>(cells, near, offers, 0, grouped);
+        }
+        const bool restSeeds =
+            firstOffersOneByOne<Form, Dy, K>(cells, near, offers, grouped, width);
+        return allSeeds && restSeeds;
     }
-    const bool restSeeds = firstOffersOneByOne<Form, Dy, K>(cells, near, offers, grouped, width);
-    return allSeeds && restSeeds;
 }
 
 template <typename Form, typename L, int32_t K>
@@ -616,14 +675,17 @@ bool passOverBlock(Running<Form> &state, const SweepOffers<Form> &offers, uint64
 }
 
 // The visits of the block that starts at the sweep's n-th visit, or a pass over it where
-// nothing in it can change. The narrow form visits by selection: in a block where cells change,
-// whether the candidate is kept is often anyone's guess.
-template <typename Form, typename L, int32_t K>
+// nothing in it can change (but for the sweep's first block, whose visit before lies outside).
+// The narrow form visits by selection: in a block where cells change, whether the candidate is
+// kept is often anyone's guess.
+template <typename Form, typename L, int32_t K, bool First>
 inline void sweepBlock(Running<Form> &state, const SweepOffers<Form> &offers, uint64_t *left,
                        int32_t n, int32_t width) {
-    if (n > 0 && passOverBlock<Form, L, K>(state, offers, left, blockAt<K>(n, width))) {
+    if (!First && passOverBlock<Form, L, K>(state, offers, left, blockAt<K>(n, width))) {
         return;
     }
+    // Unrolled: the loop's own count and test cost about as much as a visit by selection.
+#pragma GCC unroll 8
     for (int32_t i = n; i < n + kBlockCells; ++i) {
         const int32_t c = K < 0 ? i : width - 1 - i;
         if constexpr (std::is_same_v<Form, Narrow>) {
@@ -649,20 +711,28 @@ void sweepTail(Running<Form> &state, const SweepOffers<Form> &offers, uint64_t *
 // The serial sweep whose running neighbour lies at step (K, 0): columns ascending for K = -1,
 // descending for K = +1, starting from the outside position. Each visit leaves its next
 // candidate in left. Where ahead is not null, the sweep also asks for the row of cells that the
-// pass takes next, a cache line at a time (a block of SeedVector cells, two blocks of packed
-// ones): its first loads would otherwise wait on memory in fields larger than the caches, and
-// the requests spread over the sweep keep as many lines in flight as the memory system takes.
+// pass takes next, once per block (a cache line of SeedVector cells, half a line of packed ones,
+// whose lines are asked for twice: cheaper than testing which block starts a line): its first
+// loads would otherwise wait on memory in fields larger than the caches, and the requests spread
+// over the sweep keep as many lines in flight as the memory system takes.
 template <typename Form, typename L, int32_t K, typename Cell>
 void serialSweep(const SweepOffers<Form> &offers, uint64_t *left, int32_t width, SeedVector far,
                  const Cell *ahead) {
-    constexpr int32_t kLineCells = 64 / sizeof(Cell);
     Running<Form> state = startOfSweep<Form, K>(far);
-    int32_t n = 0;
-    for (; n + kBlockCells <= width; n += kBlockCells) {
-        if (ahead != nullptr && (kLineCells <= kBlockCells || n % kLineCells == 0)) {
+    const auto askAhead = [ahead, width](int32_t n) {
+        if (ahead != nullptr) {
             __builtin_prefetch(&ahead[K < 0 ? n : width - 1 - n]);
         }
-        sweepBlock<Form, L, K>(state, offers, left, n, width);
+    };
+    int32_t n = 0;
+    if (width >= kBlockCells) {
+        askAhead(0);
+        sweepBlock<Form, L, K, true>(state, offers, left, 0, width);
+        n = kBlockCells;
+    }
+    for (; n + kBlockCells <= width; n += kBlockCells) {
+        askAhead(n);
+        sweepBlock<Form, L, K, false>(state, offers, left, n, width);
     }
     sweepTail<Form, K>(state, offers, left, n, width);
 }
@@ -687,13 +757,49 @@ template <typename View> CellOf<View> *rowCells(View field, int32_t row) {
     return field.cells + static_cast<std::size_t>(row) * static_cast<std::size_t>(field.width);
 }
 
-// Both sweeps of one row of a field whose neighbouring row lies at Dy: the first sweep's running
-// neighbour lies at step (Dy, 0), the second's at (-Dy, 0).
-template <typename Form, typename L, int32_t Dy, typename Cell>
-void sweepRow(const Rows<Form> &rows, Cell *cells, const Cell *next, int32_t width,
-              SeedVector far) {
-    if (firstOffers<Form, L, Dy, Dy>(cells, rows.near, rows.offers, width)) {
-        keepSeedRow<Form>(rows.near, width);
+// Where the sweeps of a field read the finished neighbouring row: column 0 of it. A field of
+// SeedVector cells reads the copy in the working rows; a packed field its own row, or before
+// the first row of a pass the far row, which the working rows' copy holds as packed cells.
+template <typename Form, typename Cell> struct NearRows {
+    using Near = std::conditional_t<kRowsInField<Cell>, PackedVector, typename Form::Packed>;
+    const Near *far;
+};
+
+// Fills the working rows' neighbouring row with the far vector, for the start of a pass.
+template <typename Form, typename Cell>
+NearRows<Form, Cell> startPass(const Rows<Form> &rows, int32_t width, SeedVector far) {
+    if constexpr (kRowsInField<Cell>) {
+        auto *farRow =
+            new (static_cast<void *>(rows.near)) PackedVector[static_cast<std::size_t>(width)];
+        std::fill_n(farRow, width, packedOf(far));
+        return {farRow};
+    } else {
+        fillFar<Form>(rows.near, width, far);
+        return {rows.near + 1};
+    }
+}
+
+// The neighbouring row of a row whose neighbour in the pass is the row finished (null before
+// the pass's first row).
+template <typename Form, typename Cell>
+const typename NearRows<Form, Cell>::Near *nearRow(NearRows<Form, Cell> near,
+                                                   const Cell *finished) {
+    if constexpr (kRowsInField<Cell>) {
+        return finished != nullptr ? finished : near.far;
+    } else {
+        return near.far;
+    }
+}
+
+// Both sweeps of one row of a field whose neighbouring row lies at Dy, near its column 0: the
+// first sweep's running neighbour lies at step (Dy, 0), the second's at (-Dy, 0).
+template <typename Form, typename L, int32_t Dy, typename Cell, typename Near>
+void sweepRow(const Rows<Form> &rows, Cell *cells, const Cell *next, const Near *near,
+              int32_t width, SeedVector far) {
+    if (firstOffers<Form, L, Dy, Dy>(cells, near, rows.offers, width, far)) {
+        if constexpr (!kRowsInField<Cell>) {
+            keepSeedRow<Form>(rows.near, width);
+        }
         return;
     }
     serialSweep<Form, L, Dy>(rows.offers, rows.left, width, far, next);
@@ -712,19 +818,37 @@ template <typename Form, typename L, int32_t FixedWidth = 0, typename View>
 __attribute__((flatten)) void propagateRows(View field, std::byte *bytes) {
     static_assert(std::is_same_v<Form, Narrow> || std::is_same_v<View, FieldView>,
                   "packed fields are narrow");
+    using Cell = CellOf<View>;
     const int32_t width = FixedWidth != 0 ? FixedWidth : field.width;
     const SeedVector far = farVectorFor(field.width, field.height);
     const Rows<Form> rows = carveRows<Form>(bytes, width);
-    fillFar<Form>(rows.near, width, far);
+    if constexpr (!kRowsInField<Cell>) {
+        fillFar<Form>(rows.near, width, far);
+        for (int32_t row = 0; row < field.height; ++row) {
+            sweepRow<Form, L, -1>(rows, rowCells(field, row),
+                                  rowCells(field, std::min(row + 1, field.height - 1)),
+                                  rows.near + 1, width, far);
+        }
+        fillFar<Form>(rows.near, width, far);
+        for (int32_t row = field.height - 1; row >= 0; --row) {
+            sweepRow<Form, L, +1>(rows, rowCells(field, row), rowCells(field, std::max(row - 1, 0)),
+                                  rows.near + 1, width, far);
+        }
+        return;
+    }
+    NearRows<Form, Cell> near = startPass<Form, Cell>(rows, width, far);
     // The row after the last is the last again, which is in the caches already.
     for (int32_t row = 0; row < field.height; ++row) {
+        const Cell *finished = row > 0 ? rowCells(field, row - 1) : nullptr;
         sweepRow<Form, L, -1>(rows, rowCells(field, row),
-                              rowCells(field, std::min(row + 1, field.height - 1)), width, far);
+                              rowCells(field, std::min(row + 1, field.height - 1)),
+                              nearRow(near, finished), width, far);
     }
-    fillFar<Form>(rows.near, width, far);
+    near = startPass<Form, Cell>(rows, width, far);
     for (int32_t row = field.height - 1; row >= 0; --row) {
+        const Cell *finished = row < field.height - 1 ? rowCells(field, row + 1) : nullptr;
         sweepRow<Form, L, +1>(rows, rowCells(field, row), rowCells(field, std::max(row - 1, 0)),
-                              width, far);
+                              nearRow(near, finished), width, far);
     }
 }
 
@@ -737,23 +861,34 @@ __attribute__((flatten)) void propagatePairRows(View a, View b, std::byte *bytes
                                                 std::byte *bytesB) {
     static_assert(std::is_same_v<Form, Narrow> || std::is_same_v<View, FieldView>,
                   "packed fields are narrow");
+    using Cell = CellOf<View>;
     const int32_t width = FixedWidth != 0 ? FixedWidth : a.width;
     const SeedVector far = farVectorFor(a.width, a.height);
     const Rows<Form> rowsA = carveRows<Form>(bytesA, width);
     const Rows<Form> rowsB = carveRows<Form>(bytesB, width);
-    fillFar<Form>(rowsA.near, width, far);
-    fillFar<Form>(rowsB.near, width, far);
+    NearRows<Form, Cell> nearA = startPass<Form, Cell>(rowsA, width, far);
+    NearRows<Form, Cell> nearB = startPass<Form, Cell>(rowsB, width, far);
     for (int32_t row = 0; row < a.height; ++row) {
         const int32_t next = std::min(row + 1, a.height - 1);
-        sweepRow<Form, L, -1>(rowsA, rowCells(a, row), rowCells(a, next), width, far);
-        sweepRow<Form, L, -1>(rowsB, rowCells(b, row), rowCells(b, next), width, far);
+        const bool first = row == 0;
+        const Cell *finishedA = first ? nullptr : rowCells(a, row - 1);
+        const Cell *finishedB = first ? nullptr : rowCells(b, row - 1);
+        sweepRow<Form, L, -1>(rowsA, rowCells(a, row), rowCells(a, next), nearRow(nearA, finishedA),
+                              width, far);
+        sweepRow<Form, L, -1>(rowsB, rowCells(b, row), rowCells(b, next), nearRow(nearB, finishedB),
+                              width, far);
     }
-    fillFar<Form>(rowsA.near, width, far);
-    fillFar<Form>(rowsB.near, width, far);
+    nearA = startPass<Form, Cell>(rowsA, width, far);
+    nearB = startPass<Form, Cell>(rowsB, width, far);
     for (int32_t row = a.height - 1; row >= 0; --row) {
         const int32_t next = std::max(row - 1, 0);
-        sweepRow<Form, L, +1>(rowsA, rowCells(a, row), rowCells(a, next), width, far);
-        sweepRow<Form, L, +1>(rowsB, rowCells(b, row), rowCells(b, next), width, far);
+        const bool first = row == a.height - 1;
+        const Cell *finishedA = first ? nullptr : rowCells(a, row + 1);
+        const Cell *finishedB = first ? nullptr : rowCells(b, row + 1);
+        sweepRow<Form, L, +1>(rowsA, rowCells(a, row), rowCells(a, next), nearRow(nearA, finishedA),
+                              width, far);
+        sweepRow<Form, L, +1>(rowsB, rowCells(b, row), rowCells(b, next), nearRow(nearB, finishedB),
+                              width, far);
     }
 }
 

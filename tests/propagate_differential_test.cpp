@@ -413,6 +413,64 @@ void complementaryPair(const SizedField &bright, SizedField &dark) {
     return ::testing::AssertionSuccess();
 }
 
+// A packed field's sweeps read the finished neighbouring row from the field itself, the first
+// and the last cell taking the far vector beyond the row's ends, the groups the columns between,
+// and the far row before each pass's first row. Every width up to 17 and widths on either side
+// of multiples of the groups, each with seeds at the row's ends (where a neighbour read beyond
+// the row would be a seed or a far vector of another row), rows of seeds beside far rows and
+// the first and last rows of seeds, besides the generated kinds.
+TEST(PropagateSeedsDifferential, AgreesWhereTheNeighbouringRowComesFromThePackedField) {
+    std::vector<int32_t> widths;
+    for (int32_t w = 1; w <= 17; ++w) {
+        widths.push_back(w);
+    }
+    for (const int32_t w : {23, 24, 25, 31, 32, 33, 63, 64, 65, 255, 256, 257}) {
+        widths.push_back(w);
+    }
+    std::mt19937 random(20261225);
+    SizedField field;
+    for (const int32_t width : widths) {
+        for (const int32_t height : {1, 2, 3, 7}) {
+            const SeedVector far = farVectorFor(width, height);
+            const auto fill = [&](auto seedAt) {
+                field = {std::vector<SeedVector>(static_cast<size_t>(width) * height, far), width,
+                         height};
+                for (int32_t y = 0; y < height; ++y) {
+                    for (int32_t x = 0; x < width; ++x) {
+                        if (seedAt(x, y)) {
+                            field.cells[static_cast<size_t>(y) * width + x] = kSeedVector;
+                        }
+                    }
+                }
+            };
+            const auto check = [&](const char *what) {
+                ASSERT_TRUE(sizedPropagationsAgree(field))
+                    << width << "x" << height << " (" << what << ")";
+            };
+            fill([&](int32_t x, int32_t y) { return y == 0 && x == 0; });
+            check("seed at the first row's first cell");
+            fill([&](int32_t x, int32_t y) { return y == 0 && x == width - 1; });
+            check("seed at the first row's last cell");
+            fill([&](int32_t x, int32_t y) { return y == height - 1 && x == 0; });
+            check("seed at the last row's first cell");
+            fill([&](int32_t x, int32_t y) { return y == height - 1 && x == width - 1; });
+            check("seed at the last row's last cell");
+            fill([&](int32_t x, int32_t y) { return (x == 0 || x == width - 1) && y % 2 == 0; });
+            check("seeds at both ends of every other row");
+            fill([&](int32_t, int32_t y) { return y % 2 == 1; });
+            check("rows of seeds between far rows");
+            fill([&](int32_t, int32_t y) { return y == 0 || y == height - 1; });
+            check("the first and the last row seeds");
+            fill([&](int32_t x, int32_t y) { return y == height / 2 && x != width / 2; });
+            check("a row of seeds but one");
+            for (int32_t i = 0; i < 8; ++i) {
+                const std::string kind = generateSized(i, width, height, random, field);
+                check(kind.c_str());
+            }
+        }
+    }
+}
+
 // Widths on either side of the vector forms' groups of four and eight cells, and of a cache
 // line of cells, between which the serial sweeps ask for the next row; the viewer's width, which
 // runs with its length known ahead; and sides past 10922, in the 64-bit form.
