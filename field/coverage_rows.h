@@ -21,6 +21,11 @@
 #if defined(__SSE2__) && !defined(FIELD_SCALAR)
 #include <emmintrin.h>
 #endif
+// Only the file built for AVX2 sees __AVX2__.
+#if defined(__AVX2__) && !defined(FIELD_SCALAR)
+#define COVERAGE_AVX2 1
+#include <immintrin.h>
+#endif
 
 namespace sdf {
 namespace {
@@ -49,6 +54,18 @@ inline void classBitsOf(const uint8_t *row, int32_t span, uint64_t (&empty)[2],
     empty[0] = empty[1] = 0;
     full[0] = full[1] = 0;
     int32_t j = 0;
+#if defined(COVERAGE_AVX2)
+    // Thirty-two pixels a step, within one word (j is 0, 32, 64 or 96).
+    const __m256i zero32 = _mm256_setzero_si256();
+    const __m256i ones32 = _mm256_set1_epi8(static_cast<char>(-1));
+    for (; j + 32 <= span; j += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(row + j));
+        const auto e = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, zero32)));
+        const auto f = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, ones32)));
+        empty[j >> 6] |= uint64_t{e} << static_cast<uint32_t>(j & 63);
+        full[j >> 6] |= uint64_t{f} << static_cast<uint32_t>(j & 63);
+    }
+#endif
 #if defined(__SSE2__) && !defined(FIELD_SCALAR)
     // Sixteen pixels a step: a comparison of bytes and its sign bits.
     const __m128i zero = _mm_setzero_si128();
@@ -188,7 +205,29 @@ inline uint64_t bitsFrom(const uint64_t (&words)[2], int32_t shift) {
     return words[0] >> static_cast<uint32_t>(shift) | words[1] << static_cast<uint32_t>(64 - shift);
 }
 
-#if defined(__SSE2__) && !defined(FIELD_SCALAR)
+#if defined(COVERAGE_AVX2)
+// targets[t] = min(targets[t], squaredDistanceToLine(line, t - kNearReach, ry)) for t = 0..4,
+// in five lanes of one vector: the same operations in the same order, lane by lane; the other
+// three lanes are neither read nor written.
+inline void fiveNearTargets(const PieceLine &line, float ry, float *targets) {
+    static_assert(kNearReach == 2);
+    const __m256 rx = _mm256_setr_ps(-2.0F, -1.0F, 0.0F, 1.0F, 2.0F, 0.0F, 0.0F, 0.0F);
+    const __m256i five = _mm256_setr_epi32(-1, -1, -1, -1, -1, 0, 0, 0);
+    const __m256 wx = _mm256_sub_ps(rx, _mm256_set1_ps(line.middleX));
+    const __m256 wy = _mm256_set1_ps(ry - line.middleY);
+    const __m256 ux = _mm256_set1_ps(line.directionX);
+    const __m256 uy = _mm256_set1_ps(line.directionY);
+    const __m256 half = _mm256_set1_ps(line.half);
+    const __m256 lowest = _mm256_set1_ps(-line.half);
+    __m256 t = _mm256_add_ps(_mm256_mul_ps(wx, ux), _mm256_mul_ps(wy, uy));
+    t = _mm256_min_ps(half, _mm256_max_ps(lowest, t));
+    const __m256 dx = _mm256_sub_ps(wx, _mm256_mul_ps(t, ux));
+    const __m256 dy = _mm256_sub_ps(wy, _mm256_mul_ps(t, uy));
+    const __m256 squared = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
+    const __m256 old = _mm256_maskload_ps(targets, five);
+    _mm256_maskstore_ps(targets, five, _mm256_min_ps(squared, old));
+}
+#elif defined(__SSE2__) && !defined(FIELD_SCALAR)
 // targets[t] = min(targets[t], squaredDistanceToLine(line, t - kNearReach, ry)) for t = 0..3,
 // in one vector: the same operations in the same order, lane by lane.
 inline void fourNearTargets(const PieceLine &line, float ry, float *targets) {
@@ -239,10 +278,13 @@ void nearPiecesOfChunk(const Context &c, const WindowBits &bits, const WindowLin
                         ? unpacked[cx]
                         : unpackPiece(c.pieces[rowStart + static_cast<std::size_t>(cx)]);
                 if (cx - kNearReach >= start && cx + kNearReach < start + count) {
-                    // All five pixels in the chunk: four in one vector, the fifth alone.
-                    constexpr int32_t kAcross = 2 * kNearReach + 1;
+                    // All five pixels in the chunk: in one vector with AVX2, else four and the
+                    // fifth alone.
+                    [[maybe_unused]] constexpr int32_t kAcross = 2 * kNearReach + 1;
                     float *targets = nearSquared + (cx - kNearReach - start);
-#if defined(__SSE2__) && !defined(FIELD_SCALAR)
+#if defined(COVERAGE_AVX2)
+                    fiveNearTargets(line, ry, targets);
+#elif defined(__SSE2__) && !defined(FIELD_SCALAR)
                     fourNearTargets(line, ry, targets);
                     targets[kAcross - 1] =
                         std::min(targets[kAcross - 1],
