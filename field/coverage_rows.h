@@ -207,12 +207,12 @@ inline uint64_t bitsFrom(const uint64_t (&words)[2], int32_t shift) {
 
 #if defined(COVERAGE_AVX2)
 // targets[t] = min(targets[t], squaredDistanceToLine(line, t - kNearReach, ry)) for t = 0..4,
-// in five lanes of one vector: the same operations in the same order, lane by lane; the other
-// three lanes are neither read nor written.
+// in five lanes of one vector: the same operations in the same order, lane by lane. The targets
+// are loaded and stored as four and one, since masked stores are slow on some processors and
+// the three beyond may lie past the row.
 inline void fiveNearTargets(const PieceLine &line, float ry, float *targets) {
     static_assert(kNearReach == 2);
     const __m256 rx = _mm256_setr_ps(-2.0F, -1.0F, 0.0F, 1.0F, 2.0F, 0.0F, 0.0F, 0.0F);
-    const __m256i five = _mm256_setr_epi32(-1, -1, -1, -1, -1, 0, 0, 0);
     const __m256 wx = _mm256_sub_ps(rx, _mm256_set1_ps(line.middleX));
     const __m256 wy = _mm256_set1_ps(ry - line.middleY);
     const __m256 ux = _mm256_set1_ps(line.directionX);
@@ -224,8 +224,10 @@ inline void fiveNearTargets(const PieceLine &line, float ry, float *targets) {
     const __m256 dx = _mm256_sub_ps(wx, _mm256_mul_ps(t, ux));
     const __m256 dy = _mm256_sub_ps(wy, _mm256_mul_ps(t, uy));
     const __m256 squared = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
-    const __m256 old = _mm256_maskload_ps(targets, five);
-    _mm256_maskstore_ps(targets, five, _mm256_min_ps(squared, old));
+    const __m256 old = _mm256_set_m128(_mm_load_ss(targets + 4), _mm_loadu_ps(targets));
+    const __m256 best = _mm256_min_ps(squared, old);
+    _mm_storeu_ps(targets, _mm256_castps256_ps128(best));
+    _mm_store_ss(targets + 4, _mm256_extractf128_ps(best, 1));
 }
 #elif defined(__SSE2__) && !defined(FIELD_SCALAR)
 // targets[t] = min(targets[t], squaredDistanceToLine(line, t - kNearReach, ry)) for t = 0..3,
