@@ -1,7 +1,13 @@
 #include "coverage_distance.h"
 
+#include "coverage_rows.h"
 #include "exact_distance.h"
 #include "propagate_seeds.h"
+
+// FIELD_AVX2_ROWS: the library is built with the rows' AVX2 form beside this file.
+#if defined(FIELD_AVX2_ROWS)
+#include "coverage_rows_avx2.h"
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -18,13 +24,6 @@
 namespace sdf {
 
 namespace {
-
-constexpr float kHalf = 0.5F;
-
-inline std::size_t indexOf(int32_t width, int32_t x, int32_t y) {
-    return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-           static_cast<std::size_t>(x);
-}
 
 // The distance from a pixel's centre to the line along its unit normal that leaves the fraction
 // a of the pixel on the normal's side (the area of a unit square cut by a line). Symmetric in
@@ -97,41 +96,6 @@ template <typename At> EdgePiece pieceFrom(At at, float a) {
 inline float hardDistance(int32_t squared, float none) {
     return squared == kNoSeedSquaredDistance ? none
                                              : std::sqrt(static_cast<float>(squared)) - kHalf;
-}
-
-inline bool isEdge(uint8_t value) {
-    return value != 0 && value != 255;
-}
-
-// The bits 0..count - 1 set, count at most 64 (none for count <= 0).
-inline uint64_t lowBits(int32_t count) {
-    return count >= 64  ? ~uint64_t{0}
-           : count <= 0 ? 0
-                        : (uint64_t{1} << static_cast<uint32_t>(count)) - 1;
-}
-
-// The bits of span (at most 128) pixels from row: which are 0 and which are 255.
-inline void classBitsOf(const uint8_t *row, int32_t span, uint64_t (&empty)[2],
-                        uint64_t (&full)[2]) {
-    empty[0] = empty[1] = 0;
-    full[0] = full[1] = 0;
-    int32_t j = 0;
-#if defined(__SSE2__) && !defined(FIELD_SCALAR)
-    // Sixteen pixels a step: a comparison of bytes and its sign bits.
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i ones = _mm_set1_epi8(static_cast<char>(-1));
-    for (; j + 16 <= span; j += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + j));
-        const auto e = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
-        const auto f = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, ones)));
-        empty[j >> 6] |= uint64_t{e} << static_cast<uint32_t>(j & 63);
-        full[j >> 6] |= uint64_t{f} << static_cast<uint32_t>(j & 63);
-    }
-#endif
-    for (; j < span; ++j) {
-        empty[j >> 6] |= uint64_t{row[j] == 0 ? 1U : 0U} << static_cast<uint32_t>(j & 63);
-        full[j >> 6] |= uint64_t{row[j] == 255 ? 1U : 0U} << static_cast<uint32_t>(j & 63);
-    }
 }
 
 // Seeds row y of field with kSeedVector where the coverage is selected, far elsewhere.
@@ -211,45 +175,6 @@ void piecesOfRow(const CoveragePlanes &planes, int32_t y) {
             }
         }
     }
-}
-
-// What every pixel's distance needs, worked out once per image.
-struct Context {
-    const uint8_t *coverage;
-    const EdgePiece *pieces;
-    const SeedVector *towardsDark;
-    const SeedVector *towardsBright;
-    const int32_t *toHard;
-    const int32_t *toEdge;
-    const int32_t *blockStarts;
-    int32_t width;
-    int32_t height;
-    float none;
-};
-
-Context contextOf(const CoveragePlanes &planes) {
-    return {planes.coverage,
-            planes.pieces,
-            planes.towardsDark,
-            planes.towardsBright,
-            planes.form == CoverageForm::exact ? planes.toHard : nullptr,
-            planes.toEdge,
-            planes.blockStarts,
-            planes.width,
-            planes.height,
-            static_cast<float>(4 * std::max(planes.width, planes.height))};
-}
-
-// An edge pixel's own signed distance: from its centre to its piece's line, on the side its
-// coverage says (more than half covered: the centre is bright).
-inline float ownDistanceOf(const PieceLine &line, uint8_t value) {
-    const float unsignedDistance =
-        std::fabs(line.middleX * line.directionY - line.middleY * line.directionX);
-    return value >= 128 ? unsignedDistance : -unsignedDistance;
-}
-
-inline float ownDistance(EdgePiece piece, uint8_t value) {
-    return ownDistanceOf(unpackPiece(piece), value);
 }
 
 // The squared distance from pixel (x, y), which is not an edge pixel, to the nearest piece of the
@@ -337,13 +262,6 @@ float exactDistanceAt(const Context &c, int32_t x, int32_t y) {
     return value == 255 ? distance : -distance;
 }
 
-// The propagated form near the outline: every edge pixel at most kNearReach pixels away in both
-// directions is tried, the pixels of a row all at once from the edge pixels of the rows around
-// it. A piece of an edge pixel farther away lies at least kNearReach + 1/2 from the centre, so up
-// to that distance the nearest piece is exact; farther out only the piece of the edge pixel that
-// the propagation reached is taken, the nearest by centres.
-constexpr int32_t kNearReach = 2;
-
 // The squared distance from pixel (x, y) to the nearest piece within kNearReach, or infinity.
 float nearPiecesSquared(const Context &c, int32_t x, int32_t y) {
     float best = std::numeric_limits<float>::infinity();
@@ -363,197 +281,6 @@ float nearPiecesSquared(const Context &c, int32_t x, int32_t y) {
     }
     return best;
 }
-
-// The propagated form's row is done in chunks in two steps: the lookups, one pixel at a time,
-// leave every pixel's distance as sign x min(sqrt(min(|w - t u|², near)), disc),
-// t = clamp(w.u, -half, half); then one loop that the compiler vectorises takes all their square
-// roots at once, instead of one square root's latency after another's.
-constexpr int32_t kChunk = 64;
-
-// A chunk's window: the rows within kNearReach of its row and the columns within kNearReach of
-// its pixels, as bits by column from the window's first column (bit j of a row: column
-// first + j, in word j / 64), for the empty, the full and the edge pixels. Rows outside the
-// image have none.
-constexpr int32_t kWindowRows = 2 * kNearReach + 1;
-
-struct WindowBits {
-    int32_t first; // the window's first column in the image
-    int32_t span;  // its columns in the image, at most 128
-    uint64_t empty[kWindowRows][2];
-    uint64_t full[kWindowRows][2];
-    uint64_t edge[kWindowRows][2];
-    bool rowInImage[kWindowRows];
-};
-
-// The window of pixels start..start + count - 1 of row y.
-WindowBits windowBitsOf(const Context &c, int32_t y, int32_t start, int32_t count) {
-    WindowBits bits;
-    bits.first = std::max(0, start - kNearReach);
-    bits.span = std::min(c.width, start + count + kNearReach) - bits.first;
-    const uint64_t all[2] = {lowBits(bits.span), lowBits(bits.span - 64)};
-    for (int32_t w = 0; w < kWindowRows; ++w) {
-        const int32_t r = y + w - kNearReach;
-        bits.rowInImage[w] = static_cast<uint32_t>(r) < static_cast<uint32_t>(c.height);
-        if (!bits.rowInImage[w]) {
-            for (int32_t h = 0; h < 2; ++h) {
-                bits.empty[w][h] = bits.full[w][h] = bits.edge[w][h] = 0;
-            }
-            continue;
-        }
-        classBitsOf(c.coverage + indexOf(c.width, bits.first, r), bits.span, bits.empty[w],
-                    bits.full[w]);
-        for (int32_t h = 0; h < 2; ++h) {
-            bits.edge[w][h] = all[h] & ~(bits.empty[w][h] | bits.full[w][h]);
-        }
-    }
-    return bits;
-}
-
-// Whether every pixel of the window is the chunk's first pixel's value, full or empty: none of
-// its pixels is then near an edge pixel or a pixel of the other class.
-bool uniformWindow(const Context &c, const WindowBits &bits, int32_t y, int32_t start) {
-    const uint8_t value = c.coverage[indexOf(c.width, start, y)];
-    if (isEdge(value)) {
-        return false;
-    }
-    const uint64_t all[2] = {lowBits(bits.span), lowBits(bits.span - 64)};
-    for (int32_t w = 0; w < kWindowRows; ++w) {
-        const uint64_t *same = value == 0 ? bits.empty[w] : bits.full[w];
-        if (bits.rowInImage[w] && (same[0] != all[0] || same[1] != all[1])) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// Bits shift..shift + 63 of a row's two words (bits below 0 are 0), shift in -63..64.
-inline uint64_t bitsFrom(const uint64_t (&words)[2], int32_t shift) {
-    if (shift < 0) {
-        return words[0] << static_cast<uint32_t>(-shift);
-    }
-    if (shift == 0) {
-        return words[0];
-    }
-    if (shift == 64) {
-        return words[1];
-    }
-    return words[0] >> static_cast<uint32_t>(shift) | words[1] << static_cast<uint32_t>(64 - shift);
-}
-
-#if defined(__SSE2__) && !defined(FIELD_SCALAR)
-// targets[t] = min(targets[t], squaredDistanceToLine(line, t - kNearReach, ry)) for t = 0..3,
-// in one vector: the same operations in the same order, lane by lane.
-inline void fourNearTargets(const PieceLine &line, float ry, float *targets) {
-    const __m128 rx = _mm_setr_ps(-2.0F, -1.0F, 0.0F, 1.0F);
-    static_assert(kNearReach == 2);
-    const __m128 wx = _mm_sub_ps(rx, _mm_set1_ps(line.middleX));
-    const __m128 wy = _mm_set1_ps(ry - line.middleY);
-    const __m128 ux = _mm_set1_ps(line.directionX);
-    const __m128 uy = _mm_set1_ps(line.directionY);
-    const __m128 half = _mm_set1_ps(line.half);
-    const __m128 lowest = _mm_set1_ps(-line.half);
-    __m128 t = _mm_add_ps(_mm_mul_ps(wx, ux), _mm_mul_ps(wy, uy));
-    // std::max(t, -half) is t < -half ? -half : t, which maxps(-half, t) gives; then the min.
-    t = _mm_min_ps(half, _mm_max_ps(lowest, t));
-    const __m128 dx = _mm_sub_ps(wx, _mm_mul_ps(t, ux));
-    const __m128 dy = _mm_sub_ps(wy, _mm_mul_ps(t, uy));
-    const __m128 squared = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
-    const __m128 old = _mm_loadu_ps(targets);
-    // std::min(old, squared) is squared < old ? squared : old: minps(squared, old) gives old
-    // where they are equal, the same value.
-    _mm_storeu_ps(targets, _mm_min_ps(squared, old));
-}
-#endif
-
-// The unpacked pieces of the rows of a row's window, where the row work holds them (the pieces
-// of row y + w - kNearReach by column, edge pixels only), or null where they are unpacked from
-// the planes.
-struct WindowLines {
-    const PieceLine *rows[kWindowRows];
-};
-
-// nearPiecesSquared for pixels start..start + count - 1 of row y: each edge pixel of the rows
-// around them gives its piece's squared distance to the pixels within kNearReach.
-void nearPiecesOfChunk(const Context &c, const WindowBits &bits, const WindowLines &lines,
-                       int32_t y, int32_t start, int32_t count, float *nearSquared) {
-    std::fill(nearSquared, nearSquared + count, std::numeric_limits<float>::infinity());
-    for (int32_t w = 0; w < kWindowRows; ++w) {
-        const int32_t r = y + w - kNearReach;
-        const std::size_t rowStart = bits.rowInImage[w] ? indexOf(c.width, 0, r) : 0;
-        const auto ry = static_cast<float>(y - r);
-        const PieceLine *unpacked = lines.rows[w];
-        // The edge pixels in order, from the lowest set bit of each word of the row's bits.
-        for (int32_t half = 0; half < 2; ++half) {
-            for (uint64_t word = bits.edge[w][half]; word != 0; word &= word - 1) {
-                const int32_t cx = bits.first + 64 * half + __builtin_ctzll(word);
-                const PieceLine line =
-                    unpacked != nullptr
-                        ? unpacked[cx]
-                        : unpackPiece(c.pieces[rowStart + static_cast<std::size_t>(cx)]);
-                if (cx - kNearReach >= start && cx + kNearReach < start + count) {
-                    // All five pixels in the chunk: four in one vector, the fifth alone.
-                    constexpr int32_t kAcross = 2 * kNearReach + 1;
-                    float *targets = nearSquared + (cx - kNearReach - start);
-#if defined(__SSE2__) && !defined(FIELD_SCALAR)
-                    fourNearTargets(line, ry, targets);
-                    targets[kAcross - 1] =
-                        std::min(targets[kAcross - 1],
-                                 squaredDistanceToLine(line, static_cast<float>(kNearReach), ry));
-#else
-                    for (int32_t t = 0; t < kAcross; ++t) {
-                        targets[t] = std::min(
-                            targets[t],
-                            squaredDistanceToLine(line, static_cast<float>(t - kNearReach), ry));
-                    }
-#endif
-                    continue;
-                }
-                const int32_t to = std::min(start + count - 1, cx + kNearReach);
-                for (int32_t tx = std::max(start, cx - kNearReach); tx <= to; ++tx) {
-                    nearSquared[tx - start] =
-                        std::min(nearSquared[tx - start],
-                                 squaredDistanceToLine(line, static_cast<float>(tx - cx), ry));
-                }
-            }
-        }
-    }
-}
-
-// A pixel of the other class within kNearReach in both directions is a disc at one of five
-// distances from the centre, by the squared offset 1, 2, 4, 5 or 8: its rank.
-constexpr int32_t kDiscRanks = 5;
-constexpr uint8_t kNoDisc = 255;
-
-struct NearDiscs {
-    uint8_t rank[2 * kNearReach + 1][2 * kNearReach + 1]; // by (dy, dx) + kNearReach
-    float distance[kDiscRanks + 1];                       // by rank; kDiscRanks: none
-};
-
-NearDiscs nearDiscs() {
-    constexpr int32_t kSquared[kDiscRanks] = {1, 2, 4, 5, 8};
-    NearDiscs discs = {};
-    for (int32_t dy = -kNearReach; dy <= kNearReach; ++dy) {
-        for (int32_t dx = -kNearReach; dx <= kNearReach; ++dx) {
-            const int32_t squared = dx * dx + dy * dy;
-            uint8_t rank = kNoDisc;
-            for (int32_t r = 0; r < kDiscRanks; ++r) {
-                rank = kSquared[r] == squared ? static_cast<uint8_t>(r) : rank;
-            }
-            discs.rank[dy + kNearReach][dx + kNearReach] = rank;
-        }
-    }
-    for (int32_t r = 0; r < kDiscRanks; ++r) {
-        discs.distance[r] = std::sqrt(static_cast<float>(kSquared[r])) - kHalf;
-    }
-    discs.distance[kDiscRanks] = std::numeric_limits<float>::infinity();
-    return discs;
-}
-
-// The disc's distance for a rank, kNoDisc for none.
-inline float discOfRank(const NearDiscs &discs, uint8_t rank) {
-    return discs.distance[std::min<int32_t>(rank, kDiscRanks)];
-}
-
 // Whether a and b are one full and one empty pixel (with a not an edge pixel: b is then the
 // other class).
 inline bool opposite(uint8_t a, uint8_t b) {
@@ -575,261 +302,6 @@ float nearDiscAt(const Context &c, const NearDiscs &discs, int32_t x, int32_t y)
         }
     }
     return discOfRank(discs, best);
-}
-
-// The ranks of nearDiscAt for the full and empty pixels start..start + count - 1 of row y, a
-// byte per pixel (an edge pixel's is not used): for each offset, the pixels whose pixel at that
-// offset is of the other class, as bits, gathered by rank; then each pixel the lowest rank.
-void nearDiscsOfChunk(const NearDiscs &discs, const WindowBits &bits, int32_t start, int32_t count,
-                      uint8_t *ranks) {
-    std::fill(ranks, ranks + count, kNoDisc);
-    // Bit k: pixel start + k, from the window's bits of the chunk's own row.
-    const int32_t own = start - bits.first;
-    const uint64_t ownFull = bitsFrom(bits.full[kNearReach], own);
-    const uint64_t ownEmpty = bitsFrom(bits.empty[kNearReach], own);
-    if ((ownFull | ownEmpty) == 0) {
-        return;
-    }
-    uint64_t byRank[kDiscRanks] = {};
-    for (int32_t w = 0; w < kWindowRows; ++w) {
-        for (int32_t dx = -kNearReach; dx <= kNearReach; ++dx) {
-            // The pixel at offset dx of pixel start + k is bit k + own + dx of the row; beyond
-            // the image's columns the bits are 0.
-            const uint64_t empty = bitsFrom(bits.empty[w], own + dx);
-            const uint64_t full = bitsFrom(bits.full[w], own + dx);
-            const uint8_t rank = discs.rank[w][dx + kNearReach];
-            if (rank != kNoDisc) {
-                byRank[rank] |= (ownFull & empty) | (ownEmpty & full);
-            }
-        }
-    }
-    const uint64_t inChunk = lowBits(count);
-    for (int32_t rank = kDiscRanks - 1; rank >= 0; --rank) {
-        for (uint64_t word = byRank[rank] & inChunk; word != 0; word &= word - 1) {
-            ranks[__builtin_ctzll(word)] = static_cast<uint8_t>(rank);
-        }
-    }
-}
-
-constexpr int32_t kAround = kSeedAround;
-constexpr std::size_t kNoSeed = kNoSeedPieces;
-
-// Places pieces k..end - 1 far away, where no piece's distance can be the nearest.
-void placeFar(const Context &c, SeedPieces &pieces, int32_t k, int32_t end) {
-    const float far = 2.0F * c.none;
-    for (; k < end; ++k) {
-        pieces.dx[k] = 0.0F;
-        pieces.dy[k] = 0.0F;
-        pieces.middleX[k] = far;
-        pieces.middleY[k] = far;
-        pieces.directionX[k] = 1.0F;
-        pieces.directionY[k] = 0.0F;
-        pieces.half[k] = 0.0F;
-    }
-}
-
-// No seed yet, every piece far away.
-void clearSeedPieces(const Context &c, SeedPieces &pieces) {
-    pieces.seed = kNoSeed;
-    pieces.count = 0;
-    placeFar(c, pieces, 0, kAround);
-}
-
-// Fills pieces for the edge pixel (sx, sy): its own piece first, then its edge neighbours',
-// the rest far away (only those that the previous seed used need to be placed again).
-void gatherSeedPieces(const Context &c, const WindowLines &lines, int32_t y, int32_t sx, int32_t sy,
-                      SeedPieces &pieces) {
-    pieces.seed = indexOf(c.width, sx, sy);
-    int32_t k = 0;
-    const auto add = [&](int32_t dx, int32_t dy, const PieceLine &line) {
-        pieces.dx[k] = static_cast<float>(dx);
-        pieces.dy[k] = static_cast<float>(dy);
-        pieces.middleX[k] = line.middleX;
-        pieces.middleY[k] = line.middleY;
-        pieces.directionX[k] = line.directionX;
-        pieces.directionY[k] = line.directionY;
-        pieces.half[k] = line.half;
-        ++k;
-    };
-    // The piece of (px, py) from the window's rows of row y where they hold it.
-    const auto lineAt = [&c, &lines, y](int32_t px, int32_t py, std::size_t at) {
-        const int32_t w = py - y + kNearReach;
-        const PieceLine *held =
-            static_cast<uint32_t>(w) < static_cast<uint32_t>(kWindowRows) ? lines.rows[w] : nullptr;
-        return held != nullptr ? held[px] : unpackPiece(c.pieces[at]);
-    };
-    add(0, 0, lineAt(sx, sy, pieces.seed));
-    if (sx > 0 && sy > 0 && sx < c.width - 1 && sy < c.height - 1) {
-        // Inside the image every neighbour exists: no position to check.
-        for (int32_t dy = -1; dy <= 1; ++dy) {
-            const std::size_t row = indexOf(c.width, sx, sy + dy);
-            for (int32_t dx = -1; dx <= 1; ++dx) {
-                const std::size_t at =
-                    row + static_cast<std::size_t>(static_cast<std::ptrdiff_t>(dx));
-                if ((dx | dy) != 0 && isEdge(c.coverage[at])) {
-                    add(dx, dy, lineAt(sx + dx, sy + dy, at));
-                }
-            }
-        }
-        placeFar(c, pieces, k, pieces.count);
-        pieces.count = k;
-        return;
-    }
-    for (int32_t dy = -1; dy <= 1; ++dy) {
-        for (int32_t dx = -1; dx <= 1; ++dx) {
-            const int32_t x = sx + dx;
-            const int32_t py = sy + dy;
-            if ((dx | dy) == 0 || static_cast<uint32_t>(x) >= static_cast<uint32_t>(c.width) ||
-                static_cast<uint32_t>(py) >= static_cast<uint32_t>(c.height)) {
-                continue;
-            }
-            const std::size_t at = indexOf(c.width, x, py);
-            if (isEdge(c.coverage[at])) {
-                add(dx, dy, lineAt(x, py, at));
-            }
-        }
-    }
-    placeFar(c, pieces, k, pieces.count);
-    pieces.count = k;
-}
-
-// The squared distances from the point (ox, oy), relative to the seed, to the first lanes
-// pieces: every piece's at once (a loop the compiler vectorises), then their minimum.
-template <int32_t lanes>
-inline float nearestOfPieces(const SeedPieces &pieces, float ox, float oy) {
-    float squared[lanes];
-    for (int32_t k = 0; k < lanes; ++k) {
-        const float wx = ox - pieces.dx[k] - pieces.middleX[k];
-        const float wy = oy - pieces.dy[k] - pieces.middleY[k];
-        float t = wx * pieces.directionX[k] + wy * pieces.directionY[k];
-        t = std::min(std::max(t, -pieces.half[k]), pieces.half[k]);
-        const float ex = wx - t * pieces.directionX[k];
-        const float ey = wy - t * pieces.directionY[k];
-        squared[k] = ex * ex + ey * ey;
-    }
-    float best = squared[0];
-    for (int32_t k = 1; k < lanes; ++k) {
-        best = std::min(best, squared[k]);
-    }
-    return best;
-}
-
-// The squared distance from (ox, oy) to the nearest of the pieces. A seed with at most three
-// (or seven) edge neighbours has only far pieces beyond the first four (or eight), which cannot
-// be the nearest: one vector of four lanes, or two.
-inline float nearestSeedPiece(const SeedPieces &pieces, float ox, float oy) {
-    constexpr int32_t kFew = 4;
-    constexpr int32_t kMost = 8;
-    if (pieces.count <= kFew) {
-        return nearestOfPieces<kFew>(pieces, ox, oy);
-    }
-    return pieces.count <= kMost ? nearestOfPieces<kMost>(pieces, ox, oy)
-                                 : nearestOfPieces<kAround>(pieces, ox, oy);
-}
-
-// The entries that a row's seeds' pieces are kept in: the one of the seed before, and 1 << shift
-// entries by seed index.
-struct SeedCache {
-    SeedPieces *current;
-    SeedPieces *entries;
-    int32_t shift;
-};
-
-// The entry of the seed at index seed, (sx, sy), gathered there unless it holds it already.
-inline const SeedPieces &seedPiecesOf(const Context &c, SeedCache &cache, const WindowLines &lines,
-                                      int32_t y, std::size_t seed, int32_t sx, int32_t sy) {
-    if (cache.current->seed == seed) {
-        return *cache.current;
-    }
-    // Fibonacci hashing: the top bits of the index times 2^32 / golden ratio.
-    const uint32_t slot = cache.shift == 0 ? 0U
-                                           : (static_cast<uint32_t>(seed) * 0x9E3779B1U) >>
-                                                 static_cast<uint32_t>(32 - cache.shift);
-    SeedPieces &entry = cache.entries[slot];
-    if (entry.seed != seed) {
-        gatherSeedPieces(c, lines, y, sx, sy, entry);
-    }
-    cache.current = &entry;
-    return entry;
-}
-
-// A chunk's pixels between the lookups and their evaluation: the distance if no piece is nearer
-// (disc), the squared distance to the centre of the seed's disc where the seed is a full or
-// empty pixel (its square root taken with the others', infinity otherwise), and the sign.
-struct Pending {
-    float disc[kChunk];
-    float discSquared[kChunk];
-    float sign[kChunk];
-};
-
-// Pixel k of the chunk: the distance disc unless a piece is nearer.
-inline void setWithoutPiece(Pending &p, int32_t k, float disc, float sign) {
-    p.disc[k] = disc;
-    p.discSquared[k] = std::numeric_limits<float>::infinity();
-    p.sign[k] = sign;
-}
-
-// The lookups of pixel (x, y) in the propagated form: an edge pixel's own distance, or the
-// candidate of the seed that the propagation reached, a disc or a piece.
-__attribute__((always_inline)) inline void setPending(const Context &c, int32_t x, int32_t y,
-                                                      Pending &p, int32_t k, float &nearSquared,
-                                                      float &nearDisc, SeedCache &cache,
-                                                      const WindowLines &lines) {
-    const std::size_t i = indexOf(c.width, x, y);
-    const uint8_t value = c.coverage[i];
-    if (isEdge(value)) {
-        setWithoutPiece(p, k,
-                        lines.rows[kNearReach] != nullptr
-                            ? ownDistanceOf(lines.rows[kNearReach][x], value)
-                            : ownDistance(c.pieces[i], value),
-                        1.0F);
-        nearSquared = std::numeric_limits<float>::infinity();
-        nearDisc = std::numeric_limits<float>::infinity();
-        return;
-    }
-    const bool full = value == 255;
-    const SeedVector *field = full ? c.towardsDark : c.towardsBright;
-    const float sign = full ? 1.0F : -1.0F;
-    const SeedVector own = field[i];
-    const int32_t ownX = x + own.offsetX;
-    const int32_t ownY = y + own.offsetY;
-    if (static_cast<uint32_t>(ownX) >= static_cast<uint32_t>(c.width) ||
-        static_cast<uint32_t>(ownY) >= static_cast<uint32_t>(c.height)) {
-        setWithoutPiece(p, k, c.none, sign); // no seed in the image
-        return;
-    }
-    const std::size_t ownIndex = indexOf(c.width, ownX, ownY);
-    if (!isEdge(c.coverage[ownIndex])) {
-        // Its disc, nearer than c.none: the square root is taken in evaluateOne.
-        p.disc[k] = c.none;
-        p.discSquared[k] = static_cast<float>(squaredLength64(own));
-        p.sign[k] = sign;
-        return;
-    }
-    // Farther out, the seed's piece and those of the edge pixels around the seed: the nearest
-    // centre's piece is not always the nearest piece, but one of its neighbours' mostly is. A
-    // seed within kNearReach - 1 lies in the near window, which measured its piece already, as
-    // this would (the same arithmetic on the same offsets).
-    const int32_t ox = x - ownX;
-    const int32_t oy = y - ownY;
-    if (std::max(std::abs(ox), std::abs(oy)) > kNearReach - 1) {
-        const SeedPieces &pieces = seedPiecesOf(c, cache, lines, y, ownIndex, ownX, ownY);
-        nearSquared = std::min(
-            nearSquared, nearestSeedPiece(pieces, static_cast<float>(ox), static_cast<float>(oy)));
-    }
-    setWithoutPiece(p, k, c.none, sign);
-}
-
-inline float evaluateOne(const Pending &p, int32_t k, float nearSquared, float nearDisc) {
-    const float disc = std::min(p.disc[k], std::sqrt(p.discSquared[k]) - kHalf);
-    return p.sign[k] * std::min(std::sqrt(nearSquared), std::min(nearDisc, disc));
-}
-
-void evaluatePending(const Pending &p, int32_t count, const float *nearSquared,
-                     const float *nearDisc, float *out) {
-    for (int32_t k = 0; k < count; ++k) {
-        out[k] = evaluateOne(p, k, nearSquared[k], nearDisc[k]);
-    }
 }
 
 // The propagated form's distance of pixel (x, y), as coverageDistanceRow gives it.
@@ -976,33 +448,6 @@ float coverageDistanceBetween(const CoveragePlanes &planes, double px, double py
 
 namespace {
 
-// The propagated form's row y into row, the seeds' pieces kept in cache.
-void propagatedRow(const Context &c, int32_t y, float *row, SeedCache &cache,
-                   const WindowLines &lines) {
-    const NearDiscs discs = nearDiscs();
-    Pending pending;
-    uint8_t ranks[kChunk];
-    float nearDisc[kChunk];
-    for (int32_t start = 0; start < c.width; start += kChunk) {
-        const int32_t count = std::min(kChunk, c.width - start);
-        // The near pieces' squared distances go to the row itself before the distances replace
-        // them; a chunk far from the outline and from the other class has none.
-        const WindowBits bits = windowBitsOf(c, y, start, count);
-        if (uniformWindow(c, bits, y, start)) {
-            std::fill(row + start, row + start + count, std::numeric_limits<float>::infinity());
-            std::fill(ranks, ranks + count, kNoDisc);
-        } else {
-            nearPiecesOfChunk(c, bits, lines, y, start, count, row + start);
-            nearDiscsOfChunk(discs, bits, start, count, ranks);
-        }
-        for (int32_t k = 0; k < count; ++k) {
-            nearDisc[k] = discOfRank(discs, ranks[k]);
-            setPending(c, start + k, y, pending, k, row[start + k], nearDisc[k], cache, lines);
-        }
-        evaluatePending(pending, count, row + start, nearDisc, row + start);
-    }
-}
-
 // The entries a work uses for an image of this width: about two per column, at most all.
 int32_t seedShiftFor(int32_t width) {
     int32_t shift = 0;
@@ -1056,6 +501,24 @@ WindowLines windowLinesOf(const Context &c, int32_t y, CoverageRowWork &work) {
     return lines;
 }
 
+// The propagated form's row y into row, in AVX2 where the processor has it: the seeds' pieces
+// kept in entries (1 << shift of them; null: only the current seed's).
+void rowOfEither([[maybe_unused]] const CoveragePlanes &planes, const Context &c, int32_t y,
+                 float *row, SeedPieces *entries, int32_t shift, const WindowLines &lines) {
+#if defined(FIELD_AVX2_ROWS)
+    static const bool avx2 = static_cast<bool>(__builtin_cpu_supports("avx2"));
+    if (avx2) {
+        propagatedCoverageRowAvx2(planes, y, row, entries, shift, lines.rows);
+        return;
+    }
+#endif
+    SeedPieces single;
+    clearSeedPieces(c, single);
+    SeedCache cache = {&single, entries != nullptr ? entries : &single,
+                       entries != nullptr ? shift : 0};
+    propagatedRow(c, y, row, cache, lines);
+}
+
 std::atomic<uint64_t> lastGeneration{0};
 
 } // namespace
@@ -1084,12 +547,9 @@ void coverageDistanceRow(const CoveragePlanes &planes, int32_t y, float *row,
         }
         return;
     }
-    SeedPieces single;
-    clearSeedPieces(c, single);
     const uint64_t generation = planes.generation != nullptr ? *planes.generation : 0;
     if (!work.entries || generation == 0) {
-        SeedCache cache = {&single, &single, 0};
-        propagatedRow(c, y, row, cache, {});
+        rowOfEither(planes, c, y, row, nullptr, 0, {});
         return;
     }
     // Entries of other planes are cleared first: their far lanes hold another image's far.
@@ -1102,8 +562,7 @@ void coverageDistanceRow(const CoveragePlanes &planes, int32_t y, float *row,
         }
         std::fill(work.lineRow, work.lineRow + kLineRows, -1);
     }
-    SeedCache cache = {&single, work.entries.get(), work.shift};
-    propagatedRow(c, y, row, cache, windowLinesOf(c, y, work));
+    rowOfEither(planes, c, y, row, work.entries.get(), work.shift, windowLinesOf(c, y, work));
 }
 
 } // namespace sdf
