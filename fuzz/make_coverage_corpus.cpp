@@ -1,6 +1,8 @@
 // Writes the coverage fuzz seed corpus: anti-aliased discs, rings and strokes, noise of several
 // densities and a thresholded image, in both forms and with several block sides, each file three
 // bytes of width, height and run (coverage_fuzzer.cpp) followed by the pixels.
+#include "coverage_oracle.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -21,23 +23,7 @@ struct Seed {
 // The coverage of the ring inner <= r <= outer around (cx, cy) on 8 x 8 samples per pixel.
 std::vector<uint8_t> ring(int32_t width, int32_t height, double cx, double cy, double inner,
                           double outer) {
-    constexpr int kSamples = 8;
-    std::vector<uint8_t> pixels;
-    for (int32_t y = 0; y < height; ++y) {
-        for (int32_t x = 0; x < width; ++x) {
-            int count = 0;
-            for (int j = 0; j < kSamples; ++j) {
-                for (int i = 0; i < kSamples; ++i) {
-                    const double r =
-                        std::hypot(x + (i + 0.5) / kSamples - cx, y + (j + 0.5) / kSamples - cy);
-                    count += r >= inner && r <= outer ? 1 : 0;
-                }
-            }
-            pixels.push_back(
-                static_cast<uint8_t>(std::lround(255.0 * count / (kSamples * kSamples))));
-        }
-    }
-    return pixels;
+    return sdf::ringCoverage(width, height, cx, cy, inner, outer, 8);
 }
 
 std::vector<uint8_t> noise(int32_t width, int32_t height, unsigned partial, unsigned seed) {

@@ -73,24 +73,7 @@ Image noise(std::mt19937 &random, int32_t width, int32_t height, unsigned partia
 // pixel; inner 0 makes a disc.
 Image ring(const char *name, int32_t width, int32_t height, double cx, double cy, double inner,
            double outer) {
-    constexpr int kSamples = 16;
-    Image image{name, width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height),
-                true};
-    for (int32_t y = 0; y < height; ++y) {
-        for (int32_t x = 0; x < width; ++x) {
-            int count = 0;
-            for (int j = 0; j < kSamples; ++j) {
-                for (int i = 0; i < kSamples; ++i) {
-                    const double r =
-                        std::hypot(x + (i + 0.5) / kSamples - cx, y + (j + 0.5) / kSamples - cy);
-                    count += r >= inner && r <= outer ? 1 : 0;
-                }
-            }
-            image.values[static_cast<size_t>(y) * width + x] =
-                static_cast<uint8_t>(std::lround(255.0 * count / (kSamples * kSamples)));
-        }
-    }
-    return image;
+    return {name, width, height, ringCoverage(width, height, cx, cy, inner, outer, 16), true};
 }
 
 std::vector<Image> antiAliasedImages() {

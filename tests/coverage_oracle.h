@@ -15,6 +15,30 @@
 
 namespace sdf {
 
+// The coverage of the ring inner <= r <= outer around (cx, cy), counted on samples x samples
+// points per pixel and rounded to 0..255, row by row; inner 0 makes a disc.
+inline std::vector<uint8_t> ringCoverage(int32_t width, int32_t height, double cx, double cy,
+                                         double inner, double outer, int32_t samples) {
+    std::vector<uint8_t> coverage(static_cast<std::size_t>(width) *
+                                  static_cast<std::size_t>(height));
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            int32_t count = 0;
+            for (int32_t j = 0; j < samples; ++j) {
+                for (int32_t i = 0; i < samples; ++i) {
+                    const double r =
+                        std::hypot(x + (i + 0.5) / samples - cx, y + (j + 0.5) / samples - cy);
+                    count += r >= inner && r <= outer ? 1 : 0;
+                }
+            }
+            coverage[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                     static_cast<std::size_t>(x)] =
+                static_cast<uint8_t>(std::lround(255.0 * count / (samples * samples)));
+        }
+    }
+    return coverage;
+}
+
 inline bool isEdgeValue(uint8_t value) {
     return value != 0 && value != 255;
 }

@@ -3,6 +3,7 @@
 // on images wider than the work's entries, and on planes prepared again at the same place with
 // other pieces, which must not be measured with what the work kept of the first ones.
 #include "coverage_field.h"
+#include "coverage_oracle.h"
 
 #include <gtest/gtest.h>
 
@@ -31,23 +32,7 @@ struct Image {
 // are measured.
 Image ring(const std::string &name, int32_t width, int32_t height, double cx, double cy,
            double inner, double outer) {
-    Image image{name, width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height)};
-    constexpr int32_t kSamples = 16;
-    for (int32_t y = 0; y < height; ++y) {
-        for (int32_t x = 0; x < width; ++x) {
-            int32_t count = 0;
-            for (int32_t j = 0; j < kSamples; ++j) {
-                for (int32_t i = 0; i < kSamples; ++i) {
-                    const double r =
-                        std::hypot(x + (i + 0.5) / kSamples - cx, y + (j + 0.5) / kSamples - cy);
-                    count += r >= inner && r <= outer ? 1 : 0;
-                }
-            }
-            image.values[static_cast<size_t>(y) * width + x] =
-                static_cast<uint8_t>(std::lround(255.0 * count / (kSamples * kSamples)));
-        }
-    }
-    return image;
+    return {name, width, height, ringCoverage(width, height, cx, cy, inner, outer, 16)};
 }
 
 // Mostly full or empty in runs, with a few edge pixels: far seeds everywhere.

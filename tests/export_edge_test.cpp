@@ -5,6 +5,7 @@
 // search's with --exact); a block's value is that field at its centre over N; a grey level is
 // 127.5 + 127.5 d / S (or 128 + S d) rounded half up and held to 0..255.
 #include "coverage_fields.h"
+#include "coverage_oracle.h"
 #include "edge_rows.h"
 #include "export_fixtures.h"
 #include "png_writer.h"
@@ -296,28 +297,6 @@ TEST(ExportEdge, CoverageFindsAStraightEdgeBetweenPixelCentres) {
     }
 }
 
-// A ring's coverage, 8x8 samples a pixel, about (cx, cy): far from it the seeds are edge pixels.
-std::vector<uint8_t> ringCoverage(int32_t width, int32_t height, double cx, double cy, double inner,
-                                  double outer) {
-    std::vector<uint8_t> coverage(static_cast<size_t>(width) * static_cast<size_t>(height));
-    constexpr int32_t kSamples = 8;
-    for (int32_t y = 0; y < height; ++y) {
-        for (int32_t x = 0; x < width; ++x) {
-            int32_t count = 0;
-            for (int32_t j = 0; j < kSamples; ++j) {
-                for (int32_t i = 0; i < kSamples; ++i) {
-                    const double r =
-                        std::hypot(x + (i + 0.5) / kSamples - cx, y + (j + 0.5) / kSamples - cy);
-                    count += r >= inner && r <= outer ? 1 : 0;
-                }
-            }
-            coverage[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
-                static_cast<uint8_t>((255 * count + 32) / (kSamples * kSamples));
-        }
-    }
-    return coverage;
-}
-
 // The rows sdf-export writes, in process: every grey and distance row is its pixels' values one
 // at a time, with the rows of a strip filled in turn on each of two threads, as the PNG writer's
 // workers fill them, and for images prepared in turn in one field's planes, which each thread's
@@ -331,7 +310,7 @@ TEST(ExportEdge, RowsAreTheirPixelsOneAtATimeOnEveryThread) {
     Error error;
     ASSERT_TRUE(allocateCoverageFields(90, 70, CoverageForm::propagated, fields, error));
     for (const auto &r : rings) {
-        const std::vector<uint8_t> coverage = ringCoverage(90, 70, r.cx, r.cy, 7, 19);
+        const std::vector<uint8_t> coverage = ringCoverage(90, 70, r.cx, r.cy, 7, 19, 8);
         ASSERT_TRUE(fitCoverageField(90, 70, CoverageForm::propagated, fields.field));
         for (int32_t y = 0; y < 70; ++y) {
             std::copy_n(coverage.begin() + static_cast<std::ptrdiff_t>(y) * 90, 90,
