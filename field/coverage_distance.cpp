@@ -146,6 +146,44 @@ void seedBothRows(const uint8_t *coverage, SeedVector *dark, SeedVector *bright,
     }
 }
 
+// The same for packed fields, a cell of 4 bytes.
+void seedBothRows(const uint8_t *coverage, PackedVector *dark, PackedVector *bright, int32_t width,
+                  SeedVector far) {
+    const PackedVector farCell = packedOf(far);
+    const PackedVector seed = packedOf(kSeedVector);
+    int32_t x = 0;
+#if defined(__SSE2__) && !defined(FIELD_SCALAR)
+    // Sixteen pixels a step: the far cell, as one 32-bit word, under each pixel's mask, the
+    // masks' bytes widened to the cells' four.
+    static_assert(sizeof(PackedVector) == sizeof(uint32_t));
+    const auto farWord = static_cast<int32_t>(static_cast<uint32_t>(
+        static_cast<uint16_t>(farCell.offsetX) |
+        static_cast<uint32_t>(static_cast<uint16_t>(farCell.offsetY)) << 16U));
+    const __m128i farCells = _mm_set1_epi32(farWord);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ones = _mm_set1_epi8(static_cast<char>(-1));
+    const auto storeUnder = [farCells](__m128i mask, PackedVector *cells) {
+        const __m128i words[2] = {_mm_unpacklo_epi8(mask, mask), _mm_unpackhi_epi8(mask, mask)};
+        for (int32_t w = 0; w < 2; ++w) {
+            const __m128i low = _mm_unpacklo_epi16(words[w], words[w]);
+            const __m128i high = _mm_unpackhi_epi16(words[w], words[w]);
+            auto *to = reinterpret_cast<__m128i *>(cells + std::ptrdiff_t{8} * w);
+            _mm_storeu_si128(to, _mm_and_si128(low, farCells));
+            _mm_storeu_si128(to + 1, _mm_and_si128(high, farCells));
+        }
+    };
+    for (; x + 16 <= width; x += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(coverage + x));
+        storeUnder(_mm_cmpeq_epi8(v, ones), dark + x);
+        storeUnder(_mm_cmpeq_epi8(v, zero), bright + x);
+    }
+#endif
+    for (; x < width; ++x) {
+        dark[x] = coverage[x] != 255 ? seed : farCell;
+        bright[x] = coverage[x] != 0 ? seed : farCell;
+    }
+}
+
 // The pieces of the edge pixels of row y.
 void piecesOfRow(const CoveragePlanes &planes, int32_t y) {
     const int32_t width = planes.width;
@@ -312,7 +350,11 @@ float propagatedDistanceAt(const Context &c, int32_t x, int32_t y) {
     SeedPieces seedPieces;
     clearSeedPieces(c, seedPieces);
     SeedCache cache = {&seedPieces, &seedPieces, 0};
-    setPending(c, x, y, pending, 0, nearSquared, nearDisc, cache, {});
+    if (c.packedDark != nullptr) {
+        setPending<PackedVector>(c, x, y, pending, 0, nearSquared, nearDisc, cache, {});
+    } else {
+        setPending<SeedVector>(c, x, y, pending, 0, nearSquared, nearDisc, cache, {});
+    }
     return evaluateOne(pending, 0, nearSquared, nearDisc);
 }
 
@@ -381,8 +423,13 @@ std::size_t coverageRowsSize(int32_t width, int32_t height) {
 void prepareCoveragePlanes(CoveragePlanes planes, std::byte *rows) {
     if (planes.form == CoverageForm::propagated) {
         seedCoveragePlanes(planes);
-        propagateSeeds({planes.towardsDark, planes.width, planes.height}, rows);
-        propagateSeeds({planes.towardsBright, planes.width, planes.height}, rows);
+        if (planes.packedDark != nullptr) {
+            propagateSeeds(PackedView{planes.packedDark, planes.width, planes.height}, rows);
+            propagateSeeds(PackedView{planes.packedBright, planes.width, planes.height}, rows);
+        } else {
+            propagateSeeds(FieldView{planes.towardsDark, planes.width, planes.height}, rows);
+            propagateSeeds(FieldView{planes.towardsBright, planes.width, planes.height}, rows);
+        }
         return;
     }
     const int32_t width = planes.width;
@@ -420,7 +467,11 @@ void seedCoveragePlanes(CoveragePlanes planes) {
     for (int32_t y = 0; y < planes.height; ++y) {
         const std::size_t start = indexOf(width, 0, y);
         const uint8_t *row = planes.coverage + start;
-        seedBothRows(row, planes.towardsDark + start, planes.towardsBright + start, width, far);
+        if (planes.packedDark != nullptr) {
+            seedBothRows(row, planes.packedDark + start, planes.packedBright + start, width, far);
+        } else {
+            seedBothRows(row, planes.towardsDark + start, planes.towardsBright + start, width, far);
+        }
         piecesOfRow(planes, y);
     }
 }
