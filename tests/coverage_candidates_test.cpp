@@ -231,6 +231,29 @@ TEST(CoverageCandidates, EveryPieceRunsFromBorderToBorderOfItsPixel) {
     }
 }
 
+// The planes place their pieces several edge pixels at a time (four lanes with SSE2); each is
+// the piece that edgePieceAt works out for that pixel alone, bit for bit, in both forms, on
+// every image: every direction, lone pixels, pixels on the border and rows of any count of edge
+// pixels.
+TEST(CoverageCandidates, EveryPlacedPieceIsThePieceOfItsPixelAlone) {
+    for (const CoverageForm form : {CoverageForm::propagated, CoverageForm::exact}) {
+        for (const Image &image : antiAliasedImages()) {
+            const CoverageField field = fieldOf(image, form);
+            for (int32_t y = 0; y < image.height; ++y) {
+                for (int32_t x = 0; x < image.width; ++x) {
+                    const size_t i = static_cast<size_t>(y) * image.width + x;
+                    if (isEdgeValue(image.values[i])) {
+                        ASSERT_EQ(field.pieces[i].packed,
+                                  edgePieceAt(image.values.data(), image.width, image.height, x, y)
+                                      .packed)
+                            << image.name << ", pixel (" << x << ", " << y << ")";
+                    }
+                }
+            }
+        }
+    }
+}
+
 // Between pixel centres the field is bilinear in the four nearest centres' distances, each
 // weighted by its nearness along x and along y: at quarter-pixel positions of both forms, where
 // a weight swapped in either direction is off by half the difference of two neighbours.
