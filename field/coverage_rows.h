@@ -79,6 +79,18 @@ inline void classBitsOf(const uint8_t *row, int32_t span, uint64_t (&empty)[2],
         empty[j >> 6] |= uint64_t{e} << static_cast<uint32_t>(j & 63);
         full[j >> 6] |= uint64_t{f} << static_cast<uint32_t>(j & 63);
     }
+    // The last pixels from the sixteen that end the span (within it, so nothing beyond is
+    // read), the bits of those before them shifted out; j is a multiple of 16, so the bits stay
+    // in one word.
+    if (j < span && span >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + span - 16));
+        const auto before = static_cast<uint32_t>(16 - (span - j));
+        const auto e = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))) >> before;
+        const auto f = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, ones))) >> before;
+        empty[j >> 6] |= uint64_t{e} << static_cast<uint32_t>(j & 63);
+        full[j >> 6] |= uint64_t{f} << static_cast<uint32_t>(j & 63);
+        j = span;
+    }
 #endif
     for (; j < span; ++j) {
         empty[j >> 6] |= uint64_t{row[j] == 0 ? 1U : 0U} << static_cast<uint32_t>(j & 63);
@@ -600,7 +612,10 @@ setPending(const Context &c, int32_t x, int32_t y, Pending &p, int32_t k, float 
     // this would (the same arithmetic on the same offsets).
     const int32_t ox = x - ownX;
     const int32_t oy = y - ownY;
-    if (std::max(std::abs(ox), std::abs(oy)) > kNearReach - 1) {
+    // Beyond kNearReach - 1 in either direction: |ox| > 1 as an unsigned ox + 1 > 2.
+    constexpr auto kWithin = static_cast<uint32_t>(2 * (kNearReach - 1));
+    if (static_cast<uint32_t>(ox + kNearReach - 1) > kWithin ||
+        static_cast<uint32_t>(oy + kNearReach - 1) > kWithin) {
         const SeedPieces &pieces = seedPiecesOf(c, cache, lines, y, ownIndex, ownX, ownY);
         nearSquared = std::min(
             nearSquared, nearestSeedPiece(pieces, static_cast<float>(ox), static_cast<float>(oy)));
