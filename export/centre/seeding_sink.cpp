@@ -3,6 +3,7 @@
 #include "image_limits.h"
 #include "populate_large.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace sdf {
@@ -40,7 +41,18 @@ bool beginSeeding(void *context, int32_t width, int32_t height, Error &error) {
             // Without the thread the pages come at the first writes, as on one thread.
         }
     }
+    if (seeding.follow) {
+        startFollowingPropagation(fields, seeding.following);
+    }
     return true;
+}
+
+// The rows published to the propagation that follows at a time: about 64 Ki cells, so that a
+// strip costs the followers little beside its rows, and the reader a lock and at most one
+// wake-up.
+int32_t stripRows(int32_t width) {
+    constexpr int32_t kStripCells = 1 << 16;
+    return std::max(1, kStripCells / std::max(1, width));
 }
 
 // Seeds row y from its pixels by the rule with the channel fixed, so that the loop over the row
@@ -77,6 +89,11 @@ void seedRow(void *context, int32_t y, const uint8_t *rgba) {
         break;
     }
     seeding.fields.anyTransparent = seeding.fields.anyTransparent || transparent;
+    const int32_t seeded = y + 1;
+    if (seeding.following.started && (seeded % stripRows(seeding.fields.pair.width) == 0 ||
+                                      seeded == seeding.fields.pair.height)) {
+        publishRows(seeding.following.progress, seeded);
+    }
 }
 
 } // namespace
@@ -85,10 +102,11 @@ RowSink seedingSink(Seeding &seeding) {
     return {beginSeeding, seedRow, &seeding};
 }
 
-void finishSeeding(Seeding &seeding) {
+bool finishSeeding(Seeding &seeding, bool propagate) {
     if (seeding.backing.joinable()) {
         seeding.backing.join();
     }
+    return finishFollowingPropagation(seeding.following, seeding.fields.pair.height, propagate);
 }
 
 } // namespace sdf

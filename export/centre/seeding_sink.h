@@ -18,6 +18,9 @@ namespace sdf {
 /// alone: nothing reads the propagated vectors). With 2 threads or more, the thread that backs
 /// the fields' planes with pages while the rows are decoded (their first writes then find the
 /// pages there: a quarter of a large image's time was its page faults) runs until finishSeeding.
+/// With follow (3 threads or more, and the fields to be propagated), packed fields are
+/// propagated behind the reader (FollowingPropagation), the seeded rows published a strip at a
+/// time.
 struct Seeding {
     PixelRule rule;
     bool corner;
@@ -27,6 +30,8 @@ struct Seeding {
     ExportFields fields;
     std::thread backing;
     bool exactOverFields = false;
+    bool follow = false;
+    FollowingPropagation following = {};
 };
 
 /// The sink over seeding. Its begin refuses an image larger than kMaximumSide on a side or of
@@ -35,8 +40,11 @@ struct Seeding {
 /// corner are ignored).
 RowSink seedingSink(Seeding &seeding);
 
-/// Waits for the thread that backs the planes with pages, if one was started: after the reader
-/// is done with the sink, whether it read the image or failed, and before the fields are freed.
-void finishSeeding(Seeding &seeding);
+/// Waits for the thread that backs the planes with pages, if one was started, and ends the
+/// propagation that follows the seeding, if it started: completed with propagate (the image
+/// read, with both classes), stopped otherwise. After the reader is done with the sink, whether
+/// it read the image or failed, and before the fields are freed or moved. Returns whether the
+/// fields are propagated.
+bool finishSeeding(Seeding &seeding, bool propagate);
 
 } // namespace sdf
