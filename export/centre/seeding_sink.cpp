@@ -4,6 +4,8 @@
 #include "populate_large.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <exception>
 
 namespace sdf {
@@ -55,15 +57,54 @@ int32_t stripRows(int32_t width) {
     return std::max(1, kStripCells / std::max(1, width));
 }
 
-// Seeds row y from its pixels by the rule with the channel fixed, so that the loop over the row
-// has no choice of channel in it; alpha is gathered with AND, so that nothing in the loop
-// depends on the pixel before. Returns whether a pixel had alpha below 255.
+// One row of packed fields seeded from its pixels by the rule with the channel fixed, so that
+// the loop has no choice of channel in it, alpha gathered with AND and the bright pixels
+// counted, so that nothing in it depends on the pixel before, and its rows and pixels declared
+// apart (restrict), so that the compiler can form several cells at once: the reader's thread
+// spent a third of its time here when each cell was stored through the pair's general form.
+template <Channel channel>
+int64_t seedPackedRow(PackedVector *__restrict dark, PackedVector *__restrict bright,
+                      const uint8_t *__restrict rgba, int32_t width, PixelRule rule,
+                      PackedVector far, uint8_t &alpha) {
+    const int32_t threshold = rule.threshold;
+    const bool invert = rule.invert;
+    int32_t brightPixels = 0;
+    uint8_t alphas = 255;
+    for (int32_t x = 0; x < width; ++x) {
+        const uint8_t *pixel = rgba + 4 * static_cast<std::size_t>(x);
+        alphas &= pixel[3];
+        const bool isBright = (channelValue(pixel, channel) >= threshold) != invert;
+        // All ones for a bright pixel: the far vector is masked in, not chosen by a branch.
+        const auto mask = static_cast<int16_t>(-static_cast<int16_t>(isBright));
+        bright[x].offsetX = static_cast<int16_t>(far.offsetX & ~mask);
+        bright[x].offsetY = static_cast<int16_t>(far.offsetY & ~mask);
+        dark[x].offsetX = static_cast<int16_t>(far.offsetX & mask);
+        dark[x].offsetY = static_cast<int16_t>(far.offsetY & mask);
+        brightPixels += static_cast<int32_t>(isBright);
+    }
+    alpha = alphas;
+    return brightPixels;
+}
+
+// Seeds row y from its pixels by the rule with the channel fixed: packed fields by
+// seedPackedRow, the larger ones through the pair's form. Returns whether a pixel had alpha
+// below 255.
 template <Channel channel> bool seedPixels(Seeding &seeding, int32_t y, const uint8_t *rgba) {
+    const FieldPair &pair = seeding.fields.pair;
+    uint8_t alpha = 255;
+    if (isPacked(pair)) {
+        const std::size_t start =
+            static_cast<std::size_t>(y) * static_cast<std::size_t>(pair.width);
+        const PackedVector far = packedOf(farVectorFor(pair.width, pair.height));
+        seeding.fields.brightPixels +=
+            seedPackedRow<channel>(pair.packedDark.get() + start, pair.packedBright.get() + start,
+                                   rgba, pair.width, seeding.rule, far, alpha);
+        return alpha != 255;
+    }
     const int32_t threshold = seeding.rule.threshold;
     const bool invert = seeding.rule.invert;
-    uint8_t alpha = 255;
     seeding.fields.brightPixels +=
-        seedPairRow(seeding.fields.pair, y, [rgba, threshold, invert, &alpha](int32_t x) {
+        seedPairRow(pair, y, [rgba, threshold, invert, &alpha](int32_t x) {
             const uint8_t *pixel = rgba + 4 * static_cast<std::size_t>(x);
             alpha &= pixel[3];
             return (channelValue(pixel, channel) >= threshold) != invert;
