@@ -25,9 +25,8 @@ bool exportSeeded(const ExportOptions &options, const char *input, Outputs &outp
     const bool propagates = !options.exact || options.errors != nullptr;
     failure.name = input;
     const bool read = readImage(input, seedingSink(seeding), readBmpWithModule, failure.error);
+    const bool propagated = finishSeeding(seeding, read);
     ExportFields &fields = seeding.fields;
-    const bool propagated =
-        finishSeeding(seeding, read && propagates && imageClasses(fields) == ImageClasses::both);
     if (!read) {
         return false;
     }

@@ -1,7 +1,9 @@
-// How far a producer that fills rows from the top has come, for threads that work on the rows
-// behind it: the producer publishes its count of finished rows now and then, and says at the end
-// whether the rows are complete or abandoned; a follower waits on a condition variable, not by
-// spinning, for more rows or the end.
+// How far a producer that fills rows from the top has come, for two threads that work on the
+// rows behind it: the producer publishes its count of finished rows now and then, and says at
+// the end whether the rows are complete or abandoned; a follower waits on a condition variable,
+// not by spinning, for more rows or the end. Where the producer hands the rows over in a ring of
+// its own, each follower tells how many it has taken, and the producer waits for a slot that
+// both have taken in the same way.
 #pragma once
 
 #include <atomic>
@@ -15,14 +17,22 @@ namespace sdf {
 /// rows that nobody is to work on).
 enum class RowsEnd { open, complete, abandoned };
 
-/// The shared state. rows only grows; its store is a release and its load an acquire, so that a
-/// follower that sees a count sees the rows it counts. end and waiting are under mutex.
+/// The followers: two.
+constexpr int32_t kFollowers = 2;
+
+/// The shared state. rows and each follower's taken only grow; their stores are releases and
+/// their loads acquires, so that a thread that sees a count sees the rows it counts (or, for
+/// taken, that the follower is done reading them). end and the counts of waiting threads are
+/// under mutex.
 struct RowProgress {
     std::mutex mutex;
     std::condition_variable advanced;
+    std::condition_variable freed;
     std::atomic<int32_t> rows{0};
+    std::atomic<int32_t> taken[kFollowers] = {};
     RowsEnd end = RowsEnd::open;
     int32_t waiting = 0;
+    bool producerWaiting = false;
 };
 
 /// What a follower is told: the finished rows and how the producer has ended so far.
@@ -70,6 +80,40 @@ inline RowsSeen awaitRows(RowProgress &progress, int32_t beyond) {
     });
     --progress.waiting;
     return {progress.rows.load(std::memory_order_relaxed), progress.end};
+}
+
+/// Follower follower (0 or 1) is done reading rows 0 to rows - 1 of the producer's ring.
+inline void takeRows(RowProgress &progress, int32_t follower, int32_t rows) {
+    bool wake = false;
+    {
+        const std::lock_guard<std::mutex> lock(progress.mutex);
+        progress.taken[follower].store(rows, std::memory_order_release);
+        wake = progress.producerWaiting;
+    }
+    if (wake) {
+        progress.freed.notify_one();
+    }
+}
+
+/// Returns once both followers have taken at least rows rows, so that the producer may write
+/// over them. The followers take every row published, so a producer that has published up to
+/// rows does not wait for ever.
+inline void awaitTaken(RowProgress &progress, int32_t rows) {
+    const auto both = [&progress, rows] {
+        for (const std::atomic<int32_t> &taken : progress.taken) {
+            if (taken.load(std::memory_order_acquire) < rows) {
+                return false;
+            }
+        }
+        return true;
+    };
+    if (both()) {
+        return;
+    }
+    std::unique_lock<std::mutex> lock(progress.mutex);
+    progress.producerWaiting = true;
+    progress.freed.wait(lock, both);
+    progress.producerWaiting = false;
 }
 
 } // namespace sdf

@@ -5,7 +5,6 @@
 #include "two_tasks.h"
 
 #include <algorithm>
-#include <exception>
 
 namespace sdf {
 
@@ -67,26 +66,6 @@ void takeBackFieldBlocks(ExportFields &fields) {
     fields.exact = {};
 }
 
-// One field's propagation behind the seeding: the first pass over each range of rows as it is
-// published, then, once the rows are complete, the second pass.
-void followSeeding(PackedView field, std::byte *rows, RowProgress &progress) {
-    int32_t done = 0;
-    for (;;) {
-        const RowsSeen seen = awaitRows(progress, done);
-        if (seen.end == RowsEnd::abandoned) {
-            return;
-        }
-        if (seen.rows > done) {
-            propagateFirstPass(field, rows, done, seen.rows);
-            done = seen.rows;
-        }
-        if (seen.end == RowsEnd::complete) {
-            propagateSecondPass(field, rows);
-            return;
-        }
-    }
-}
-
 } // namespace
 
 bool allocateExportFields(int32_t width, int32_t height, ExactPlaneRoom room, ExportFields &fields,
@@ -127,44 +106,6 @@ void propagateExportFields(ExportFields &fields, int32_t threads) {
         };
         runTwo(threads, dark, bright);
     });
-}
-
-void startFollowingPropagation(const ExportFields &fields, FollowingPropagation &following) {
-    const FieldPair &pair = fields.pair;
-    if (!isPacked(pair)) {
-        return;
-    }
-    RowProgress &progress = following.progress;
-    const PackedView dark = packedDarkView(pair);
-    const PackedView bright = packedBrightView(pair);
-    std::byte *darkRows = fields.darkWorkRows.get();
-    std::byte *brightRows = fields.brightWorkRows.get();
-    try {
-        following.dark =
-            std::thread([dark, darkRows, &progress] { followSeeding(dark, darkRows, progress); });
-        following.bright = std::thread(
-            [bright, brightRows, &progress] { followSeeding(bright, brightRows, progress); });
-        following.started = true;
-    } catch (const std::exception &) {
-        // Without both threads the fields are propagated after the reader, as with fewer threads.
-        finishFollowingPropagation(following, 0, false);
-    }
-}
-
-bool finishFollowingPropagation(FollowingPropagation &following, int32_t height, bool propagate) {
-    const bool started = following.started;
-    if (following.dark.joinable() || following.bright.joinable()) {
-        const int32_t rows =
-            propagate ? height : following.progress.rows.load(std::memory_order_relaxed);
-        endRows(following.progress, propagate ? RowsEnd::complete : RowsEnd::abandoned, rows);
-    }
-    for (std::thread *thread : {&following.dark, &following.bright}) {
-        if (thread->joinable()) {
-            thread->join();
-        }
-    }
-    following.started = false;
-    return started && propagate;
 }
 
 void computeExportExactPlanes(ExportFields &fields, int32_t threads) {

@@ -6,12 +6,10 @@
 #include "error_text.h"
 #include "exact_planes.h"
 #include "field_pair.h"
-#include "row_progress.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <thread>
 
 namespace sdf {
 
@@ -58,28 +56,6 @@ bool allocateExportFields(int32_t width, int32_t height, ExactPlaneRoom room, Ex
 /// or more the two at once (each field is its own work: the result is the same). Only for an
 /// image with both classes: a field without seeds stays far.
 void propagateExportFields(ExportFields &fields, int32_t threads);
-
-/// The propagation that follows the seeding of packed fields: a thread per field runs the
-/// field's first pass over the rows seeded so far, as progress tells them (the first pass reads
-/// only the rows above a row), while the reader decodes the rest; once the rows are complete
-/// it finishes the first pass and runs the second, cell for cell the result of
-/// propagateExportFields. started is whether both threads run.
-struct FollowingPropagation {
-    RowProgress progress;
-    std::thread dark;
-    std::thread bright;
-    bool started = false;
-};
-
-/// Starts the two threads over fields just allocated, packed ones only, before any row is
-/// seeded; when either cannot start, neither runs and started stays false.
-void startFollowingPropagation(const ExportFields &fields, FollowingPropagation &following);
-
-/// Ends what startFollowingPropagation started, if it did, once the reader is done: with
-/// propagate (every row seeded, an image with both classes) the threads complete the fields;
-/// otherwise they stop where they are, and what they left in the fields is not to be read.
-/// Returns whether the fields are propagated. Both threads are joined on every path.
-bool finishFollowingPropagation(FollowingPropagation &following, int32_t height, bool propagate);
 
 /// Fills the exact planes from the seeds with the exact transform, the two at once with threads
 /// 2 or more. The fields are only read, so they may be seeded or already propagated
