@@ -51,9 +51,9 @@ done
 
 # --- one input read while its fields are propagated ---------------------------------------
 # From 3 threads on, each field's first pass follows the reader a strip of rows at a time: inputs
-# of many strips (and of one, the 1-pixel width), of both classes, of one class, the corner and
-# the modes that propagate or not, each byte for byte what one thread writes, on 2, 3, 4 and 15
-# threads.
+# of many strips (and of one, the 1-pixel width), of both classes, of one class, the corner, the
+# channels and the modes that propagate or not, each byte for byte what one thread writes (its
+# warnings too), on 2, 3, 4 and 15 threads.
 convert -seed 7 -size 2049x700 xc:gray50 +noise Random -colorspace Gray -threshold 50% \
     -define png:color-type=0 follow-noise.png
 convert -size 1500x1201 xc:black -fill white -draw 'circle 750,600 750,80' \
@@ -61,11 +61,15 @@ convert -size 1500x1201 xc:black -fill white -draw 'circle 750,600 750,80' \
 convert -size 3000x1 xc:black -fill white -draw 'point 1777,0' follow-row.png
 convert -size 1024x900 xc:white follow-white.png
 convert -size 1024x900 xc:black follow-black.png
+# The inks on a transparent ground: under the green channel every pixel is of one class, and the
+# warning names the alpha, which the threads that seed the fields gather.
 for input in follow-noise.png follow-strokes.png follow-row.png odd-1x999.png follow-white.png \
-    follow-black.png; do
+    follow-black.png white-ink-la.png black-ink-rgba.png; do
     for options in '' '--errors @E --distances @D' '--exact' '--exact --errors @E' '--corner' \
-        '--corner --errors @E' '--scale 1 --distances @D'; do
-        case $input:$options in follow-row.png:--corner* | odd-1x999.png:--corner*) continue ;; esac
+        '--corner --errors @E' '--scale 1 --distances @D' '--channel alpha' \
+        '--channel luma --threshold 90 --invert'; do
+        # The corner needs 256x256 pixels at least.
+        case $input:$options in follow-row.png:--corner* | odd-1x999.png:--corner* | *-ink-*:--corner*) continue ;; esac
         for threads in 1 2 3 4 15; do
             # shellcheck disable=SC2086 # the options are words
             set -- $(echo "$options" | sed "s/@D/d-$threads.pfm/; s/@E/e-$threads.png/")
