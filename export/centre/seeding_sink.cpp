@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <new>
 
@@ -25,41 +26,29 @@ int32_t stripRows(int32_t width) {
     return std::max(1, kStripCells / std::max(1, width));
 }
 
-// One row of packed fields seeded from its pixels by the rule with the channel fixed, so that
-// the loop has no choice of channel in it, alpha gathered with AND and the bright pixels
-// counted, so that nothing in it depends on the pixel before, and its rows and pixels declared
-// apart (restrict), so that the compiler can form several cells at once: the reader's thread
-// spent a third of its time here when each cell was stored through the pair's general form.
-template <Channel channel>
-int64_t seedPackedRow(PackedVector *__restrict dark, PackedVector *__restrict bright,
-                      const uint8_t *__restrict rgba, int32_t width, PixelRule rule,
-                      PackedVector far, uint8_t &alpha) {
-    const int32_t threshold = rule.threshold;
-    const bool invert = rule.invert;
-    int32_t brightPixels = 0;
-    uint8_t alphas = 255;
-    for (int32_t x = 0; x < width; ++x) {
-        const uint8_t *pixel = rgba + 4 * static_cast<std::size_t>(x);
-        alphas &= pixel[3];
-        const bool isBright = (channelValue(pixel, channel) >= threshold) != invert;
-        // All ones for a bright pixel: the far vector is masked in, not chosen by a branch.
-        const auto mask = static_cast<int16_t>(-static_cast<int16_t>(isBright));
-        bright[x].offsetX = static_cast<int16_t>(far.offsetX & ~mask);
-        bright[x].offsetY = static_cast<int16_t>(far.offsetY & ~mask);
-        dark[x].offsetX = static_cast<int16_t>(far.offsetX & mask);
-        dark[x].offsetY = static_cast<int16_t>(far.offsetY & mask);
-        brightPixels += static_cast<int32_t>(isBright);
-    }
-    alpha = alphas;
-    return brightPixels;
+// A packed cell as one 32-bit word and back, so that a cell is one load or store.
+uint32_t wordOf(PackedVector cell) {
+    uint32_t word = 0;
+    std::memcpy(&word, &cell, sizeof word);
+    return word;
 }
 
-// The same for one of the two fields: the bright one (seeds at bright pixels) or the dark one.
+void storeWord(PackedVector *cell, uint32_t word) {
+    std::memcpy(cell, &word, sizeof word);
+}
+
+// One row of one of the two packed fields, the bright one (seeds at bright pixels) or the dark
+// one, seeded from its pixels by the rule with the channel fixed, so that the loop has no choice
+// of channel in it; alpha gathered with AND and the bright pixels counted, so that nothing in it
+// depends on the pixel before; each cell one word masked from the far vector, so that no branch
+// depends on the pixel (a noisy image's pixels are anyone's guess); its cells and pixels
+// declared apart (restrict).
 template <Channel channel, bool brightField>
 int64_t seedPackedFieldRow(PackedVector *__restrict cells, const uint8_t *__restrict rgba,
                            int32_t width, PixelRule rule, PackedVector far, uint8_t &alpha) {
     const int32_t threshold = rule.threshold;
     const bool invert = rule.invert;
+    const uint32_t farWord = wordOf(far);
     int32_t brightPixels = 0;
     uint8_t alphas = 255;
     for (int32_t x = 0; x < width; ++x) {
@@ -67,34 +56,23 @@ int64_t seedPackedFieldRow(PackedVector *__restrict cells, const uint8_t *__rest
         alphas &= pixel[3];
         const bool isBright = (channelValue(pixel, channel) >= threshold) != invert;
         // All ones where the cell is far: the far vector is masked in, not chosen by a branch.
-        const auto mask = static_cast<int16_t>(-static_cast<int16_t>(isBright != brightField));
-        cells[x].offsetX = static_cast<int16_t>(far.offsetX & mask);
-        cells[x].offsetY = static_cast<int16_t>(far.offsetY & mask);
+        const uint32_t mask = 0U - static_cast<uint32_t>(isBright != brightField);
+        storeWord(cells + x, farWord & mask);
         brightPixels += static_cast<int32_t>(isBright);
     }
     alpha = alphas;
     return brightPixels;
 }
 
-// Seeds row y from its pixels by the rule with the channel fixed: packed fields by
-// seedPackedRow, the larger ones through the pair's form. Returns whether a pixel had alpha
-// below 255.
+// Seeds row y of both fields from its pixels by the rule with the channel fixed, so that the
+// loop over the row has no choice of channel in it; alpha is gathered with AND, so that nothing
+// in the loop depends on the pixel before. Returns whether a pixel had alpha below 255.
 template <Channel channel> bool seedPixels(Seeding &seeding, int32_t y, const uint8_t *rgba) {
-    const FieldPair &pair = seeding.fields.pair;
-    uint8_t alpha = 255;
-    if (isPacked(pair)) {
-        const std::size_t start =
-            static_cast<std::size_t>(y) * static_cast<std::size_t>(pair.width);
-        const PackedVector far = packedOf(farVectorFor(pair.width, pair.height));
-        seeding.fields.brightPixels +=
-            seedPackedRow<channel>(pair.packedDark.get() + start, pair.packedBright.get() + start,
-                                   rgba, pair.width, seeding.rule, far, alpha);
-        return alpha != 255;
-    }
     const int32_t threshold = seeding.rule.threshold;
     const bool invert = seeding.rule.invert;
+    uint8_t alpha = 255;
     seeding.fields.brightPixels +=
-        seedPairRow(pair, y, [rgba, threshold, invert, &alpha](int32_t x) {
+        seedPairRow(seeding.fields.pair, y, [rgba, threshold, invert, &alpha](int32_t x) {
             const uint8_t *pixel = rgba + 4 * static_cast<std::size_t>(x);
             alpha &= pixel[3];
             return (channelValue(pixel, channel) >= threshold) != invert;
