@@ -111,12 +111,19 @@ for cut in half corrupt; do
                 fail "$cut PNG on $threads threads, '$options': an output or a temporary file left"
         done
     done
-    # A batch whose inputs the workers take in turn with the broken one among them.
-    rm -rf broken-out && mkdir broken-out
-    run 1 --threads 4 --output-dir broken-out follow-noise.png broken.png follow-strokes.png
-    [ "$(wc -l <err.txt)" -eq 1 ] || fail "$cut PNG in a batch: not one line: $(cat err.txt)"
-    [ -s broken-out/follow-noise.png ] && [ -s broken-out/follow-strokes.png ] &&
-        [ ! -e broken-out/broken.png ] || fail "$cut PNG in a batch: outputs $(ls broken-out)"
+    # A batch with the broken one among its inputs, on 1 thread (one worker keeps its fields
+    # from input to input) and on 15 (5 threads an input: the fields follow the reader).
+    for threads in 1 15; do
+        rm -rf broken-out && mkdir broken-out
+        run 1 --threads "$threads" --output-dir broken-out follow-noise.png broken.png follow-strokes.png
+        [ "$(wc -l <err.txt)" -eq 1 ] || fail "$cut PNG in a batch on $threads: not one line: $(cat err.txt)"
+        for f in follow-noise follow-strokes; do
+            run 0 --threads 1 "$f.png" alone.png
+            cmp -s alone.png "broken-out/$f.png" ||
+                fail "$cut PNG in a batch on $threads: $f.png is not what it writes alone"
+        done
+        [ ! -e broken-out/broken.png ] || fail "$cut PNG in a batch on $threads: broken.png written"
+    done
 done
 
 # --- --threads values -----------------------------------------------------------------------
