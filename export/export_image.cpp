@@ -22,16 +22,17 @@ namespace {
 bool exportSeeded(const ExportOptions &options, const char *input, Outputs &outputs, InputWork work,
                   Seeding &seeding, Failure &failure) {
     const bool needsExact = options.exact || options.errors != nullptr;
+    const bool propagates = !options.exact || options.errors != nullptr;
     failure.name = input;
     const bool read = readImage(input, seedingSink(seeding), readBmpWithModule, failure.error);
-    finishSeeding(seeding);
+    const bool propagated = finishSeeding(seeding, read);
+    ExportFields &fields = seeding.fields;
     if (!read) {
         return false;
     }
-    ExportFields &fields = seeding.fields;
     const ImageClasses classes = imageClasses(fields);
     warnAboutClasses(input, options, classes, {fields.anyTransparent});
-    if (classes == ImageClasses::both && (!options.exact || options.errors != nullptr)) {
+    if (classes == ImageClasses::both && propagates && !propagated) {
         propagateExportFields(fields, work.threads);
     }
     if (classes == ImageClasses::both && needsExact) {
@@ -67,6 +68,8 @@ bool exportCentreDistances(const ExportOptions &options, const char *input, Outp
     Seeding seeding = {
         options.rule, options.corner, needsExact, options.maxPixels, work.threads, {}, {}};
     seeding.exactOverFields = options.errors == nullptr;
+    // The reader, and a thread for each field's propagation behind it.
+    seeding.follow = (!options.exact || options.errors != nullptr) && work.threads >= 3;
     if (work.fields != nullptr) {
         seeding.fields = std::move(*work.fields);
     }

@@ -49,6 +49,83 @@ compression-small:--compression small --coverage
 MODES
 done
 
+# --- one input read while its fields are propagated ---------------------------------------
+# From 3 threads on, each field's first pass follows the reader a strip of rows at a time: inputs
+# of many strips (and of one, the 1-pixel width), of both classes, of one class, the corner, the
+# channels and the modes that propagate or not, each byte for byte what one thread writes (its
+# warnings too), on 2, 3, 4 and 15 threads.
+convert -seed 7 -size 2049x700 xc:gray50 +noise Random -colorspace Gray -threshold 50% \
+    -define png:color-type=0 follow-noise.png
+convert -size 1500x1201 xc:black -fill white -draw 'circle 750,600 750,80' \
+    -draw 'rectangle 0,1190 1499,1200' -draw 'line 0,0 1499,3' follow-strokes.png
+convert -size 3000x1 xc:black -fill white -draw 'point 1777,0' follow-row.png
+convert -size 1024x900 xc:white follow-white.png
+convert -size 1024x900 xc:black follow-black.png
+# The inks on a transparent ground: under the green channel every pixel is of one class, and the
+# warning names the alpha, which the threads that seed the fields gather.
+for input in follow-noise.png follow-strokes.png follow-row.png odd-1x999.png follow-white.png \
+    follow-black.png white-ink-la.png black-ink-rgba.png; do
+    for options in '' '--errors @E --distances @D' '--exact' '--exact --errors @E' '--corner' \
+        '--corner --errors @E' '--scale 1 --distances @D' '--channel alpha' \
+        '--channel luma --threshold 90 --invert'; do
+        # The corner needs 256x256 pixels at least.
+        case $input:$options in follow-row.png:--corner* | odd-1x999.png:--corner* | *-ink-*:--corner*) continue ;; esac
+        for threads in 1 2 3 4 15; do
+            # shellcheck disable=SC2086 # the options are words
+            set -- $(echo "$options" | sed "s/@D/d-$threads.pfm/; s/@E/e-$threads.png/")
+            run 0 --threads "$threads" "$@" "$input" "o-$threads.png"
+            mv out.txt "stdout-$threads.txt"
+            mv err.txt "stderr-$threads.txt"
+            [ "$threads" -eq 1 ] && continue
+            for file in o stdout stderr d e; do
+                for one in "$file-1".*; do
+                    [ -e "$one" ] || continue
+                    cmp -s "$one" "$file-$threads.${one##*.}" ||
+                        fail "$input, '$options': $file-$threads.${one##*.} differs from 1 thread"
+                done
+            done
+        done
+        rm -f o-*.png d-*.pfm e-*.png stdout-*.txt stderr-*.txt
+    done
+done
+
+# A PNG cut short or corrupted in the middle of its rows: the followers are stopped and joined,
+# one line names the input, no output is left, whatever the threads (an abort would be status
+# 134).
+for cut in half corrupt; do
+    size=$(stat -c %s follow-noise.png)
+    case $cut in
+    half) head -c $((size / 2)) follow-noise.png >broken.png ;;
+    corrupt)
+        { head -c $((size / 2)) follow-noise.png && head -c 64 /dev/zero &&
+            tail -c $((size - size / 2 - 64)) follow-noise.png; } >broken.png
+        ;;
+    esac
+    for threads in 1 3 15; do
+        for options in '' '--errors e.png'; do
+            # shellcheck disable=SC2086 # the options are words
+            run 1 --threads "$threads" $options broken.png b.png
+            [ "$(wc -l <err.txt)" -eq 1 ] && grep -q '^sdf-export: broken.png: .' err.txt ||
+                fail "$cut PNG on $threads threads, '$options': not one line: $(cat err.txt)"
+            [ ! -e b.png ] && [ ! -e e.png ] && [ -z "$(hidden .)" ] ||
+                fail "$cut PNG on $threads threads, '$options': an output or a temporary file left"
+        done
+    done
+    # A batch with the broken one among its inputs, on 1 thread (one worker keeps its fields
+    # from input to input) and on 15 (5 threads an input: the fields follow the reader).
+    for threads in 1 15; do
+        rm -rf broken-out && mkdir broken-out
+        run 1 --threads "$threads" --output-dir broken-out follow-noise.png broken.png follow-strokes.png
+        [ "$(wc -l <err.txt)" -eq 1 ] || fail "$cut PNG in a batch on $threads: not one line: $(cat err.txt)"
+        for f in follow-noise follow-strokes; do
+            run 0 --threads 1 "$f.png" alone.png
+            cmp -s alone.png "broken-out/$f.png" ||
+                fail "$cut PNG in a batch on $threads: $f.png is not what it writes alone"
+        done
+        [ ! -e broken-out/broken.png ] || fail "$cut PNG in a batch on $threads: broken.png written"
+    done
+done
+
 # --- --threads values -----------------------------------------------------------------------
 for value in 0 -1 1025 x 2x '' 1.5; do
     run 2 --threads "$value" picture.png t.png

@@ -5,12 +5,33 @@
 
 #include "export_fields.h"
 #include "pixel_rule.h"
+#include "row_progress.h"
 #include "row_sink.h"
 
 #include <cstdint>
+#include <memory>
 #include <thread>
 
 namespace sdf {
+
+/// The seeding and propagation of packed fields behind the reader: the sink copies each
+/// decoded row into a ring of rows (pixels, ringRows of the field's width) and publishes them a
+/// strip at a time; a thread per field seeds its field's rows from the ring and runs its first
+/// pass over them (which reads only the rows above a row) while the reader decodes the rest.
+/// Once the rows are complete each finishes its first pass and runs the second, cell for cell
+/// what propagateExportFields gives. The bright field's thread counts the bright pixels and
+/// gathers the pixels' alpha, for finishSeeding to hand to the fields. started is whether both
+/// threads run.
+struct FollowingPropagation {
+    RowProgress progress;
+    std::unique_ptr<uint8_t[]> pixels;
+    int32_t ringRows = 0;
+    std::thread dark;
+    std::thread bright;
+    bool started = false;
+    int64_t brightPixels = 0;
+    bool anyTransparent = false;
+};
 
 /// What the sink is told and what it fills: the rule, whether only the viewer's 256x256 corner
 /// is wanted, whether the exact planes are, the most pixels an image may have, the threads the
@@ -18,6 +39,8 @@ namespace sdf {
 /// alone: nothing reads the propagated vectors). With 2 threads or more, the thread that backs
 /// the fields' planes with pages while the rows are decoded (their first writes then find the
 /// pages there: a quarter of a large image's time was its page faults) runs until finishSeeding.
+/// With follow (3 threads or more, and the fields to be propagated), packed fields are seeded
+/// and propagated behind the reader (FollowingPropagation).
 struct Seeding {
     PixelRule rule;
     bool corner;
@@ -27,6 +50,8 @@ struct Seeding {
     ExportFields fields;
     std::thread backing;
     bool exactOverFields = false;
+    bool follow = false;
+    FollowingPropagation following = {};
 };
 
 /// The sink over seeding. Its begin refuses an image larger than kMaximumSide on a side or of
@@ -35,8 +60,13 @@ struct Seeding {
 /// corner are ignored).
 RowSink seedingSink(Seeding &seeding);
 
-/// Waits for the thread that backs the planes with pages, if one was started: after the reader
-/// is done with the sink, whether it read the image or failed, and before the fields are freed.
-void finishSeeding(Seeding &seeding);
+/// Waits for the thread that backs the planes with pages, if one was started, and ends the
+/// seeding and propagation that follow the reader, if they started: completed when the reader
+/// read the image (the fields then hold the bright pixels' count and whether one was
+/// transparent, as the sink alone gives them), stopped where they are otherwise. After the
+/// reader is done with the sink, whether it read the image or failed, and before the fields are
+/// read, freed or moved. Returns whether the fields are propagated: they are for an image of
+/// one class too, whose fields nothing reads.
+bool finishSeeding(Seeding &seeding, bool read);
 
 } // namespace sdf
