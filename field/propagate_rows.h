@@ -478,12 +478,20 @@ bool firstOffers(const Cell *cells, const Near *near, const SweepOffers<Form> &o
         if (last == 0) {
             return allSeeds;
         }
-        // Groups over columns 1 to width - 2, whose neighbours all lie in the row.
+        // Groups over columns 1 to width - 2, whose neighbours all lie in the row; the columns
+        // that whole groups from 1 leave are taken by one more group that ends at width - 2,
+        // over columns already offered (the same offers again), where the row is wide enough.
         int32_t afterGroups = 1;
         if constexpr (L::kCells > 0) {
             afterGroups += (width - 2) / L::kCells * L::kCells;
             allSeeds =
                 firstOffersGrouped<L, Dy, K>(cells, near, offers, 1, afterGroups) && allSeeds;
+            if (afterGroups < last && afterGroups > 1) {
+                allSeeds =
+                    firstOffersGrouped<L, Dy, K>(cells, near, offers, last - L::kCells, last) &&
+                    allSeeds;
+                afterGroups = last;
+            }
         }
         allSeeds =
             firstOffersOneByOne<Form, Dy, K>(cells, near, offers, afterGroups, last) && allSeeds;
