@@ -24,7 +24,12 @@ struct Avx2Lanes {
     static V bitXor(V a, V b) { return _mm256_xor_si256(a, b); }
     static V squares(V v) { return _mm256_madd_epi16(v, v); }
     static V greater(V a, V b) { return _mm256_cmpgt_epi32(a, b); }
-    static V select(V mask, V ifSet, V ifClear) { return _mm256_blendv_epi8(ifClear, ifSet, mask); }
+    // The masks are whole lanes of ones or zeros, so the blend by their sign bits takes them as
+    // they are (the byte blend's form makes GCC compute each mask's sign bytes again first).
+    static V select(V mask, V ifSet, V ifClear) {
+        return _mm256_castps_si256(_mm256_blendv_ps(
+            _mm256_castsi256_ps(ifClear), _mm256_castsi256_ps(ifSet), _mm256_castsi256_ps(mask)));
+    }
     static V twiceLow(V v) { return _mm256_srai_epi32(_mm256_slli_epi32(v, 16), 15); }
     static V signOf(V v) { return _mm256_srai_epi32(v, 31); }
     static bool allZero(V v) { return _mm256_testz_si256(v, v) != 0; }
