@@ -718,17 +718,17 @@ void sweepTail(Running<Form> &state, const SweepOffers<Form> &offers, uint64_t *
 
 // The serial sweep whose running neighbour lies at step (K, 0): columns ascending for K = -1,
 // descending for K = +1, starting from the outside position. Each visit leaves its next
-// candidate in left. Where ahead is not null, the sweep also asks for the row of cells that the
-// pass takes next, once per block (a cache line of SeedVector cells, half a line of packed ones,
-// whose lines are asked for twice: cheaper than testing which block starts a line): its first
-// loads would otherwise wait on memory in fields larger than the caches, and the requests spread
-// over the sweep keep as many lines in flight as the memory system takes.
-template <typename Form, typename L, int32_t K, typename Cell>
+// candidate in left. Where ahead is not nullptr (the type), the sweep also asks for the row of
+// cells that the pass takes next, once per block (a cache line of SeedVector cells, half a line of
+// packed ones, whose lines are asked for twice: cheaper than testing which block starts a line):
+// its first loads would otherwise wait on memory in fields larger than the caches, and the requests
+// spread over the sweep keep as many lines in flight as the memory system takes.
+template <typename Form, typename L, int32_t K, typename Ahead>
 void serialSweep(const SweepOffers<Form> &offers, uint64_t *left, int32_t width, SeedVector far,
-                 const Cell *ahead) {
+                 Ahead ahead) {
     Running<Form> state = startOfSweep<Form, K>(far);
     const auto askAhead = [ahead, width](int32_t n) {
-        if (ahead != nullptr) {
+        if constexpr (!std::is_same_v<Ahead, std::nullptr_t>) {
             __builtin_prefetch(&ahead[K < 0 ? n : width - 1 - n]);
         }
     };
@@ -812,8 +812,7 @@ void sweepRow(const Rows<Form> &rows, Cell *cells, const Cell *next, const Near 
     }
     serialSweep<Form, L, Dy>(rows.offers, rows.left, width, far, next);
     secondOffers<Form, L, Dy>(rows.left, rows.offers, width);
-    serialSweep<Form, L, -Dy>(rows.offers, rows.left, width, far,
-                              static_cast<const Cell *>(nullptr));
+    serialSweep<Form, L, -Dy>(rows.offers, rows.left, width, far, nullptr);
     finishRow<Form, L, -Dy>(rows.left, rows.near, cells, width);
 }
 
