@@ -1,5 +1,6 @@
 // One interleaved propagation of an image's packed pair, or of the viewer's field, for counting
-// instructions under callgrind: `propagation_pair_driver disk|strokes|noise|viewer [side]`.
+// instructions under callgrind: `propagation_pair_driver disk|strokes|noise [side]`, or
+// `propagation_pair_driver viewer [disk|strokes|noise]` (the image's dark field at 256²).
 // Only propagateSeedPair / propagateSeeds(VectorField&) are meant to be counted
 // (--toggle-collect), so the image's drawing and seeding do not enter the figure.
 // `propagation_pair_driver seeded disk|strokes|noise [side]` seeds the pair from the image's
@@ -41,13 +42,14 @@ __attribute__((noinline)) void seedAndPropagate(const std::vector<uint8_t> &mask
 
 int main(int argc, char **argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s disk|strokes|noise|viewer [side] | seeded IMAGE [side]\n",
+        std::fprintf(stderr,
+                     "usage: %s disk|strokes|noise [side] | viewer [IMAGE] | seeded IMAGE [side]\n",
                      argv[0]);
         return 2;
     }
     const int32_t side = argc > 2 ? static_cast<int32_t>(std::atoi(argv[2])) : 1024;
     if (std::strcmp(argv[1], "viewer") == 0) {
-        const WholeImage image = diskImage(kFieldSize);
+        const WholeImage image = imageNamed(argc > 2 ? argv[2] : "disk", kFieldSize);
         auto field = std::make_unique<VectorField>();
         visitFields(image.seeded, [&field](auto dark, auto) {
             for (int32_t i = 0; i < kFieldSize * kFieldSize; ++i) {

@@ -336,6 +336,15 @@ struct Sse2Lanes {
     static bool allZero(V v) {
         return _mm_movemask_epi8(_mm_cmpeq_epi32(v, _mm_setzero_si128())) == 0xFFFF;
     }
+    // The lanes moved one towards the last, word in the first; and towards the first, word in
+    // the last.
+    static V withFirstLane(V v, uint32_t word) {
+        return _mm_or_si128(_mm_slli_si128(v, 4), _mm_cvtsi32_si128(static_cast<int32_t>(word)));
+    }
+    static V withLastLane(V v, uint32_t word) {
+        return _mm_or_si128(_mm_srli_si128(v, 4),
+                            _mm_slli_si128(_mm_cvtsi32_si128(static_cast<int32_t>(word)), 12));
+    }
     // Four cells as packed 16-bit halves.
     static V loadCells(const SeedVector *cells) {
         return _mm_packs_epi32(load(&cells[0]), load(&cells[2]));
@@ -398,38 +407,64 @@ void offerGroup(const SweepOffers<Narrow> &offers, int32_t c, typename L::V p,
     L::store(&offers.candidate[c], candidate);
 }
 
+// firstOfferOne for the group of cells from c on, given the packed words of the neighbouring
+// row's cells towards column -1, straight across and towards column +1 of each. Returns the
+// cells' own squared lengths, all zero where every cell is a seed.
+template <typename L, int32_t Dy, int32_t K, typename Cell>
+typename L::V firstOfferGroup(const Cell *cells, typename L::V nearLeft, typename L::V nearAcross,
+                              typename L::V nearRight, const SweepOffers<Narrow> &offers,
+                              int32_t c) {
+    using V = typename L::V;
+    V u = L::add16(nearAcross, L::set1(pack<Narrow>(0, Dy)));
+    V ul = L::squares(u);
+    const V l = L::add16(nearLeft, L::set1(pack<Narrow>(-1, Dy)));
+    const V ll = L::squares(l);
+    V shorter = L::greater(ul, ll);
+    u = L::select(shorter, l, u);
+    ul = L::select(shorter, ll, ul);
+    const V r = L::add16(nearRight, L::set1(pack<Narrow>(+1, Dy)));
+    const V rl = L::squares(r);
+    shorter = L::greater(ul, rl);
+    u = L::select(shorter, r, u);
+    ul = L::select(shorter, rl, ul);
+
+    const V w = L::loadCells(&cells[c]);
+    const V wl = L::squares(w);
+    const V across = L::greater(wl, ul);
+    offerGroup<L, K>(offers, c, L::select(across, u, w),
+                     L::select(across, L::add32(ul, L::set1(1)), wl));
+    return wl;
+}
+
 // firstOffersOneByOne for the narrow form over [begin, end), a whole number of groups.
 template <typename L, int32_t Dy, int32_t K, typename Cell, typename Near>
 bool firstOffersGrouped(const Cell *cells, const Near *near, const SweepOffers<Narrow> &offers,
                         int32_t begin, int32_t end) {
     using V = typename L::V;
-    const V straight = L::set1(pack<Narrow>(0, Dy));
-    const V towardsLeft = L::set1(pack<Narrow>(-1, Dy));
-    const V towardsRight = L::set1(pack<Narrow>(+1, Dy));
-    const V one = L::set1(1);
     V anyLength = L::set1(0);
     for (int32_t c = begin; c < end; c += L::kCells) {
-        V u = L::add16(L::load(&near[c]), straight);
-        V ul = L::squares(u);
-        const V l = L::add16(L::load(&near[c - 1]), towardsLeft);
-        const V ll = L::squares(l);
-        V shorter = L::greater(ul, ll);
-        u = L::select(shorter, l, u);
-        ul = L::select(shorter, ll, ul);
-        const V r = L::add16(L::load(&near[c + 1]), towardsRight);
-        const V rl = L::squares(r);
-        shorter = L::greater(ul, rl);
-        u = L::select(shorter, r, u);
-        ul = L::select(shorter, rl, ul);
-
-        const V w = L::loadCells(&cells[c]);
-        const V wl = L::squares(w);
-        anyLength = L::bitOr(anyLength, wl);
-        const V across = L::greater(wl, ul);
-        offerGroup<L, K>(offers, c, L::select(across, u, w),
-                         L::select(across, L::add32(ul, one), wl));
+        anyLength = L::bitOr(
+            anyLength, firstOfferGroup<L, Dy, K>(cells, L::load(&near[c - 1]), L::load(&near[c]),
+                                                 L::load(&near[c + 1]), offers, c));
     }
     return L::allZero(anyLength);
+}
+
+// The first offers of a packed row's first and last groups, whose outside neighbours take the
+// far vector: the neighbouring row's words moved one lane along, the outside word in the lane
+// left free. Returns whether both groups are all seeds.
+template <typename L, int32_t Dy, int32_t K, typename Near>
+bool firstOffersAtEnds(const PackedVector *cells, const Near *near,
+                       const SweepOffers<Narrow> &offers, int32_t width, uint32_t outside) {
+    using V = typename L::V;
+    const int32_t last = width - L::kCells;
+    const V first = L::load(&near[0]);
+    const V end = L::load(&near[last]);
+    const V firstLengths = firstOfferGroup<L, Dy, K>(cells, L::withFirstLane(first, outside), first,
+                                                     L::load(&near[1]), offers, 0);
+    const V lastLengths = firstOfferGroup<L, Dy, K>(cells, L::load(&near[last - 1]), end,
+                                                    L::withLastLane(end, outside), offers, last);
+    return L::allZero(L::bitOr(firstLengths, lastLengths));
 }
 
 // secondOffersOneByOne for the narrow form over [0, end).
@@ -471,6 +506,23 @@ bool firstOffers(const Cell *cells, const Near *near, const SweepOffers<Form> &o
                  int32_t width, SeedVector far) {
     if constexpr (kRowsInField<Cell>) {
         const typename Form::Packed outside = pack<Form>(far.offsetX, far.offsetY);
+        if constexpr (L::kCells > 0) {
+            // Groups at both ends and between them, the last of those between ending where the
+            // last group starts (over columns already offered, the same offers again).
+            if (width >= 2 * L::kCells) {
+                const int32_t lastGroup = width - L::kCells;
+                const int32_t between = L::kCells + (lastGroup - L::kCells) / L::kCells * L::kCells;
+                bool allSeeds = firstOffersAtEnds<L, Dy, K>(cells, near, offers, width, outside);
+                allSeeds = firstOffersGrouped<L, Dy, K>(cells, near, offers, L::kCells, between) &&
+                           allSeeds;
+                if (between < lastGroup) {
+                    allSeeds = firstOffersGrouped<L, Dy, K>(cells, near, offers,
+                                                            lastGroup - L::kCells, lastGroup) &&
+                               allSeeds;
+                }
+                return allSeeds;
+            }
+        }
         const int32_t last = width - 1;
         bool allSeeds =
             firstOfferOne<Form, Dy, K>(cells[0], outside, wordOf<Form>(near[0]),

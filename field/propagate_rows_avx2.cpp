@@ -33,6 +33,14 @@ struct Avx2Lanes {
     static V twiceLow(V v) { return _mm256_srai_epi32(_mm256_slli_epi32(v, 16), 15); }
     static V signOf(V v) { return _mm256_srai_epi32(v, 31); }
     static bool allZero(V v) { return _mm256_testz_si256(v, v) != 0; }
+    static V withFirstLane(V v, uint32_t word) {
+        const V moved = _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6));
+        return _mm256_blend_epi32(moved, set1(word), 0x01);
+    }
+    static V withLastLane(V v, uint32_t word) {
+        const V moved = _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 7));
+        return _mm256_blend_epi32(moved, set1(word), 0x80);
+    }
     // Packing works within each 128-bit half; the permutation restores column order.
     static V loadCells(const SeedVector *cells) {
         return _mm256_permute4x64_epi64(_mm256_packs_epi32(load(&cells[0]), load(&cells[4])), 0xD8);
