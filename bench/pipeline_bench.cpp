@@ -168,7 +168,7 @@ void registerCase(const Case &c) {
         std::vector<std::byte> brightRows(propagationRowsSize(kFieldSize));
         for (auto _ : s) {
             for (int32_t y = 0; y < kFieldSize; ++y) {
-                const uint8_t *mask = brightMask.ptr<uint8_t>(y);
+                const auto *mask = brightMask.ptr<uint8_t>(y);
                 seedPairRow(pair, y, [mask](int32_t x) { return mask[x] != 0; });
             }
             propagateSeedPair(packedDarkView(pair), packedBrightView(pair), darkRows.data(),

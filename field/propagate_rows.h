@@ -779,7 +779,8 @@ template <typename Form, typename L, int32_t K, typename Ahead>
 void serialSweep(const SweepOffers<Form> &offers, uint64_t *left, int32_t width, SeedVector far,
                  Ahead ahead) {
     Running<Form> state = startOfSweep<Form, K>(far);
-    const auto askAhead = [ahead, width](int32_t n) {
+    // Captured by reference: without a row to ask for, nothing is used.
+    const auto askAhead = [&](int32_t n) {
         if constexpr (!std::is_same_v<Ahead, std::nullptr_t>) {
             __builtin_prefetch(&ahead[K < 0 ? n : width - 1 - n]);
         }
