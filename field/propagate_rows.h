@@ -869,6 +869,62 @@ void sweepRow(const Rows<Form> &rows, Cell *cells, const Cell *next, const Near 
     finishRow<Form, L, -Dy>(rows.left, rows.near, cells, width);
 }
 
+// The first pass (rows downwards, each row's neighbouring row the one above) over rows
+// [begin, end) of a field whose rows above begin have had it already, with the same working
+// rows. A row's sweeps read only the finished rows above it; the row below is only asked for
+// ahead, so the rows from end on may still be unseeded, or being seeded. FixedWidth as in
+// propagateRows.
+template <typename Form, typename L, int32_t FixedWidth = 0, typename View>
+inline void firstPassRows(View field, const Rows<Form> &rows, int32_t begin, int32_t end) {
+    using Cell = CellOf<View>;
+    const int32_t width = FixedWidth != 0 ? FixedWidth : field.width;
+    const SeedVector far = farVectorFor(field.width, field.height);
+    if constexpr (!kRowsInField<Cell>) {
+        // The working rows carry the finished row above from one call to the next.
+        if (begin == 0) {
+            fillFar<Form>(rows.near, width, far);
+        }
+        for (int32_t row = begin; row < end; ++row) {
+            sweepRow<Form, L, -1>(rows, rowCells(field, row),
+                                  rowCells(field, std::min(row + 1, field.height - 1)),
+                                  rows.near + 1, width, far);
+        }
+        return;
+    }
+    // A packed field reads the row above in itself; the far row only before its first row.
+    const NearRows<Form, Cell> near = startPass<Form, Cell>(rows, width, far);
+    // The row after the last is the last again, which is in the caches already.
+    for (int32_t row = begin; row < end; ++row) {
+        const Cell *finished = row > 0 ? rowCells(field, row - 1) : nullptr;
+        sweepRow<Form, L, -1>(rows, rowCells(field, row),
+                              rowCells(field, std::min(row + 1, field.height - 1)),
+                              nearRow(near, finished), width, far);
+    }
+}
+
+// The second pass (rows upwards, each row's neighbouring row the one below) over the whole of a
+// field whose first pass is done.
+template <typename Form, typename L, int32_t FixedWidth = 0, typename View>
+inline void secondPassRows(View field, const Rows<Form> &rows) {
+    using Cell = CellOf<View>;
+    const int32_t width = FixedWidth != 0 ? FixedWidth : field.width;
+    const SeedVector far = farVectorFor(field.width, field.height);
+    if constexpr (!kRowsInField<Cell>) {
+        fillFar<Form>(rows.near, width, far);
+        for (int32_t row = field.height - 1; row >= 0; --row) {
+            sweepRow<Form, L, +1>(rows, rowCells(field, row), rowCells(field, std::max(row - 1, 0)),
+                                  rows.near + 1, width, far);
+        }
+        return;
+    }
+    const NearRows<Form, Cell> near = startPass<Form, Cell>(rows, width, far);
+    for (int32_t row = field.height - 1; row >= 0; --row) {
+        const Cell *finished = row < field.height - 1 ? rowCells(field, row + 1) : nullptr;
+        sweepRow<Form, L, +1>(rows, rowCells(field, row), rowCells(field, std::max(row - 1, 0)),
+                              nearRow(near, finished), width, far);
+    }
+}
+
 // Both passes over one field, in the given packing and lanes, its cells stored as SeedVector
 // (FieldView) or packed (PackedView, narrow form only). FixedWidth, where not 0, is the
 // field's width known ahead, so that the viewer's rows run with constant bounds. Everything it
@@ -878,38 +934,9 @@ template <typename Form, typename L, int32_t FixedWidth = 0, typename View>
 __attribute__((flatten)) void propagateRows(View field, std::byte *bytes) {
     static_assert(std::is_same_v<Form, Narrow> || std::is_same_v<View, FieldView>,
                   "packed fields are narrow");
-    using Cell = CellOf<View>;
-    const int32_t width = FixedWidth != 0 ? FixedWidth : field.width;
-    const SeedVector far = farVectorFor(field.width, field.height);
-    const Rows<Form> rows = carveRows<Form>(bytes, width);
-    if constexpr (!kRowsInField<Cell>) {
-        fillFar<Form>(rows.near, width, far);
-        for (int32_t row = 0; row < field.height; ++row) {
-            sweepRow<Form, L, -1>(rows, rowCells(field, row),
-                                  rowCells(field, std::min(row + 1, field.height - 1)),
-                                  rows.near + 1, width, far);
-        }
-        fillFar<Form>(rows.near, width, far);
-        for (int32_t row = field.height - 1; row >= 0; --row) {
-            sweepRow<Form, L, +1>(rows, rowCells(field, row), rowCells(field, std::max(row - 1, 0)),
-                                  rows.near + 1, width, far);
-        }
-        return;
-    }
-    NearRows<Form, Cell> near = startPass<Form, Cell>(rows, width, far);
-    // The row after the last is the last again, which is in the caches already.
-    for (int32_t row = 0; row < field.height; ++row) {
-        const Cell *finished = row > 0 ? rowCells(field, row - 1) : nullptr;
-        sweepRow<Form, L, -1>(rows, rowCells(field, row),
-                              rowCells(field, std::min(row + 1, field.height - 1)),
-                              nearRow(near, finished), width, far);
-    }
-    near = startPass<Form, Cell>(rows, width, far);
-    for (int32_t row = field.height - 1; row >= 0; --row) {
-        const Cell *finished = row < field.height - 1 ? rowCells(field, row + 1) : nullptr;
-        sweepRow<Form, L, +1>(rows, rowCells(field, row), rowCells(field, std::max(row - 1, 0)),
-                              nearRow(near, finished), width, far);
-    }
+    const Rows<Form> rows = carveRows<Form>(bytes, FixedWidth != 0 ? FixedWidth : field.width);
+    firstPassRows<Form, L, FixedWidth>(field, rows, 0, field.height);
+    secondPassRows<Form, L, FixedWidth>(field, rows);
 }
 
 // Both passes over two fields of one size, a row of each in turn; inlined whole as
@@ -950,6 +977,26 @@ __attribute__((flatten)) void propagatePairRows(View a, View b, std::byte *bytes
         sweepRow<Form, L, +1>(rowsB, rowCells(b, row), rowCells(b, next), nearRow(nearB, finishedB),
                               width, far);
     }
+}
+
+// The first pass over rows [begin, end) alone, as firstPassRows; inlined whole as
+// propagateRows. bytes are the working rows that the calls before over the rows above had.
+template <typename Form, typename L, int32_t FixedWidth = 0, typename View>
+__attribute__((flatten)) void propagateFirstPassRows(View field, std::byte *bytes, int32_t begin,
+                                                     int32_t end) {
+    static_assert(std::is_same_v<Form, Narrow> || std::is_same_v<View, FieldView>,
+                  "packed fields are narrow");
+    const Rows<Form> rows = carveRows<Form>(bytes, FixedWidth != 0 ? FixedWidth : field.width);
+    firstPassRows<Form, L, FixedWidth>(field, rows, begin, end);
+}
+
+// The second pass alone, after the first has covered every row; inlined whole as propagateRows.
+template <typename Form, typename L, int32_t FixedWidth = 0, typename View>
+__attribute__((flatten)) void propagateSecondPassRows(View field, std::byte *bytes) {
+    static_assert(std::is_same_v<Form, Narrow> || std::is_same_v<View, FieldView>,
+                  "packed fields are narrow");
+    const Rows<Form> rows = carveRows<Form>(bytes, FixedWidth != 0 ? FixedWidth : field.width);
+    secondPassRows<Form, L, FixedWidth>(field, rows);
 }
 
 #if defined(FIELD_SSE2)

@@ -114,4 +114,20 @@ void propagatePairRowsAvx2(PackedView a, PackedView b, std::byte *rowsA, std::by
     }
 }
 
+void propagateFirstPassAvx2(PackedView field, std::byte *rows, int32_t begin, int32_t end) {
+    if (field.width == kFieldSize) {
+        propagateFirstPassRows<Narrow, Avx2Lanes, kFieldSize>(field, rows, begin, end);
+    } else {
+        propagateFirstPassRows<Narrow, Avx2Lanes>(field, rows, begin, end);
+    }
+}
+
+void propagateSecondPassAvx2(PackedView field, std::byte *rows) {
+    if (field.width == kFieldSize) {
+        propagateSecondPassRows<Narrow, Avx2Lanes, kFieldSize>(field, rows);
+    } else {
+        propagateSecondPassRows<Narrow, Avx2Lanes>(field, rows);
+    }
+}
+
 } // namespace sdf

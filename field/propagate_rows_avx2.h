@@ -5,6 +5,7 @@
 #include "packed_field.h"
 
 #include <cstddef>
+#include <cstdint>
 
 namespace sdf {
 
@@ -18,5 +19,9 @@ void propagatePairRowsAvx2(FieldView a, FieldView b, std::byte *rowsA, std::byte
 /// The same two for packed fields.
 void propagateRowsAvx2(PackedView field, std::byte *rows);
 void propagatePairRowsAvx2(PackedView a, PackedView b, std::byte *rowsA, std::byte *rowsB);
+
+/// The two passes of a packed field apart, as propagateFirstPass and propagateSecondPass.
+void propagateFirstPassAvx2(PackedView field, std::byte *rows, int32_t begin, int32_t end);
+void propagateSecondPassAvx2(PackedView field, std::byte *rows);
 
 } // namespace sdf

@@ -90,6 +90,34 @@ void propagateSeedPair(PackedView dark, PackedView bright, std::byte *darkRows,
     }
 }
 
+void propagateFirstPass(PackedView field, std::byte *rows, int32_t begin, int32_t end) {
+#if defined(FIELD_AVX2_ROWS)
+    if (hasAvx2()) {
+        sdf::propagateFirstPassAvx2(field, rows, begin, end);
+        return;
+    }
+#endif
+    if (field.width == kFieldSize) {
+        propagateFirstPassRows<Narrow, NarrowLanes, kFieldSize>(field, rows, begin, end);
+    } else {
+        propagateFirstPassRows<Narrow, NarrowLanes>(field, rows, begin, end);
+    }
+}
+
+void propagateSecondPass(PackedView field, std::byte *rows) {
+#if defined(FIELD_AVX2_ROWS)
+    if (hasAvx2()) {
+        sdf::propagateSecondPassAvx2(field, rows);
+        return;
+    }
+#endif
+    if (field.width == kFieldSize) {
+        propagateSecondPassRows<Narrow, NarrowLanes, kFieldSize>(field, rows);
+    } else {
+        propagateSecondPassRows<Narrow, NarrowLanes>(field, rows);
+    }
+}
+
 void propagateSeeds(VectorField &field) {
     alignas(32) std::byte rows[propagationRowsSize(kFieldSize)];
     propagateSeeds(viewOf(field), rows);

@@ -6,6 +6,7 @@
 #include "vector_field.h"
 
 #include <cstddef>
+#include <cstdint>
 
 namespace sdf {
 
@@ -43,5 +44,15 @@ void propagateSeedPair(FieldView dark, FieldView bright, std::byte *darkRows,
 void propagateSeeds(PackedView field, std::byte *rows);
 void propagateSeedPair(PackedView dark, PackedView bright, std::byte *darkRows,
                        std::byte *brightRows);
+
+/// The propagation of a packed field in its two passes, for a field whose rows are seeded from
+/// the top while it is propagated: propagateFirstPass over consecutive ranges of rows from 0 to
+/// the height, then propagateSecondPass, all with the same rows of propagationRowsSize(width)
+/// bytes, complete the field cell for cell as propagateSeeds does. A range [begin, end) needs
+/// its own rows seeded and the first pass done over the rows above it; the rows from end on
+/// are not read (only asked for ahead, which changes nothing), so they may be being seeded
+/// meanwhile.
+void propagateFirstPass(PackedView field, std::byte *rows, int32_t begin, int32_t end);
+void propagateSecondPass(PackedView field, std::byte *rows);
 
 } // namespace sdf

@@ -620,6 +620,82 @@ TEST(PropagateSeedsDifferential, ViewOfTheViewerFieldIgnoresWhatTheLentRowsHeld)
     }
 }
 
+// How the first pass of a packed field is cut into ranges of rows, as a reader that seeds it
+// from the top hands them on: the ends of the ranges after 0, the last being the height.
+std::vector<int32_t> rangeEnds(const char *cut, int32_t height, std::mt19937 &random) {
+    std::vector<int32_t> ends;
+    const std::string how = cut;
+    if (how == "every row") {
+        for (int32_t end = 1; end <= height; ++end) {
+            ends.push_back(end);
+        }
+    } else if (how == "first row, then the rest") {
+        ends = {1, height};
+    } else if (how == "all but the last row, then the last") {
+        ends = {height - 1, height};
+    } else if (how == "uneven strips") {
+        for (int32_t end = 0; end < height;) {
+            end = std::min(height, end + std::uniform_int_distribution<int32_t>(1, 40)(random));
+            ends.push_back(end);
+        }
+    } else {
+        ends = {height};
+    }
+    // An empty range (no new row since the last) is handed on too.
+    ends.insert(ends.begin() + static_cast<std::ptrdiff_t>(ends.size() / 2), ends[ends.size() / 2]);
+    return ends;
+}
+
+// Propagates a packed copy of the seeded field with its first pass cut into ranges, each
+// range's rows seeded just before it and the rows below it still holding seeds where the field
+// has none (a pass that read a row below its range would find them), then the second pass;
+// names the first cell that differs from the procedure as written.
+::testing::AssertionResult splitPassesAgree(const SizedField &seededField,
+                                            const std::vector<int32_t> &ends) {
+    SizedField referenceField = seededField;
+    propagateSeedsReference(viewOf(referenceField));
+    const PackedField seeded = packedCopy(seededField);
+    PackedField packed = {std::vector<PackedVector>(seeded.cells.size(), PackedVector{0, 0}),
+                          seeded.width, seeded.height};
+    std::vector<std::byte> rows(propagationRowsSize(seeded.width), std::byte{0x3C});
+    const auto width = static_cast<std::ptrdiff_t>(seeded.width);
+    int32_t begin = 0;
+    for (const int32_t end : ends) {
+        std::copy(seeded.cells.begin() + begin * width, seeded.cells.begin() + end * width,
+                  packed.cells.begin() + begin * width);
+        propagateFirstPass(viewOf(packed), rows.data(), begin, end);
+        begin = end;
+    }
+    propagateSecondPass(viewOf(packed), rows.data());
+    return sameCells("split", packed, referenceField);
+}
+
+// Sizes on either side of the groups and blocks of cells, the viewer's width (its length known
+// ahead), tall and wide, single rows and columns.
+TEST(PropagateSeedsDifferential, FirstPassCutIntoRangesOfRowsAgrees) {
+    const struct {
+        int32_t width, height, fields;
+    } shapes[] = {
+        {1, 1, 4},    {1, 37, 8},    {37, 1, 8},     {3, 5, 8},     {9, 17, 8},
+        {64, 65, 8},  {256, 256, 8}, {256, 31, 4},   {255, 257, 4}, {300, 200, 4},
+        {1023, 3, 4}, {3, 1025, 4},  {2500, 170, 2},
+    };
+    const char *cuts[] = {"one range", "every row", "first row, then the rest",
+                          "all but the last row, then the last", "uneven strips"};
+    std::mt19937 random(20261226);
+    SizedField field;
+    for (const auto &shape : shapes) {
+        for (int32_t i = 0; i < shape.fields; ++i) {
+            const std::string kind = generateSized(i, shape.width, shape.height, random, field);
+            for (const char *cut : cuts) {
+                ASSERT_TRUE(splitPassesAgree(field, rangeEnds(cut, shape.height, random)))
+                    << shape.width << "x" << shape.height << " field " << i << " (" << kind << "), "
+                    << cut;
+            }
+        }
+    }
+}
+
 } // namespace
 
 } // namespace sdf

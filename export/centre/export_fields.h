@@ -26,12 +26,12 @@ enum class ExactPlaneRoom { none, besideFields, overFields };
 /// only its size.
 struct ExportFields {
     FieldPair pair;
-    int64_t brightPixels;
+    int64_t brightPixels = 0;
     ExactPlanes exact;
     LargeArray<std::byte> darkWorkRows;
     LargeArray<std::byte> brightWorkRows;
-    bool anyTransparent;  // a pixel was read with alpha below 255
-    bool exactOverFields; // the planes are to be written over the fields' cells
+    bool anyTransparent = false;  // a pixel was read with alpha below 255
+    bool exactOverFields = false; // the planes are to be written over the fields' cells
 };
 
 /// What the image holds: both classes, or only one of them.
