@@ -381,7 +381,9 @@ struct Sse2Lanes {
         store(&to[0], load(&from[0]));
         store(&to[2], load(&from[2]));
     }
-    // Four words, each high * 2³² + low as 32-bit halves.
+    // The lanes in the order storeWords takes them: as they are.
+    static V inWordOrder(V v) { return v; }
+    // Four words, each high * 2³² + low as 32-bit halves, from lanes in word order.
     static void storeWords(uint64_t *words, V low, V high) {
         store(&words[0], _mm_unpacklo_epi32(low, high));
         store(&words[2], _mm_unpackhi_epi32(low, high));
@@ -396,11 +398,13 @@ void offerGroup(const SweepOffers<Narrow> &offers, int32_t c, typename L::V p,
                 typename L::V threshold) {
     using V = typename L::V;
     const V candidate = L::add16(p, L::set1(pack<Narrow>(K, 0)));
-    const V twiceX = L::twiceLow(candidate);
+    // The words' halves are formed lane by lane from the candidates in word order.
+    const V ordered = L::inWordOrder(candidate);
+    const V twiceX = L::twiceLow(ordered);
     const V one = L::set1(1);
     const V gain = K > 0 ? L::add32(one, twiceX) : L::sub32(one, twiceX);
     // A negative gain borrows from the candidate's half of the word.
-    const V high = L::add32(L::bitXor(candidate, L::set1(kBias<Narrow>)), L::signOf(gain));
+    const V high = L::add32(L::bitXor(ordered, L::set1(kBias<Narrow>)), L::signOf(gain));
     L::store(&offers.threshold[c], threshold);
     L::store(&offers.start[c], L::squares(candidate));
     L::storeWords(&offers.word[c], gain, high);

@@ -72,11 +72,12 @@ struct Avx2Lanes {
         store(&to[0], load(&from[0]));
         store(&to[4], load(&from[4]));
     }
+    // The interleaving works within each 128-bit half: lanes 0, 1, 4, 5 give the first four
+    // words and 2, 3, 6, 7 the last, so the lanes' pairs are put in that order first.
+    static V inWordOrder(V v) { return _mm256_permute4x64_epi64(v, 0xD8); }
     static void storeWords(uint64_t *words, V low, V high) {
-        const __m256i first = _mm256_unpacklo_epi32(low, high);
-        const __m256i second = _mm256_unpackhi_epi32(low, high);
-        store(&words[0], _mm256_permute2x128_si256(first, second, 0x20));
-        store(&words[4], _mm256_permute2x128_si256(first, second, 0x31));
+        store(&words[0], _mm256_unpacklo_epi32(low, high));
+        store(&words[4], _mm256_unpackhi_epi32(low, high));
     }
 };
 
