@@ -33,6 +33,7 @@
 #include "coverage_row_work.h"
 #include "edge_piece.h"
 #include "field_view.h"
+#include "packed_field.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -54,11 +55,16 @@ struct CoveragePlanes {
     int32_t height;
     /// Each edge pixel's piece; other pixels' entries are not used.
     EdgePiece *pieces;
-    /// Propagated: the nearest pixel not full. Exact: the seeds of the transforms while the
-    /// planes are prepared, then the positions (x, y) of the edge pixels, block by block.
+    /// Propagated beyond kPackedSideLimit on a side: the nearest pixel not full (null within
+    /// it). Exact: the seeds of the transforms while the planes are prepared, then the positions
+    /// (x, y) of the edge pixels, block by block.
     SeedVector *towardsDark;
-    /// Propagated only: the nearest pixel not empty.
+    /// Propagated beyond kPackedSideLimit only: the nearest pixel not empty.
     SeedVector *towardsBright;
+    /// Propagated with both sides at most kPackedSideLimit only: the same two fields packed, 4
+    /// bytes a cell, as the default mode keeps them (null otherwise).
+    PackedVector *packedDark;
+    PackedVector *packedBright;
     /// Exact only: the squared distance of a full pixel to the nearest empty one, of an empty
     /// pixel to the nearest full one (kNoSeedSquaredDistance without one).
     int32_t *toHard;
@@ -82,9 +88,16 @@ std::size_t edgeBlockCount(int32_t width, int32_t height);
 /// Bytes of working rows that prepareCoveragePlanes needs, aligned to 8.
 std::size_t coverageRowsSize(int32_t width, int32_t height);
 
-/// Bytes per pixel of either form's planes: coverage, pieces, and two vector fields or one and
-/// two squared distances.
-constexpr std::size_t kCoverageBytesPerPixel = 1 + 2 * sizeof(SeedVector) + sizeof(EdgePiece);
+/// Bytes per pixel of the planes of width x height pixels in the form: coverage, pieces, and the
+/// propagated form's two vector fields (packed where the size allows) or the exact form's one
+/// and two squared distances.
+constexpr std::size_t coverageBytesPerPixel(int32_t width, int32_t height, CoverageForm form) {
+    const std::size_t fields = form == CoverageForm::exact
+                                   ? sizeof(SeedVector) + 2 * sizeof(int32_t)
+                               : fitsPacked(width, height) ? 2 * sizeof(PackedVector)
+                                                           : 2 * sizeof(SeedVector);
+    return 1 + sizeof(EdgePiece) + fields;
+}
 
 /// Fills the planes from the coverage: in the propagated form with propagateSeeds twice, in the
 /// exact form with exactSquaredDistances three times; both sides must lie in 1..kExactMaxSide.

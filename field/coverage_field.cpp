@@ -10,10 +10,16 @@ std::size_t coverageFieldSize(int32_t width, int32_t height, CoverageForm form) 
     const std::size_t cells = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     const std::size_t starts =
         form == CoverageForm::exact ? (edgeBlockCount(width, height) + 1) * sizeof(int32_t) : 0;
-    return cells * kCoverageBytesPerPixel + starts + 2 * coverageRowsSize(width, height);
+    return cells * coverageBytesPerPixel(width, height, form) + starts +
+           2 * coverageRowsSize(width, height);
 }
 
 namespace {
+
+// Whether the propagated form's fields of this size are packed.
+bool packedFields(int32_t width, int32_t height, CoverageForm form) {
+    return form == CoverageForm::propagated && fitsPacked(width, height);
+}
 
 // Allocates blocks of the given sizes, at least those width x height needs.
 bool allocateBlocks(int32_t width, int32_t height, CoverageForm form, std::size_t cells,
@@ -27,18 +33,27 @@ bool allocateBlocks(int32_t width, int32_t height, CoverageForm form, std::size_
     field.form = form;
     field.coverage = allocateLarge<uint8_t>(cells);
     field.pieces = allocateLarge<EdgePiece>(cells);
-    field.towardsDark = allocateLarge<SeedVector>(cells);
     field.rows = allocateLarge<std::byte>(rows);
-    bool allocated = field.coverage && field.pieces && field.towardsDark && field.rows;
+    bool allocated = field.coverage && field.pieces && field.rows;
     if (form == CoverageForm::exact) {
+        field.towardsDark = allocateLarge<SeedVector>(cells);
         field.toHard = allocateLarge<int32_t>(cells);
         field.toEdge = allocateLarge<int32_t>(cells);
         field.blockStarts = allocateLarge<int32_t>(blocks);
-        allocated = allocated && field.toHard && field.toEdge && field.blockStarts;
+        allocated =
+            allocated && field.towardsDark && field.toHard && field.toEdge && field.blockStarts;
     } else {
-        field.towardsBright = allocateLarge<SeedVector>(cells);
+        if (packedFields(width, height, form)) {
+            field.packedDark = allocateLarge<PackedVector>(cells);
+            field.packedBright = allocateLarge<PackedVector>(cells);
+            allocated = allocated && field.packedDark && field.packedBright;
+        } else {
+            field.towardsDark = allocateLarge<SeedVector>(cells);
+            field.towardsBright = allocateLarge<SeedVector>(cells);
+            allocated = allocated && field.towardsDark && field.towardsBright;
+        }
         field.brightRows = allocateLarge<std::byte>(rows);
-        allocated = allocated && field.towardsBright && field.brightRows;
+        allocated = allocated && field.brightRows;
     }
     if (!allocated) {
         field = {};
@@ -63,13 +78,15 @@ bool fitCoverageField(int32_t width, int32_t height, CoverageForm form, Coverage
     const std::size_t cells = cellsOf(width, height);
     const std::size_t rows = coverageRowsSize(width, height);
     const std::size_t blocks = edgeBlockCount(width, height) + 1;
-    if (field.coverage && field.form == form && cells <= field.cellCapacity &&
-        rows <= field.rowsCapacity && blocks <= field.blockCapacity) {
+    // The same form, its fields in the same cells (packed or not) as the new size takes.
+    const bool same = field.coverage && field.form == form &&
+                      static_cast<bool>(field.packedDark) == packedFields(width, height, form);
+    if (same && cells <= field.cellCapacity && rows <= field.rowsCapacity &&
+        blocks <= field.blockCapacity) {
         field.width = width;
         field.height = height;
         return true;
     }
-    const bool same = field.coverage && field.form == form;
     return allocateBlocks(width, height, form, same ? std::max(cells, field.cellCapacity) : cells,
                           same ? std::max(rows, field.rowsCapacity) : rows,
                           same ? std::max(blocks, field.blockCapacity) : blocks, field);
@@ -88,6 +105,8 @@ CoveragePlanes coveragePlanesOf(const CoverageField &field) {
             field.pieces.get(),
             field.towardsDark.get(),
             field.towardsBright.get(),
+            field.packedDark.get(),
+            field.packedBright.get(),
             field.toHard.get(),
             field.toEdge.get(),
             field.blockStarts.get(),
@@ -110,17 +129,34 @@ void seedCoverageField(CoverageField &field) {
 }
 
 void completeTowardsDark(CoverageField &field) {
-    propagateSeeds({field.towardsDark.get(), field.width, field.height}, field.rows.get());
+    if (field.packedDark) {
+        propagateSeeds(PackedView{field.packedDark.get(), field.width, field.height},
+                       field.rows.get());
+        return;
+    }
+    propagateSeeds(FieldView{field.towardsDark.get(), field.width, field.height}, field.rows.get());
 }
 
 void completeTowardsBright(CoverageField &field) {
-    propagateSeeds({field.towardsBright.get(), field.width, field.height}, field.brightRows.get());
+    if (field.packedBright) {
+        propagateSeeds(PackedView{field.packedBright.get(), field.width, field.height},
+                       field.brightRows.get());
+        return;
+    }
+    propagateSeeds(FieldView{field.towardsBright.get(), field.width, field.height},
+                   field.brightRows.get());
 }
 
 void completeBothFields(CoverageField &field) {
-    propagateSeedPair({field.towardsDark.get(), field.width, field.height},
-                      {field.towardsBright.get(), field.width, field.height}, field.rows.get(),
-                      field.brightRows.get());
+    if (field.packedDark) {
+        propagateSeedPair(PackedView{field.packedDark.get(), field.width, field.height},
+                          PackedView{field.packedBright.get(), field.width, field.height},
+                          field.rows.get(), field.brightRows.get());
+        return;
+    }
+    propagateSeedPair(FieldView{field.towardsDark.get(), field.width, field.height},
+                      FieldView{field.towardsBright.get(), field.width, field.height},
+                      field.rows.get(), field.brightRows.get());
 }
 
 } // namespace sdf

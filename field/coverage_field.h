@@ -11,21 +11,24 @@
 namespace sdf {
 
 /// The planes of a coverage image of width x height pixels and their working rows. The
-/// propagated form holds both vector fields and two sets of rows (one per field, so that the two
-/// can be completed at the same time); the exact form one vector field, the squared distances to
-/// the nearest pixel of the other class and to the nearest edge pixel, and the starts of the
-/// edge list's blocks.
+/// propagated form holds both vector fields, packed (4 bytes a cell) when both sides are at most
+/// kPackedSideLimit and SeedVector cells beyond, the arrays of the other form empty, and two sets
+/// of rows (one per field, so that the two can be completed at the same time); the exact form
+/// one SeedVector field, the squared distances to the nearest pixel of the other class and to
+/// the nearest edge pixel, and the starts of the edge list's blocks.
 struct CoverageField {
     int32_t width;
     int32_t height;
     CoverageForm form;
     LargeArray<uint8_t> coverage;
     LargeArray<EdgePiece> pieces;
-    LargeArray<SeedVector> towardsDark;
-    LargeArray<SeedVector> towardsBright; // propagated form only
-    LargeArray<int32_t> toHard;           // exact form only
-    LargeArray<int32_t> toEdge;           // exact form only
-    LargeArray<int32_t> blockStarts;      // exact form only
+    LargeArray<SeedVector> towardsDark;    // exact, or propagated beyond kPackedSideLimit
+    LargeArray<SeedVector> towardsBright;  // propagated beyond kPackedSideLimit only
+    LargeArray<PackedVector> packedDark;   // propagated within kPackedSideLimit only
+    LargeArray<PackedVector> packedBright; // propagated within kPackedSideLimit only
+    LargeArray<int32_t> toHard;            // exact form only
+    LargeArray<int32_t> toEdge;            // exact form only
+    LargeArray<int32_t> blockStarts;       // exact form only
     LargeArray<std::byte> rows;
     LargeArray<std::byte> brightRows; // propagated form only
     /// What the blocks hold, which may be more than width x height needs (fitCoverageField).

@@ -9,6 +9,7 @@
 #include "coverage_row_work.h"
 #include "edge_piece.h"
 #include "field_view.h"
+#include "packed_field.h"
 #include "vector_field.h"
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <type_traits>
 
 #if defined(__SSE2__) && !defined(FIELD_SCALAR)
 #include <emmintrin.h>
@@ -77,6 +79,18 @@ inline void classBitsOf(const uint8_t *row, int32_t span, uint64_t (&empty)[2],
         empty[j >> 6] |= uint64_t{e} << static_cast<uint32_t>(j & 63);
         full[j >> 6] |= uint64_t{f} << static_cast<uint32_t>(j & 63);
     }
+    // The last pixels from the sixteen that end the span (within it, so nothing beyond is
+    // read), the bits of those before them shifted out; j is a multiple of 16, so the bits stay
+    // in one word.
+    if (j < span && span >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + span - 16));
+        const auto before = static_cast<uint32_t>(16 - (span - j));
+        const auto e = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))) >> before;
+        const auto f = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, ones))) >> before;
+        empty[j >> 6] |= uint64_t{e} << static_cast<uint32_t>(j & 63);
+        full[j >> 6] |= uint64_t{f} << static_cast<uint32_t>(j & 63);
+        j = span;
+    }
 #endif
     for (; j < span; ++j) {
         empty[j >> 6] |= uint64_t{row[j] == 0 ? 1U : 0U} << static_cast<uint32_t>(j & 63);
@@ -89,6 +103,8 @@ struct Context {
     const EdgePiece *pieces;
     const SeedVector *towardsDark;
     const SeedVector *towardsBright;
+    const PackedVector *packedDark; // the propagated form's fields when packed, else null
+    const PackedVector *packedBright;
     const int32_t *toHard;
     const int32_t *toEdge;
     const int32_t *blockStarts;
@@ -102,6 +118,8 @@ Context contextOf(const CoveragePlanes &planes) {
             planes.pieces,
             planes.towardsDark,
             planes.towardsBright,
+            planes.packedDark,
+            planes.packedBright,
             planes.form == CoverageForm::exact ? planes.toHard : nullptr,
             planes.toEdge,
             planes.blockStarts,
@@ -202,7 +220,10 @@ inline uint64_t bitsFrom(const uint64_t (&words)[2], int32_t shift) {
     if (shift == 64) {
         return words[1];
     }
-    return words[0] >> static_cast<uint32_t>(shift) | words[1] << static_cast<uint32_t>(64 - shift);
+    // shift is 1..63 here; the masks, which the shift instructions apply anyway, keep both
+    // counts below 64 for any shift.
+    return words[0] >> (static_cast<uint32_t>(shift) & 63U) |
+           words[1] << (static_cast<uint32_t>(64 - shift) & 63U);
 }
 
 #if defined(COVERAGE_AVX2)
@@ -538,12 +559,22 @@ inline void setWithoutPiece(Pending &p, int32_t k, float disc, float sign) {
     p.sign[k] = sign;
 }
 
+// The propagated form's field towards the other class of a full (towards the dark side) or
+// empty pixel, in the cells it is kept in: PackedVector or SeedVector.
+template <typename Cell> inline const Cell *fieldTowards(const Context &c, bool full) {
+    if constexpr (std::is_same_v<Cell, PackedVector>) {
+        return full ? c.packedDark : c.packedBright;
+    } else {
+        return full ? c.towardsDark : c.towardsBright;
+    }
+}
+
 // The lookups of pixel (x, y) in the propagated form: an edge pixel's own distance, or the
-// candidate of the seed that the propagation reached, a disc or a piece.
-__attribute__((always_inline)) inline void setPending(const Context &c, int32_t x, int32_t y,
-                                                      Pending &p, int32_t k, float &nearSquared,
-                                                      float &nearDisc, SeedCache &cache,
-                                                      const WindowLines &lines) {
+// candidate of the seed that the propagation reached, a disc or a piece. Cell: the fields' cells.
+template <typename Cell>
+__attribute__((always_inline)) inline void
+setPending(const Context &c, int32_t x, int32_t y, Pending &p, int32_t k, float &nearSquared,
+           float &nearDisc, SeedCache &cache, const WindowLines &lines) {
     const std::size_t i = indexOf(c.width, x, y);
     const uint8_t value = c.coverage[i];
     if (isEdge(value)) {
@@ -557,9 +588,9 @@ __attribute__((always_inline)) inline void setPending(const Context &c, int32_t 
         return;
     }
     const bool full = value == 255;
-    const SeedVector *field = full ? c.towardsDark : c.towardsBright;
+    const Cell *field = fieldTowards<Cell>(c, full);
     const float sign = full ? 1.0F : -1.0F;
-    const SeedVector own = field[i];
+    const SeedVector own = vectorOf(field[i]);
     const int32_t ownX = x + own.offsetX;
     const int32_t ownY = y + own.offsetY;
     if (static_cast<uint32_t>(ownX) >= static_cast<uint32_t>(c.width) ||
@@ -581,7 +612,10 @@ __attribute__((always_inline)) inline void setPending(const Context &c, int32_t 
     // this would (the same arithmetic on the same offsets).
     const int32_t ox = x - ownX;
     const int32_t oy = y - ownY;
-    if (std::max(std::abs(ox), std::abs(oy)) > kNearReach - 1) {
+    // Beyond kNearReach - 1 in either direction: |ox| > 1 as an unsigned ox + 1 > 2.
+    constexpr auto kWithin = static_cast<uint32_t>(2 * (kNearReach - 1));
+    if (static_cast<uint32_t>(ox + kNearReach - 1) > kWithin ||
+        static_cast<uint32_t>(oy + kNearReach - 1) > kWithin) {
         const SeedPieces &pieces = seedPiecesOf(c, cache, lines, y, ownIndex, ownX, ownY);
         nearSquared = std::min(
             nearSquared, nearestSeedPiece(pieces, static_cast<float>(ox), static_cast<float>(oy)));
@@ -600,9 +634,10 @@ void evaluatePending(const Pending &p, int32_t count, const float *nearSquared,
         out[k] = evaluateOne(p, k, nearSquared[k], nearDisc[k]);
     }
 }
-// The propagated form's row y into row, the seeds' pieces kept in cache.
-void propagatedRow(const Context &c, int32_t y, float *row, SeedCache &cache,
-                   const WindowLines &lines) {
+// The propagated form's row y into row, the seeds' pieces kept in cache, its fields' cells Cell.
+template <typename Cell>
+void propagatedRowOf(const Context &c, int32_t y, float *row, SeedCache &cache,
+                     const WindowLines &lines) {
     const NearDiscs discs = nearDiscs();
     Pending pending;
     uint8_t ranks[kChunk];
@@ -621,9 +656,20 @@ void propagatedRow(const Context &c, int32_t y, float *row, SeedCache &cache,
         }
         for (int32_t k = 0; k < count; ++k) {
             nearDisc[k] = discOfRank(discs, ranks[k]);
-            setPending(c, start + k, y, pending, k, row[start + k], nearDisc[k], cache, lines);
+            setPending<Cell>(c, start + k, y, pending, k, row[start + k], nearDisc[k], cache,
+                             lines);
         }
         evaluatePending(pending, count, row + start, nearDisc, row + start);
+    }
+}
+
+// The propagated form's row y into row in the form of its fields, decided once for the row.
+void propagatedRow(const Context &c, int32_t y, float *row, SeedCache &cache,
+                   const WindowLines &lines) {
+    if (c.packedDark != nullptr) {
+        propagatedRowOf<PackedVector>(c, y, row, cache, lines);
+    } else {
+        propagatedRowOf<SeedVector>(c, y, row, cache, lines);
     }
 }
 

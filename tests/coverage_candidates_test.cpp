@@ -6,6 +6,7 @@
 // border to border.
 #include "coverage_field.h"
 #include "coverage_oracle.h"
+#include "exact_distance.h"
 
 #include <gtest/gtest.h>
 
@@ -230,6 +231,29 @@ TEST(CoverageCandidates, EveryPieceRunsFromBorderToBorderOfItsPixel) {
     }
 }
 
+// The planes place their pieces several edge pixels at a time (four lanes with SSE2); each is
+// the piece that edgePieceAt works out for that pixel alone, bit for bit, in both forms, on
+// every image: every direction, lone pixels, pixels on the border and rows of any count of edge
+// pixels.
+TEST(CoverageCandidates, EveryPlacedPieceIsThePieceOfItsPixelAlone) {
+    for (const CoverageForm form : {CoverageForm::propagated, CoverageForm::exact}) {
+        for (const Image &image : antiAliasedImages()) {
+            const CoverageField field = fieldOf(image, form);
+            for (int32_t y = 0; y < image.height; ++y) {
+                for (int32_t x = 0; x < image.width; ++x) {
+                    const size_t i = static_cast<size_t>(y) * image.width + x;
+                    if (isEdgeValue(image.values[i])) {
+                        ASSERT_EQ(field.pieces[i].packed,
+                                  edgePieceAt(image.values.data(), image.width, image.height, x, y)
+                                      .packed)
+                            << image.name << ", pixel (" << x << ", " << y << ")";
+                    }
+                }
+            }
+        }
+    }
+}
+
 // Between pixel centres the field is bilinear in the four nearest centres' distances, each
 // weighted by its nearness along x and along y: at quarter-pixel positions of both forms, where
 // a weight swapped in either direction is off by half the difference of two neighbours.
@@ -268,12 +292,26 @@ TEST(CoverageCandidates, BetweenCentresIsBilinearInTheFourNearestCentres) {
 } // namespace
 
 // A field fitted to images of changing sizes in turn, keeping its blocks while they are large
-// enough, measures each image as a field allocated for it alone does.
+// enough and of the cells the size takes, measures each image as a field allocated for it alone
+// does.
 TEST(CoverageCandidates, AFieldFittedToEachImageInTurnMeasuresAsAFreshOne) {
     const struct {
         int32_t width;
         int32_t height;
-    } sizes[] = {{40, 30}, {12, 50}, {64, 64}, {20, 20}, {64, 10}, {3, 90}};
+    } sizes[] = {{40, 30},
+                 {12, 50},
+                 {64, 64},
+                 {20, 20},
+                 {64, 10},
+                 {3, 90},
+                 // Across kPackedSideLimit, within the cells and rows held before: the
+                 // propagated form's fields change from packed cells to SeedVector ones and back;
+                 // at the longest side the far vector leaves 16 bits.
+                 {200, 200},
+                 {kPackedSideLimit + 3, 3},
+                 {512, 512},
+                 {2, kExactMaxSide},
+                 {30, 30}};
     std::mt19937 random(7);
     for (const CoverageForm form : {CoverageForm::exact, CoverageForm::propagated}) {
         CoverageField fitted = {};
@@ -282,6 +320,11 @@ TEST(CoverageCandidates, AFieldFittedToEachImageInTurnMeasuresAsAFreshOne) {
             for (uint8_t &value : coverage) {
                 const uint32_t pick = random() % 4;
                 value = pick == 0 ? 0 : pick == 1 ? 255 : static_cast<uint8_t>(random() % 256);
+            }
+            if (std::max(size.width, size.height) > kPackedSideLimit) {
+                // Full but for its first pixel: vectors across the whole image.
+                std::fill(coverage.begin(), coverage.end(), 255);
+                coverage[0] = 0;
             }
             CoverageField fresh = {};
             ASSERT_TRUE(allocateCoverageField(size.width, size.height, form, fresh));

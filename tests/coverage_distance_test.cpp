@@ -3,6 +3,7 @@
 // edge pixel, only edge pixels, one row or column, the image border).
 #include "coverage_field.h"
 #include "field_fixtures.h"
+#include "packed_field.h"
 #include "propagate_seeds_reference.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +12,10 @@
 #include <cmath>
 #include <cstddef>
 #include <functional>
+#include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sdf {
@@ -158,9 +161,19 @@ struct AxisEdge {
 // image's first and last included.
 TEST(CoverageDistance, GivesTheExactDistanceToAnEdgeAlongTheGridInEveryRowUpToTheBorder) {
     const AxisEdge cases[] = {
-        {true, 4, 128, 11, 1}, {false, 4, 128, 11, 1}, {true, 0, 64, 9, 1},
-        {false, 8, 200, 9, 1}, {true, 3, 1, 10, 6},    {false, 5, 254, 10, 7},
-        {true, 6, 77, 13, 4},  {false, 0, 190, 6, 5},  {true, 9, 30, 10, 3},
+        {true, 4, 128, 11, 1},
+        {false, 4, 128, 11, 1},
+        {true, 0, 64, 9, 1},
+        {false, 8, 200, 9, 1},
+        {true, 3, 1, 10, 6},
+        {false, 5, 254, 10, 7},
+        {true, 6, 77, 13, 4},
+        {false, 0, 190, 6, 5},
+        {true, 9, 30, 10, 3},
+        // Longer than kPackedSideLimit, whose propagated fields are SeedVector cells: pixels
+        // thousands of pixels from their seeds, on both sides.
+        {true, 10900, 77, kPackedSideLimit + 3, 3},
+        {false, 5400, 200, kPackedSideLimit + 8, 2},
     };
     for (const bool exact : {false, true}) {
         for (const AxisEdge &edge : cases) {
@@ -183,7 +196,14 @@ TEST(CoverageDistance, GivesTheExactDistanceToAnEdgeAlongTheGridInEveryRowUpToTh
             for (int32_t y = 0; y < image.height; ++y) {
                 for (int32_t x = 0; x < image.width; ++x) {
                     const double truth = (edge.vertical ? x : y) + 0.5 - line;
-                    EXPECT_NEAR(field[at(image, x, y)], truth, kMiddleTolerance)
+                    // A float holds a distance of thousands of pixels only to within a few
+                    // thousandths: the long images' tolerance grows by four float steps of it.
+                    const double tolerance =
+                        kMiddleTolerance +
+                        (edge.length > kPackedSideLimit
+                             ? 4 * std::numeric_limits<float>::epsilon() * std::fabs(truth)
+                             : 0);
+                    EXPECT_NEAR(field[at(image, x, y)], truth, tolerance)
                         << (edge.vertical ? "vertical" : "horizontal") << " edge at " << line
                         << " in " << image.width << "x" << image.height << ", exact form " << exact
                         << ", pixel (" << x << ", " << y << ")";
@@ -265,10 +285,32 @@ TEST(CoverageDistance, ExactFormOfAHardImageIsTheExactTwoLevelFieldShiftedToTheE
     }
 }
 
+// Hard noise longer than kPackedSideLimit on one side, whose propagated fields are SeedVector
+// cells rather than packed ones, and the same noise on the packed side of the limit.
+std::vector<HardImage> hardImagesAroundThePackedLimit() {
+    std::vector<HardImage> images;
+    std::mt19937 random(1732);
+    const auto noise = [&](const char *name, int32_t w, int32_t h) {
+        Coverage image{w, h, std::vector<uint8_t>(static_cast<size_t>(w) * h)};
+        for (uint8_t &v : image.values) {
+            v = random() % 100 < 2 ? 255 : 0;
+        }
+        images.push_back({name, image});
+    };
+    noise("noise 10923x3", kPackedSideLimit + 1, 3);
+    noise("noise 2x10925", 2, kPackedSideLimit + 3);
+    noise("noise 10922x2", kPackedSideLimit, 2);
+    return images;
+}
+
 // The propagated form: the default mode's two fields, seeded here and completed by the
-// straightforward procedure, their lengths shifted by 1/2.
+// straightforward procedure, their lengths shifted by 1/2, in fields of both kinds of cell.
 TEST(CoverageDistance, PropagatedFormOfAHardImageIsThePropagatedFieldsShiftedToTheEdge) {
-    for (const HardImage &hard : hardImages()) {
+    std::vector<HardImage> images = hardImages();
+    for (HardImage &hard : hardImagesAroundThePackedLimit()) {
+        images.push_back(std::move(hard));
+    }
+    for (const HardImage &hard : images) {
         const Coverage &image = hard.image;
         const SeedVector far = farVectorFor(image.width, image.height);
         std::vector<SeedVector> towardsDark(image.values.size());

@@ -4,6 +4,7 @@
 // other pieces, which must not be measured with what the work kept of the first ones.
 #include "coverage_field.h"
 #include "coverage_oracle.h"
+#include "packed_field.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,8 @@ std::vector<Image> images() {
         ring("ring in 1300x30", 1300, 30, 650.4, 14.7, 6, 13.5),
         sparse("sparse 1x60", 1, 60, 12),
         sparse("sparse 70x3", 70, 3, 13),
+        // Longer than kPackedSideLimit: fields of SeedVector cells.
+        sparse("sparse 10925x3", kPackedSideLimit + 3, 3, 14),
     };
 }
 
@@ -91,6 +94,14 @@ std::vector<float> rowsWith(const CoverageField &field, const std::vector<int32_
         coverageDistanceRow(planes, y, &distances[static_cast<size_t>(y) * field.width], work);
     }
     return distances;
+}
+
+// Cell i of the propagated form's field towards the dark side (or the bright), in either form.
+SeedVector fieldVectorAt(const CoverageField &field, bool dark, size_t i) {
+    if (field.packedDark) {
+        return vectorOf(dark ? field.packedDark[i] : field.packedBright[i]);
+    }
+    return dark ? field.towardsDark[i] : field.towardsBright[i];
 }
 
 // A float's bits, so that values are compared bit for bit.
@@ -201,10 +212,14 @@ TEST(CoverageRowWork, BothFieldsTogetherAreEachCompletedAlone) {
         completeTowardsBright(alone);
         const size_t cells = image.values.size();
         for (size_t i = 0; i < cells; ++i) {
-            ASSERT_EQ(alone.towardsDark[i].offsetX, together.towardsDark[i].offsetX) << i;
-            ASSERT_EQ(alone.towardsDark[i].offsetY, together.towardsDark[i].offsetY) << i;
-            ASSERT_EQ(alone.towardsBright[i].offsetX, together.towardsBright[i].offsetX) << i;
-            ASSERT_EQ(alone.towardsBright[i].offsetY, together.towardsBright[i].offsetY) << i;
+            for (const bool dark : {true, false}) {
+                const SeedVector a = fieldVectorAt(alone, dark, i);
+                const SeedVector b = fieldVectorAt(together, dark, i);
+                ASSERT_EQ(a.offsetX, b.offsetX)
+                    << (dark ? "towards dark " : "towards bright ") << i;
+                ASSERT_EQ(a.offsetY, b.offsetY)
+                    << (dark ? "towards dark " : "towards bright ") << i;
+            }
         }
     }
 }
