@@ -1,6 +1,7 @@
 // Benchmarks of the viewer's pipeline on 256x256 images, with OpenCV's distance transforms and
 // the straightforward propagation side by side, and the ratios that matter after the table.
 #include "bmp_writer.h"
+#include "field_pair.h"
 #include "load_bitmap.h"
 #include "propagate_seeds.h"
 #include "propagate_seeds_reference.h"
@@ -18,6 +19,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -153,6 +155,27 @@ void registerCase(const Case &c) {
             benchmark::ClobberMemory();
         }
     });
+    // The path of the project's other programs at this size: a FieldPair (packed fields) seeded
+    // row by row from the same mask by seedPairRow, as sdf-export seeds the rows it decodes, and
+    // both fields propagated together on one thread.
+    reg("packed_pair_with_seeding/" + c.name, [brightMask](benchmark::State &s) {
+        FieldPair pair;
+        if (!allocateFieldPair(kFieldSize, kFieldSize, pair)) {
+            s.SkipWithError("not enough memory for the fields");
+            return;
+        }
+        std::vector<std::byte> darkRows(propagationRowsSize(kFieldSize));
+        std::vector<std::byte> brightRows(propagationRowsSize(kFieldSize));
+        for (auto _ : s) {
+            for (int32_t y = 0; y < kFieldSize; ++y) {
+                const auto *mask = brightMask.ptr<uint8_t>(y);
+                seedPairRow(pair, y, [mask](int32_t x) { return mask[x] != 0; });
+            }
+            propagateSeedPair(packedDarkView(pair), packedBrightView(pair), darkRows.data(),
+                              brightRows.data());
+            benchmark::ClobberMemory();
+        }
+    });
     reg("straightforward_pair/" + c.name, [seeded](benchmark::State &s) {
         timeOnCopies(s, *seeded, [](SeededPair &p) {
             propagateSeedsReference(p.dark);
@@ -218,7 +241,8 @@ int main(int argc, char **argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     std::printf("\nmedians: project pair / OpenCV exact pair, project pair / straightforward "
-                "pair, pair with seeding from the mask / OpenCV exact pair\n");
+                "pair, pair with seeding from the mask / OpenCV exact pair (the viewer's "
+                "VectorFields, then the packed FieldPair)\n");
     for (const Case &c : all) {
         const auto median = [&reporter, &c](const char *what) {
             return reporter.median(std::string(what) + "/" + c.name);
@@ -227,11 +251,13 @@ int main(int argc, char **argv) {
         const double exact = median("opencv_exact_pair");
         const double plain = median("straightforward_pair");
         const double seeding = median("pair_with_seeding");
-        if (pair > 0 && exact > 0 && plain > 0 && seeding > 0) {
+        const double packed = median("packed_pair_with_seeding");
+        if (pair > 0 && exact > 0 && plain > 0 && seeding > 0 && packed > 0) {
             std::printf("%-11s %7.1f us  vs OpenCV exact %7.1f us: %.2f   vs straightforward "
-                        "%7.1f us: %.2f   with seeding %7.1f us: %.2f\n",
+                        "%7.1f us: %.2f   with seeding %7.1f us: %.2f   packed with seeding "
+                        "%7.1f us: %.2f\n",
                         c.name.c_str(), pair, exact, pair / exact, plain, pair / plain, seeding,
-                        seeding / exact);
+                        seeding / exact, packed, packed / exact);
         }
     }
     benchmark::Shutdown();

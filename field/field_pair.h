@@ -178,23 +178,56 @@ template <typename Cell> constexpr Cell cellOf(SeedVector v) {
     }
 }
 
+/// The pixels of a row that seedRowOf classifies at a time before it stores their cells: loops
+/// of constant length, which the compiler turns into vector code, and the stores apart from the
+/// reads of the pixels, which might otherwise be the same memory.
+constexpr int32_t kSeedChunk = 16;
+
 /// Seeds row y of both views from isBright(x) for every column x: the seed in the field of a
-/// pixel's class, the far vector of the size in the other. Returns the row's bright pixels.
+/// pixel's class, the far vector of the size in the other. Returns the row's bright pixels. The
+/// seed is {0, 0}, so each cell is the far vector's word masked by the pixel's class rather
+/// than a choice between two vectors, which the compiler makes a branch that an image of noise
+/// mispredicts at every other pixel.
 template <typename View, typename IsBright>
 int64_t seedRowOf(View dark, View bright, int32_t y, IsBright &&isBright) {
     using Cell = CellOf<View>;
+    using Offset = decltype(Cell::offsetX);
+    static_assert(kSeedVector.offsetX == 0 && kSeedVector.offsetY == 0, "the seed is {0, 0}");
     const Cell far = cellOf<Cell>(farVectorFor(dark.width, dark.height));
-    const Cell seed = cellOf<Cell>(kSeedVector);
     const std::size_t start = static_cast<std::size_t>(y) * static_cast<std::size_t>(dark.width);
     Cell *darkRow = dark.cells + start;
     Cell *brightRow = bright.cells + start;
     int64_t brightPixels = 0;
-    for (int32_t x = 0; x < dark.width; ++x) {
-        const bool isBrightPixel = isBright(x);
-        brightRow[x] = isBrightPixel ? seed : far;
-        darkRow[x] = isBrightPixel ? far : seed;
-        brightPixels += isBrightPixel ? 1 : 0;
+    // n cells of each row from the classes of their pixels (1 bright, 0 dark); the two rows are
+    // different memory.
+    const auto store = [far](Cell *__restrict darkCells, Cell *__restrict brightCells,
+                             const Offset *classes, int32_t n) {
+        for (int32_t i = 0; i < n; ++i) {
+            const auto brightMask = static_cast<Offset>(-classes[i]); // all ones where bright
+            const auto darkMask = static_cast<Offset>(~brightMask);
+            brightCells[i].offsetX = static_cast<Offset>(far.offsetX & darkMask);
+            brightCells[i].offsetY = static_cast<Offset>(far.offsetY & darkMask);
+            darkCells[i].offsetX = static_cast<Offset>(far.offsetX & brightMask);
+            darkCells[i].offsetY = static_cast<Offset>(far.offsetY & brightMask);
+        }
+    };
+    Offset classes[kSeedChunk];
+    int32_t x = 0;
+    for (; x + kSeedChunk <= dark.width; x += kSeedChunk) {
+        int32_t chunkBright = 0;
+        for (int32_t i = 0; i < kSeedChunk; ++i) {
+            classes[i] = isBright(x + i) ? 1 : 0;
+            chunkBright += classes[i];
+        }
+        store(darkRow + x, brightRow + x, classes, kSeedChunk);
+        brightPixels += chunkBright;
     }
+    const int32_t rest = dark.width - x;
+    for (int32_t i = 0; i < rest; ++i) {
+        classes[i] = isBright(x + i) ? 1 : 0;
+        brightPixels += classes[i];
+    }
+    store(darkRow + x, brightRow + x, classes, rest);
     return brightPixels;
 }
 

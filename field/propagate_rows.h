@@ -336,6 +336,15 @@ struct Sse2Lanes {
     static bool allZero(V v) {
         return _mm_movemask_epi8(_mm_cmpeq_epi32(v, _mm_setzero_si128())) == 0xFFFF;
     }
+    // The lanes moved one towards the last, word in the first; and towards the first, word in
+    // the last.
+    static V withFirstLane(V v, uint32_t word) {
+        return _mm_or_si128(_mm_slli_si128(v, 4), _mm_cvtsi32_si128(static_cast<int32_t>(word)));
+    }
+    static V withLastLane(V v, uint32_t word) {
+        return _mm_or_si128(_mm_srli_si128(v, 4),
+                            _mm_slli_si128(_mm_cvtsi32_si128(static_cast<int32_t>(word)), 12));
+    }
     // Four cells as packed 16-bit halves.
     static V loadCells(const SeedVector *cells) {
         return _mm_packs_epi32(load(&cells[0]), load(&cells[2]));
@@ -372,7 +381,9 @@ struct Sse2Lanes {
         store(&to[0], load(&from[0]));
         store(&to[2], load(&from[2]));
     }
-    // Four words, each high * 2³² + low as 32-bit halves.
+    // The lanes in the order storeWords takes them: as they are.
+    static V inWordOrder(V v) { return v; }
+    // Four words, each high * 2³² + low as 32-bit halves, from lanes in word order.
     static void storeWords(uint64_t *words, V low, V high) {
         store(&words[0], _mm_unpacklo_epi32(low, high));
         store(&words[2], _mm_unpackhi_epi32(low, high));
@@ -387,15 +398,46 @@ void offerGroup(const SweepOffers<Narrow> &offers, int32_t c, typename L::V p,
                 typename L::V threshold) {
     using V = typename L::V;
     const V candidate = L::add16(p, L::set1(pack<Narrow>(K, 0)));
-    const V twiceX = L::twiceLow(candidate);
+    // The words' halves are formed lane by lane from the candidates in word order.
+    const V ordered = L::inWordOrder(candidate);
+    const V twiceX = L::twiceLow(ordered);
     const V one = L::set1(1);
     const V gain = K > 0 ? L::add32(one, twiceX) : L::sub32(one, twiceX);
     // A negative gain borrows from the candidate's half of the word.
-    const V high = L::add32(L::bitXor(candidate, L::set1(kBias<Narrow>)), L::signOf(gain));
+    const V high = L::add32(L::bitXor(ordered, L::set1(kBias<Narrow>)), L::signOf(gain));
     L::store(&offers.threshold[c], threshold);
     L::store(&offers.start[c], L::squares(candidate));
     L::storeWords(&offers.word[c], gain, high);
     L::store(&offers.candidate[c], candidate);
+}
+
+// firstOfferOne for the group of cells from c on, given the packed words of the neighbouring
+// row's cells towards column -1, straight across and towards column +1 of each. Returns the
+// cells' own squared lengths, all zero where every cell is a seed.
+template <typename L, int32_t Dy, int32_t K, typename Cell>
+typename L::V firstOfferGroup(const Cell *cells, typename L::V nearLeft, typename L::V nearAcross,
+                              typename L::V nearRight, const SweepOffers<Narrow> &offers,
+                              int32_t c) {
+    using V = typename L::V;
+    V u = L::add16(nearAcross, L::set1(pack<Narrow>(0, Dy)));
+    V ul = L::squares(u);
+    const V l = L::add16(nearLeft, L::set1(pack<Narrow>(-1, Dy)));
+    const V ll = L::squares(l);
+    V shorter = L::greater(ul, ll);
+    u = L::select(shorter, l, u);
+    ul = L::select(shorter, ll, ul);
+    const V r = L::add16(nearRight, L::set1(pack<Narrow>(+1, Dy)));
+    const V rl = L::squares(r);
+    shorter = L::greater(ul, rl);
+    u = L::select(shorter, r, u);
+    ul = L::select(shorter, rl, ul);
+
+    const V w = L::loadCells(&cells[c]);
+    const V wl = L::squares(w);
+    const V across = L::greater(wl, ul);
+    offerGroup<L, K>(offers, c, L::select(across, u, w),
+                     L::select(across, L::add32(ul, L::set1(1)), wl));
+    return wl;
 }
 
 // firstOffersOneByOne for the narrow form over [begin, end), a whole number of groups.
@@ -403,33 +445,30 @@ template <typename L, int32_t Dy, int32_t K, typename Cell, typename Near>
 bool firstOffersGrouped(const Cell *cells, const Near *near, const SweepOffers<Narrow> &offers,
                         int32_t begin, int32_t end) {
     using V = typename L::V;
-    const V straight = L::set1(pack<Narrow>(0, Dy));
-    const V towardsLeft = L::set1(pack<Narrow>(-1, Dy));
-    const V towardsRight = L::set1(pack<Narrow>(+1, Dy));
-    const V one = L::set1(1);
     V anyLength = L::set1(0);
     for (int32_t c = begin; c < end; c += L::kCells) {
-        V u = L::add16(L::load(&near[c]), straight);
-        V ul = L::squares(u);
-        const V l = L::add16(L::load(&near[c - 1]), towardsLeft);
-        const V ll = L::squares(l);
-        V shorter = L::greater(ul, ll);
-        u = L::select(shorter, l, u);
-        ul = L::select(shorter, ll, ul);
-        const V r = L::add16(L::load(&near[c + 1]), towardsRight);
-        const V rl = L::squares(r);
-        shorter = L::greater(ul, rl);
-        u = L::select(shorter, r, u);
-        ul = L::select(shorter, rl, ul);
-
-        const V w = L::loadCells(&cells[c]);
-        const V wl = L::squares(w);
-        anyLength = L::bitOr(anyLength, wl);
-        const V across = L::greater(wl, ul);
-        offerGroup<L, K>(offers, c, L::select(across, u, w),
-                         L::select(across, L::add32(ul, one), wl));
+        anyLength = L::bitOr(
+            anyLength, firstOfferGroup<L, Dy, K>(cells, L::load(&near[c - 1]), L::load(&near[c]),
+                                                 L::load(&near[c + 1]), offers, c));
     }
     return L::allZero(anyLength);
+}
+
+// The first offers of a packed row's first and last groups, whose outside neighbours take the
+// far vector: the neighbouring row's words moved one lane along, the outside word in the lane
+// left free. Returns whether both groups are all seeds.
+template <typename L, int32_t Dy, int32_t K, typename Near>
+bool firstOffersAtEnds(const PackedVector *cells, const Near *near,
+                       const SweepOffers<Narrow> &offers, int32_t width, uint32_t outside) {
+    using V = typename L::V;
+    const int32_t last = width - L::kCells;
+    const V first = L::load(&near[0]);
+    const V end = L::load(&near[last]);
+    const V firstLengths = firstOfferGroup<L, Dy, K>(cells, L::withFirstLane(first, outside), first,
+                                                     L::load(&near[1]), offers, 0);
+    const V lastLengths = firstOfferGroup<L, Dy, K>(cells, L::load(&near[last - 1]), end,
+                                                    L::withLastLane(end, outside), offers, last);
+    return L::allZero(L::bitOr(firstLengths, lastLengths));
 }
 
 // secondOffersOneByOne for the narrow form over [0, end).
@@ -471,6 +510,23 @@ bool firstOffers(const Cell *cells, const Near *near, const SweepOffers<Form> &o
                  int32_t width, SeedVector far) {
     if constexpr (kRowsInField<Cell>) {
         const typename Form::Packed outside = pack<Form>(far.offsetX, far.offsetY);
+        if constexpr (L::kCells > 0) {
+            // Groups at both ends and between them, the last of those between ending where the
+            // last group starts (over columns already offered, the same offers again).
+            if (width >= 2 * L::kCells) {
+                const int32_t lastGroup = width - L::kCells;
+                const int32_t between = L::kCells + (lastGroup - L::kCells) / L::kCells * L::kCells;
+                bool allSeeds = firstOffersAtEnds<L, Dy, K>(cells, near, offers, width, outside);
+                allSeeds = firstOffersGrouped<L, Dy, K>(cells, near, offers, L::kCells, between) &&
+                           allSeeds;
+                if (between < lastGroup) {
+                    allSeeds = firstOffersGrouped<L, Dy, K>(cells, near, offers,
+                                                            lastGroup - L::kCells, lastGroup) &&
+                               allSeeds;
+                }
+                return allSeeds;
+            }
+        }
         const int32_t last = width - 1;
         bool allSeeds =
             firstOfferOne<Form, Dy, K>(cells[0], outside, wordOf<Form>(near[0]),
@@ -478,12 +534,20 @@ bool firstOffers(const Cell *cells, const Near *near, const SweepOffers<Form> &o
         if (last == 0) {
             return allSeeds;
         }
-        // Groups over columns 1 to width - 2, whose neighbours all lie in the row.
+        // Groups over columns 1 to width - 2, whose neighbours all lie in the row; the columns
+        // that whole groups from 1 leave are taken by one more group that ends at width - 2,
+        // over columns already offered (the same offers again), where the row is wide enough.
         int32_t afterGroups = 1;
         if constexpr (L::kCells > 0) {
             afterGroups += (width - 2) / L::kCells * L::kCells;
             allSeeds =
                 firstOffersGrouped<L, Dy, K>(cells, near, offers, 1, afterGroups) && allSeeds;
+            if (afterGroups < last && afterGroups > 1) {
+                allSeeds =
+                    firstOffersGrouped<L, Dy, K>(cells, near, offers, last - L::kCells, last) &&
+                    allSeeds;
+                afterGroups = last;
+            }
         }
         allSeeds =
             firstOffersOneByOne<Form, Dy, K>(cells, near, offers, afterGroups, last) && allSeeds;
@@ -710,17 +774,18 @@ void sweepTail(Running<Form> &state, const SweepOffers<Form> &offers, uint64_t *
 
 // The serial sweep whose running neighbour lies at step (K, 0): columns ascending for K = -1,
 // descending for K = +1, starting from the outside position. Each visit leaves its next
-// candidate in left. Where ahead is not null, the sweep also asks for the row of cells that the
-// pass takes next, once per block (a cache line of SeedVector cells, half a line of packed ones,
-// whose lines are asked for twice: cheaper than testing which block starts a line): its first
-// loads would otherwise wait on memory in fields larger than the caches, and the requests spread
-// over the sweep keep as many lines in flight as the memory system takes.
-template <typename Form, typename L, int32_t K, typename Cell>
+// candidate in left. Where ahead is not nullptr (the type), the sweep also asks for the row of
+// cells that the pass takes next, once per block (a cache line of SeedVector cells, half a line of
+// packed ones, whose lines are asked for twice: cheaper than testing which block starts a line):
+// its first loads would otherwise wait on memory in fields larger than the caches, and the requests
+// spread over the sweep keep as many lines in flight as the memory system takes.
+template <typename Form, typename L, int32_t K, typename Ahead>
 void serialSweep(const SweepOffers<Form> &offers, uint64_t *left, int32_t width, SeedVector far,
-                 const Cell *ahead) {
+                 Ahead ahead) {
     Running<Form> state = startOfSweep<Form, K>(far);
-    const auto askAhead = [ahead, width](int32_t n) {
-        if (ahead != nullptr) {
+    // Captured by reference: without a row to ask for, nothing is used.
+    const auto askAhead = [&](int32_t n) {
+        if constexpr (!std::is_same_v<Ahead, std::nullptr_t>) {
             __builtin_prefetch(&ahead[K < 0 ? n : width - 1 - n]);
         }
     };
@@ -804,8 +869,7 @@ void sweepRow(const Rows<Form> &rows, Cell *cells, const Cell *next, const Near 
     }
     serialSweep<Form, L, Dy>(rows.offers, rows.left, width, far, next);
     secondOffers<Form, L, Dy>(rows.left, rows.offers, width);
-    serialSweep<Form, L, -Dy>(rows.offers, rows.left, width, far,
-                              static_cast<const Cell *>(nullptr));
+    serialSweep<Form, L, -Dy>(rows.offers, rows.left, width, far, nullptr);
     finishRow<Form, L, -Dy>(rows.left, rows.near, cells, width);
 }
 

@@ -24,10 +24,23 @@ struct Avx2Lanes {
     static V bitXor(V a, V b) { return _mm256_xor_si256(a, b); }
     static V squares(V v) { return _mm256_madd_epi16(v, v); }
     static V greater(V a, V b) { return _mm256_cmpgt_epi32(a, b); }
-    static V select(V mask, V ifSet, V ifClear) { return _mm256_blendv_epi8(ifClear, ifSet, mask); }
+    // The masks are whole lanes of ones or zeros, so the blend by their sign bits takes them as
+    // they are (the byte blend's form makes GCC compute each mask's sign bytes again first).
+    static V select(V mask, V ifSet, V ifClear) {
+        return _mm256_castps_si256(_mm256_blendv_ps(
+            _mm256_castsi256_ps(ifClear), _mm256_castsi256_ps(ifSet), _mm256_castsi256_ps(mask)));
+    }
     static V twiceLow(V v) { return _mm256_srai_epi32(_mm256_slli_epi32(v, 16), 15); }
     static V signOf(V v) { return _mm256_srai_epi32(v, 31); }
     static bool allZero(V v) { return _mm256_testz_si256(v, v) != 0; }
+    static V withFirstLane(V v, uint32_t word) {
+        const V moved = _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6));
+        return _mm256_blend_epi32(moved, set1(word), 0x01);
+    }
+    static V withLastLane(V v, uint32_t word) {
+        const V moved = _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 7));
+        return _mm256_blend_epi32(moved, set1(word), 0x80);
+    }
     // Packing works within each 128-bit half; the permutation restores column order.
     static V loadCells(const SeedVector *cells) {
         return _mm256_permute4x64_epi64(_mm256_packs_epi32(load(&cells[0]), load(&cells[4])), 0xD8);
@@ -59,11 +72,12 @@ struct Avx2Lanes {
         store(&to[0], load(&from[0]));
         store(&to[4], load(&from[4]));
     }
+    // The interleaving works within each 128-bit half: lanes 0, 1, 4, 5 give the first four
+    // words and 2, 3, 6, 7 the last, so the lanes' pairs are put in that order first.
+    static V inWordOrder(V v) { return _mm256_permute4x64_epi64(v, 0xD8); }
     static void storeWords(uint64_t *words, V low, V high) {
-        const __m256i first = _mm256_unpacklo_epi32(low, high);
-        const __m256i second = _mm256_unpackhi_epi32(low, high);
-        store(&words[0], _mm256_permute2x128_si256(first, second, 0x20));
-        store(&words[4], _mm256_permute2x128_si256(first, second, 0x31));
+        store(&words[0], _mm256_unpacklo_epi32(low, high));
+        store(&words[4], _mm256_unpackhi_epi32(low, high));
     }
 };
 

@@ -1,6 +1,7 @@
 // The optimised propagation against the straightforward one on many generated fields: every
 // cell of every field must end with the same vector.
 #include "field_fixtures.h"
+#include "field_pair.h"
 #include "packed_field.h"
 #include "propagate_seeds.h"
 #include "propagate_seeds_reference.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -527,6 +529,73 @@ TEST(PropagateSeedsDifferential, PairAgreesOnUnrelatedFields) {
             ASSERT_TRUE(pairAgrees(second, first))
                 << shape.width << "x" << shape.height << " field " << i << " (" << kindSecond
                 << ", " << kindFirst << ")";
+        }
+    }
+}
+
+// The path of the programs that seed a FieldPair from an image's rows: each row of an 8-bit mask
+// classified by seedPairRow into the pair's fields, packed or, past 10922 on a side, SeedVector,
+// then both propagated together. The oracle seeds its fields cell by cell from the mask and
+// propagates each with the procedure as written. Widths on either side of the sixteen pixels that
+// the seeding classifies at a time, with rows that end in either class.
+TEST(PropagateSeedsDifferential, PairSeededFromAMaskRowByRowAgrees) {
+    const struct {
+        int32_t width, height;
+    } shapes[] = {{1, 3},  {15, 4},   {16, 5},  {17, 6},   {31, 3},    {32, 2},   {33, 7},
+                  {47, 9}, {256, 40}, {257, 9}, {300, 17}, {10923, 2}, {2, 10923}};
+    std::mt19937 random(20261226);
+    for (const auto &shape : shapes) {
+        for (int32_t i = 0; i < 4; ++i) {
+            const std::size_t cells = static_cast<std::size_t>(shape.width) * shape.height;
+            std::vector<uint8_t> mask(cells);
+            std::bernoulli_distribution bright(i == 0 ? 0.5 : i == 1 ? 0.05 : i == 2 ? 0.95 : 0.0);
+            for (uint8_t &m : mask) {
+                m = bright(random) ? 255 : 0;
+            }
+            if (i == 3) { // the last column bright, the rest dark
+                for (int32_t y = 0; y < shape.height; ++y) {
+                    mask[static_cast<std::size_t>(y) * shape.width + shape.width - 1] = 1;
+                }
+            }
+            FieldPair pair;
+            ASSERT_TRUE(allocateFieldPair(shape.width, shape.height, pair));
+            int64_t brightPixels = 0;
+            for (int32_t y = 0; y < shape.height; ++y) {
+                const uint8_t *row = mask.data() + static_cast<std::size_t>(y) * shape.width;
+                brightPixels += seedPairRow(pair, y, [row](int32_t x) { return row[x] != 0; });
+            }
+            std::vector<std::byte> darkRows(propagationRowsSize(shape.width), std::byte{0x3C});
+            std::vector<std::byte> brightRows(propagationRowsSize(shape.width), std::byte{0xE1});
+            visitFields(pair, [&](auto dark, auto bright) {
+                propagateSeedPair(dark, bright, darkRows.data(), brightRows.data());
+            });
+
+            const SeedVector far = farVectorFor(shape.width, shape.height);
+            SizedField referenceDark = {std::vector<SeedVector>(cells), shape.width, shape.height};
+            SizedField referenceBright = referenceDark;
+            int64_t expectedBright = 0;
+            for (std::size_t c = 0; c < cells; ++c) {
+                const bool isBright = mask[c] != 0;
+                referenceBright.cells[c] = isBright ? kSeedVector : far;
+                referenceDark.cells[c] = isBright ? far : kSeedVector;
+                expectedBright += isBright ? 1 : 0;
+            }
+            EXPECT_EQ(brightPixels, expectedBright) << shape.width << "x" << shape.height;
+            propagateSeedsReference(viewOf(referenceDark));
+            propagateSeedsReference(viewOf(referenceBright));
+            for (std::size_t c = 0; c < cells; ++c) {
+                const SeedVector dark = darkVectorAt(pair, c);
+                const SeedVector brightVector = brightVectorAt(pair, c);
+                ASSERT_TRUE(dark == referenceDark.cells[c] &&
+                            brightVector == referenceBright.cells[c])
+                    << shape.width << "x" << shape.height << " mask " << i << ", cell ("
+                    << c % shape.width << ", " << c / shape.width << "): dark {" << dark.offsetX
+                    << ", " << dark.offsetY << "}, bright {" << brightVector.offsetX << ", "
+                    << brightVector.offsetY << "} instead of {" << referenceDark.cells[c].offsetX
+                    << ", " << referenceDark.cells[c].offsetY << "}, {"
+                    << referenceBright.cells[c].offsetX << ", " << referenceBright.cells[c].offsetY
+                    << "}";
+            }
         }
     }
 }
