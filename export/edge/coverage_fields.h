@@ -14,9 +14,9 @@ namespace sdf {
 /// coverage, so that an image of one class is known).
 struct CoverageFields {
     CoverageField field;
-    int64_t fullPixels;
-    int64_t emptyPixels;
-    bool anyTransparent; // a pixel was read with alpha below 255
+    int64_t fullPixels = 0;
+    int64_t emptyPixels = 0;
+    bool anyTransparent = false; // a pixel was read with alpha below 255
 };
 
 /// Allocates everything for width x height pixels in the form. On failure nothing is kept and
