@@ -389,7 +389,35 @@ float nearestPieceExactly(const Context &c, int32_t x, int32_t y, int32_t edgeSq
     const int32_t firstRow = std::max(0, y - reach) >> kEdgeBlockShift;
     const int32_t lastRow = std::min(c.height - 1, y + reach) >> kEdgeBlockShift;
     const auto *positions = c.towardsDark;
+    // Tries the edge pixels listed in blocks first..last of a block row: the blocks' lists lie one
+    // after another in towardsDark.
+    const auto tryBlocks = [&](std::size_t rowStart, int32_t first, int32_t last) {
+        const int32_t end = c.blockStarts[rowStart + static_cast<std::size_t>(last) + 1];
+        for (int32_t k = c.blockStarts[rowStart + static_cast<std::size_t>(first)]; k < end; ++k) {
+            const SeedVector at = positions[k];
+            const int32_t dx = x - at.offsetX;
+            const int32_t dy = y - at.offsetY;
+            const auto centreSquared = static_cast<float>(int64_t{dx} * dx + int64_t{dy} * dy);
+            if (centreSquared >= limitSquared) {
+                continue;
+            }
+            const float squared =
+                squaredDistanceToPiece(c.pieces[indexOf(c.width, at.offsetX, at.offsetY)],
+                                       static_cast<float>(dx), static_cast<float>(dy));
+            if (squared < bestSquared) {
+                bestSquared = squared;
+                limit = std::sqrt(squared) + kPieceReach;
+                limitSquared = limit * limit;
+            }
+        }
+    };
     for (int32_t by = firstRow; by <= lastRow; ++by) {
+        const std::size_t rowStart =
+            static_cast<std::size_t>(by) * static_cast<std::size_t>(blocksX);
+        if (c.blockStarts[rowStart] ==
+            c.blockStarts[rowStart + static_cast<std::size_t>(blocksX)]) {
+            continue; // no edge pixel in the whole block row
+        }
         const int32_t top = (by << kEdgeBlockShift) - y;
         const int32_t bottom = std::min((by << kEdgeBlockShift) + kSide, c.height) - 1 - y;
         const int32_t nearDy = top > 0 ? top : (bottom < 0 ? -bottom : 0);
@@ -401,7 +429,9 @@ float nearestPieceExactly(const Context &c, int32_t x, int32_t y, int32_t edgeSq
         const auto halfWidth = static_cast<int32_t>(std::sqrt(across)) + 1;
         const int32_t firstBlock = std::max(0, x - halfWidth) >> kEdgeBlockShift;
         const int32_t lastBlock = std::min(c.width - 1, x + halfWidth) >> kEdgeBlockShift;
-        // Columns x - hole..x + hole of these rows lie closer than the nearest edge centre.
+        // Columns x - hole..x + hole of these rows lie closer than the nearest edge centre, so the
+        // blocks wholly within them hold no candidate and are passed over as one range: far from
+        // the outline the hole spans most of the row.
         const int64_t holeSquared = static_cast<int64_t>(edgeSquared) - int64_t{farDy} * farDy;
         int32_t hole = -1;
         if (holeSquared > 0) {
@@ -410,30 +440,19 @@ float nearestPieceExactly(const Context &c, int32_t x, int32_t y, int32_t edgeSq
                 --hole;
             }
         }
-        for (int32_t bx = firstBlock; bx <= lastBlock; ++bx) {
-            const int32_t left = bx << kEdgeBlockShift;
-            if (left >= x - hole && left + kSide - 1 <= x + hole) {
-                continue;
-            }
-            const auto block = static_cast<std::size_t>(by) * static_cast<std::size_t>(blocksX) +
-                               static_cast<std::size_t>(bx);
-            for (int32_t k = c.blockStarts[block]; k < c.blockStarts[block + 1]; ++k) {
-                const SeedVector at = positions[k];
-                const int32_t dx = x - at.offsetX;
-                const int32_t dy = y - at.offsetY;
-                const auto centreSquared = static_cast<float>(int64_t{dx} * dx + int64_t{dy} * dy);
-                if (centreSquared >= limitSquared) {
-                    continue;
-                }
-                const float squared =
-                    squaredDistanceToPiece(c.pieces[indexOf(c.width, at.offsetX, at.offsetY)],
-                                           static_cast<float>(dx), static_cast<float>(dy));
-                if (squared < bestSquared) {
-                    bestSquared = squared;
-                    limit = std::sqrt(squared) + kPieceReach;
-                    limitSquared = limit * limit;
-                }
-            }
+        const int32_t holeFirst =
+            std::max(firstBlock, (std::max(0, x - hole) + kSide - 1) >> kEdgeBlockShift);
+        const int32_t holeEnd = x + hole - (kSide - 1); // the last column a whole block may start
+        const int32_t holeLast = std::min(lastBlock, holeEnd < 0 ? -1 : holeEnd >> kEdgeBlockShift);
+        if (holeFirst > holeLast) {
+            tryBlocks(rowStart, firstBlock, lastBlock);
+            continue;
+        }
+        if (firstBlock < holeFirst) {
+            tryBlocks(rowStart, firstBlock, holeFirst - 1);
+        }
+        if (holeLast < lastBlock) {
+            tryBlocks(rowStart, holeLast + 1, lastBlock);
         }
     }
     return bestSquared;

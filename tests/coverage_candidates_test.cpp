@@ -16,6 +16,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace sdf;
@@ -138,8 +139,41 @@ double toleranceFor(const Image &image, size_t i, double truth) {
     return rounding + (isEdgeValue(image.values[i]) ? std::fabs(truth) * 2 / 8190 : 0);
 }
 
+// Images many blocks of the exact form's edge list wide with few edge pixels, so that far from
+// them the ring of candidates passes over whole blocks nearer than the nearest edge centre and
+// keeps those it only partly covers, in every position against the blocks.
+std::vector<Image> sparseImages() {
+    std::mt19937 random(77);
+    std::vector<Image> images;
+    const struct {
+        int32_t width;
+        int32_t height;
+        int32_t edges;
+    } sparse[] = {{211, 150, 9}, {160, 97, 3}, {129, 200, 25}, {300, 40, 6}};
+    for (const auto &s : sparse) {
+        Image image{
+            "sparse edge pixels " + std::to_string(s.width) + "x" + std::to_string(s.height),
+            s.width, s.height, std::vector<uint8_t>(static_cast<size_t>(s.width) * s.height)};
+        for (int32_t e = 0; e < s.edges; ++e) {
+            const auto x = static_cast<size_t>(random() % static_cast<unsigned>(s.width));
+            const auto y = static_cast<size_t>(random() % static_cast<unsigned>(s.height));
+            image.values[y * s.width + x] = static_cast<uint8_t>(1 + random() % 254);
+            // A full neighbour now and then, so that some pixels are nearer a disc.
+            if (e % 3 == 0 && x + 1 < static_cast<size_t>(s.width)) {
+                image.values[y * s.width + x + 1] = 255;
+            }
+        }
+        images.push_back(image);
+    }
+    return images;
+}
+
 TEST(CoverageCandidates, ExactFormIsTheNearestOfAllItsCandidatesAtEveryPixel) {
-    for (const Image &image : antiAliasedImages()) {
+    std::vector<Image> images = antiAliasedImages();
+    for (Image &image : sparseImages()) {
+        images.push_back(std::move(image));
+    }
+    for (const Image &image : images) {
         const CoverageField field = fieldOf(image, CoverageForm::exact);
         const std::vector<float> distances = distancesOf(field);
         const std::vector<double> truth = bruteForce(image, field.pieces.get());
