@@ -11,6 +11,10 @@
 #include <memory>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace sdf {
 
 namespace {
@@ -51,12 +55,36 @@ void readBytes(png_structp png, png_bytep into, png_size_t length) {
     }
 }
 
+// How rows reach the sink: expanded to RGBA by libpng's transforms, or as libpng unfilters
+// them, 8-bit grey or grey and alpha, widened to RGBA here. libpng's widening runs a byte at a
+// time, backwards through the row, in two passes (grey to RGB, then the alpha); the common
+// inputs are worth a loop of their own.
+enum class RowForm { rgba, grey, greyAlpha };
+
 // The image's layout once the header is read.
 struct PngLayout {
     int32_t width;
     int32_t height;
     bool interlaced;
+    RowForm form;
 };
+
+// The form of the rows for the header's colour type: 8-bit grey, or grey and alpha, without
+// tRNS (which would add alpha) and not interlaced (whose passes libpng alone combines).
+RowForm rowFormOf(png_structp png, png_infop info, bool interlaced) {
+    if (interlaced || png_get_bit_depth(png, info) != 8 ||
+        png_get_valid(png, info, PNG_INFO_tRNS) != 0) {
+        return RowForm::rgba;
+    }
+    switch (png_get_color_type(png, info)) {
+    case PNG_COLOR_TYPE_GRAY:
+        return RowForm::grey;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+        return RowForm::greyAlpha;
+    default:
+        return RowForm::rgba;
+    }
+}
 
 // Reads the chunks up to the image data and the header's size; false when libpng refused.
 bool readHeader(png_structp png, png_infop info, PngLayout &layout) {
@@ -70,37 +98,111 @@ bool readHeader(png_structp png, png_infop info, PngLayout &layout) {
     // suggested palettes cost no memory and no decompression.
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_read_info(png, info);
+    const bool interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
     layout = {static_cast<int32_t>(png_get_image_width(png, info)),
-              static_cast<int32_t>(png_get_image_height(png, info)),
-              png_get_interlace_type(png, info) != PNG_INTERLACE_NONE};
+              static_cast<int32_t>(png_get_image_height(png, info)), interlaced,
+              rowFormOf(png, info, interlaced)};
     return true;
 }
 
-// Sets up the expansion to 8-bit RGBA, which allocates libpng's own rows.
-bool expandToRgba(png_structp png, png_infop info) {
+// Sets up the rows of form: for rgba, libpng's expansion to 8-bit RGBA; otherwise the rows as
+// stored. Allocates libpng's own rows.
+bool setUpRows(png_structp png, png_infop info, RowForm form) {
     if (setjmp(png_jmpbuf(png)) != 0) {
         return false;
     }
-    png_set_expand(png);
-    png_set_strip_16(png);
-    png_set_gray_to_rgb(png);
-    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
-    png_set_interlace_handling(png);
+    if (form == RowForm::rgba) {
+        png_set_expand(png);
+        png_set_strip_16(png);
+        png_set_gray_to_rgb(png);
+        png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+        png_set_interlace_handling(png);
+    }
     png_read_update_info(png, info);
-    if (png_get_channels(png, info) != 4 || png_get_bit_depth(png, info) != 8) {
+    const png_byte channels = form == RowForm::rgba ? 4 : form == RowForm::grey ? 1 : 2;
+    if (png_get_channels(png, info) != channels || png_get_bit_depth(png, info) != 8) {
         png_error(png, "no 8-bit RGBA expansion for this colour type");
     }
     return true;
 }
 
-// Decodes one row at a time into row and hands each to the sink as it arrives.
-bool readRowByRow(png_structp png, png_bytep row, int32_t height, RowSink sink) {
+// width grey samples widened to RGBA: each sample three times, and opaque alpha.
+void widenGrey(const uint8_t *__restrict grey, uint8_t *__restrict rgba, std::size_t width) {
+    std::size_t x = 0;
+#if defined(__SSE2__)
+    const __m128i opaque = _mm_set1_epi8(-1);
+    for (; x + 16 <= width; x += 16) {
+        const __m128i g =
+            _mm_loadu_si128(static_cast<const __m128i *>(static_cast<const void *>(grey + x)));
+        // gg holds each sample twice, ga each sample and the alpha: a pixel is gg's pair and
+        // ga's, interleaved as 16-bit lanes.
+        const __m128i ggLow = _mm_unpacklo_epi8(g, g);
+        const __m128i ggHigh = _mm_unpackhi_epi8(g, g);
+        const __m128i gaLow = _mm_unpacklo_epi8(g, opaque);
+        const __m128i gaHigh = _mm_unpackhi_epi8(g, opaque);
+        auto *out = static_cast<__m128i *>(static_cast<void *>(rgba + 4 * x));
+        _mm_storeu_si128(out, _mm_unpacklo_epi16(ggLow, gaLow));
+        _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(ggLow, gaLow));
+        _mm_storeu_si128(out + 2, _mm_unpacklo_epi16(ggHigh, gaHigh));
+        _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(ggHigh, gaHigh));
+    }
+#endif
+    for (; x < width; ++x) {
+        uint8_t *pixel = rgba + 4 * x;
+        pixel[0] = grey[x];
+        pixel[1] = grey[x];
+        pixel[2] = grey[x];
+        pixel[3] = 0xFF;
+    }
+}
+
+// width pixels of grey and alpha widened to RGBA: the grey sample three times, then the alpha.
+void widenGreyAlpha(const uint8_t *__restrict greyAlpha, uint8_t *__restrict rgba,
+                    std::size_t width) {
+    std::size_t x = 0;
+#if defined(__SSE2__)
+    const __m128i greyMask = _mm_set1_epi16(0xFF);
+    for (; x + 8 <= width; x += 8) {
+        // Eight pixels as 16-bit lanes, grey low and alpha high; gg is the grey twice.
+        const __m128i ga = _mm_loadu_si128(
+            static_cast<const __m128i *>(static_cast<const void *>(greyAlpha + 2 * x)));
+        const __m128i grey = _mm_and_si128(ga, greyMask);
+        const __m128i gg = _mm_or_si128(grey, _mm_slli_epi16(grey, 8));
+        auto *out = static_cast<__m128i *>(static_cast<void *>(rgba + 4 * x));
+        _mm_storeu_si128(out, _mm_unpacklo_epi16(gg, ga));
+        _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(gg, ga));
+    }
+#endif
+    for (; x < width; ++x) {
+        uint8_t *pixel = rgba + 4 * x;
+        pixel[0] = greyAlpha[2 * x];
+        pixel[1] = greyAlpha[2 * x];
+        pixel[2] = greyAlpha[2 * x];
+        pixel[3] = greyAlpha[2 * x + 1];
+    }
+}
+
+// The rows of one non-interlaced image: stored, as libpng hands them over, and widened to
+// RGBA when the form is not RGBA already.
+struct RowBuffers {
+    png_bytep stored;
+    uint8_t *rgba;
+};
+
+// Decodes one row at a time and hands each to the sink as it arrives.
+bool readRowByRow(png_structp png, const PngLayout &layout, RowBuffers rows, RowSink sink) {
     if (setjmp(png_jmpbuf(png)) != 0) {
         return false;
     }
-    for (int32_t y = 0; y < height; ++y) {
-        png_read_row(png, row, nullptr);
-        sink.row(sink.context, y, row);
+    const auto width = static_cast<std::size_t>(layout.width);
+    for (int32_t y = 0; y < layout.height; ++y) {
+        png_read_row(png, rows.stored, nullptr);
+        if (layout.form == RowForm::grey) {
+            widenGrey(rows.stored, rows.rgba, width);
+        } else if (layout.form == RowForm::greyAlpha) {
+            widenGreyAlpha(rows.stored, rows.rgba, width);
+        }
+        sink.row(sink.context, y, rows.rgba);
     }
     png_read_end(png, nullptr);
     return true;
@@ -116,20 +218,24 @@ bool readWholeImage(png_structp png, png_bytepp rows) {
     return true;
 }
 
-bool decode(png_structp png, png_infop info, RowSink sink, Error &error) {
-    PngLayout layout = {};
-    if (!readHeader(png, info, layout) ||
-        !sink.begin(sink.context, layout.width, layout.height, error) || !expandToRgba(png, info)) {
-        return false;
+bool decodeRows(png_structp png, const PngLayout &layout, RowSink sink, Error &error) {
+    const auto width = static_cast<std::size_t>(layout.width);
+    const std::size_t rgbaBytes = 4 * width;
+    const std::size_t storedBytes = layout.form == RowForm::grey        ? width
+                                    : layout.form == RowForm::greyAlpha ? 2 * width
+                                                                        : 0;
+    const std::unique_ptr<png_byte[]> rgba(new (std::nothrow) png_byte[rgbaBytes]);
+    const std::unique_ptr<png_byte[]> stored(
+        storedBytes != 0 ? new (std::nothrow) png_byte[storedBytes] : nullptr);
+    if (!rgba || (storedBytes != 0 && !stored)) {
+        return fail(error, "not enough memory for a row of %zu bytes", rgbaBytes + storedBytes);
     }
+    const RowBuffers rows = {storedBytes != 0 ? stored.get() : rgba.get(), rgba.get()};
+    return readRowByRow(png, layout, rows, sink);
+}
+
+bool decodeInterlaced(png_structp png, const PngLayout &layout, RowSink sink, Error &error) {
     const std::size_t rowBytes = 4 * static_cast<std::size_t>(layout.width);
-    if (!layout.interlaced) {
-        const std::unique_ptr<png_byte[]> row(new (std::nothrow) png_byte[rowBytes]);
-        if (!row) {
-            return fail(error, "not enough memory for a row of %zu bytes", rowBytes);
-        }
-        return readRowByRow(png, row.get(), layout.height, sink);
-    }
     const auto height = static_cast<std::size_t>(layout.height);
     const std::unique_ptr<png_byte[]> image(new (std::nothrow) png_byte[rowBytes * height]);
     const std::unique_ptr<png_bytep[]> rows(new (std::nothrow) png_bytep[height]);
@@ -147,6 +253,17 @@ bool decode(png_structp png, png_infop info, RowSink sink, Error &error) {
         sink.row(sink.context, y, rows[static_cast<std::size_t>(y)]);
     }
     return true;
+}
+
+bool decode(png_structp png, png_infop info, RowSink sink, Error &error) {
+    PngLayout layout = {};
+    if (!readHeader(png, info, layout) ||
+        !sink.begin(sink.context, layout.width, layout.height, error) ||
+        !setUpRows(png, info, layout.form)) {
+        return false;
+    }
+    return layout.interlaced ? decodeInterlaced(png, layout, sink, error)
+                             : decodeRows(png, layout, sink, error);
 }
 
 } // namespace
