@@ -55,11 +55,12 @@ void readBytes(png_structp png, png_bytep into, png_size_t length) {
     }
 }
 
-// How rows reach the sink: expanded to RGBA by libpng's transforms, or as libpng unfilters
-// them, 8-bit grey or grey and alpha, widened to RGBA here. libpng's widening runs a byte at a
-// time, backwards through the row, in two passes (grey to RGB, then the alpha); the common
-// inputs are worth a loop of their own.
-enum class RowForm { rgba, grey, greyAlpha };
+// How rows reach the sink: expanded to RGBA by libpng's transforms (expanded), or as libpng
+// unfilters them, 8-bit grey, grey and alpha, RGB or RGBA, widened to RGBA here where they are
+// not RGBA already. libpng's widening runs a byte at a time, backwards through the row, in a
+// pass for each step (grey to RGB, then the alpha); the common inputs are worth a loop of
+// their own.
+enum class RowForm { expanded, grey, greyAlpha, rgb, rgba };
 
 // The image's layout once the header is read.
 struct PngLayout {
@@ -69,20 +70,39 @@ struct PngLayout {
     RowForm form;
 };
 
-// The form of the rows for the header's colour type: 8-bit grey, or grey and alpha, without
-// tRNS (which would add alpha) and not interlaced (whose passes libpng alone combines).
+// The form of the rows for the header's colour type: the stored form for 8-bit samples
+// without tRNS (which would add alpha) and not interlaced (whose passes libpng alone combines),
+// libpng's expansion for everything else (palettes, other depths).
 RowForm rowFormOf(png_structp png, png_infop info, bool interlaced) {
     if (interlaced || png_get_bit_depth(png, info) != 8 ||
         png_get_valid(png, info, PNG_INFO_tRNS) != 0) {
-        return RowForm::rgba;
+        return RowForm::expanded;
     }
     switch (png_get_color_type(png, info)) {
     case PNG_COLOR_TYPE_GRAY:
         return RowForm::grey;
     case PNG_COLOR_TYPE_GRAY_ALPHA:
         return RowForm::greyAlpha;
-    default:
+    case PNG_COLOR_TYPE_RGB:
+        return RowForm::rgb;
+    case PNG_COLOR_TYPE_RGB_ALPHA:
         return RowForm::rgba;
+    default:
+        return RowForm::expanded;
+    }
+}
+
+// The samples of a pixel in form's rows: 4 for libpng's expansion.
+png_byte channelsOf(RowForm form) {
+    switch (form) {
+    case RowForm::grey:
+        return 1;
+    case RowForm::greyAlpha:
+        return 2;
+    case RowForm::rgb:
+        return 3;
+    default:
+        return 4;
     }
 }
 
@@ -105,13 +125,13 @@ bool readHeader(png_structp png, png_infop info, PngLayout &layout) {
     return true;
 }
 
-// Sets up the rows of form: for rgba, libpng's expansion to 8-bit RGBA; otherwise the rows as
-// stored. Allocates libpng's own rows.
+// Sets up the rows of form: libpng's expansion to 8-bit RGBA, or the rows as stored. Allocates
+// libpng's own rows.
 bool setUpRows(png_structp png, png_infop info, RowForm form) {
     if (setjmp(png_jmpbuf(png)) != 0) {
         return false;
     }
-    if (form == RowForm::rgba) {
+    if (form == RowForm::expanded) {
         png_set_expand(png);
         png_set_strip_16(png);
         png_set_gray_to_rgb(png);
@@ -119,8 +139,7 @@ bool setUpRows(png_structp png, png_infop info, RowForm form) {
         png_set_interlace_handling(png);
     }
     png_read_update_info(png, info);
-    const png_byte channels = form == RowForm::rgba ? 4 : form == RowForm::grey ? 1 : 2;
-    if (png_get_channels(png, info) != channels || png_get_bit_depth(png, info) != 8) {
+    if (png_get_channels(png, info) != channelsOf(form) || png_get_bit_depth(png, info) != 8) {
         png_error(png, "no 8-bit RGBA expansion for this colour type");
     }
     return true;
@@ -182,6 +201,28 @@ void widenGreyAlpha(const uint8_t *__restrict greyAlpha, uint8_t *__restrict rgb
     }
 }
 
+// width pixels of RGB widened to RGBA with opaque alpha: each pixel's three bytes and the next
+// one loaded as a word, the fourth replaced, so that every pixel but the last is one load and
+// one store.
+void widenRgb(const uint8_t *__restrict rgb, uint8_t *__restrict rgba, std::size_t width) {
+    std::size_t x = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    for (; x + 1 < width; ++x) {
+        uint32_t pixel = 0;
+        std::memcpy(&pixel, rgb + 3 * x, sizeof pixel);
+        pixel |= 0xFF000000U;
+        std::memcpy(rgba + 4 * x, &pixel, sizeof pixel);
+    }
+#endif
+    for (; x < width; ++x) {
+        uint8_t *pixel = rgba + 4 * x;
+        pixel[0] = rgb[3 * x];
+        pixel[1] = rgb[3 * x + 1];
+        pixel[2] = rgb[3 * x + 2];
+        pixel[3] = 0xFF;
+    }
+}
+
 // The rows of one non-interlaced image: stored, as libpng hands them over, and widened to
 // RGBA when the form is not RGBA already.
 struct RowBuffers {
@@ -201,6 +242,8 @@ bool readRowByRow(png_structp png, const PngLayout &layout, RowBuffers rows, Row
             widenGrey(rows.stored, rows.rgba, width);
         } else if (layout.form == RowForm::greyAlpha) {
             widenGreyAlpha(rows.stored, rows.rgba, width);
+        } else if (layout.form == RowForm::rgb) {
+            widenRgb(rows.stored, rows.rgba, width);
         }
         sink.row(sink.context, y, rows.rgba);
     }
@@ -221,9 +264,9 @@ bool readWholeImage(png_structp png, png_bytepp rows) {
 bool decodeRows(png_structp png, const PngLayout &layout, RowSink sink, Error &error) {
     const auto width = static_cast<std::size_t>(layout.width);
     const std::size_t rgbaBytes = 4 * width;
-    const std::size_t storedBytes = layout.form == RowForm::grey        ? width
-                                    : layout.form == RowForm::greyAlpha ? 2 * width
-                                                                        : 0;
+    const png_byte channels = channelsOf(layout.form);
+    // Rows of four samples are read straight into the row handed to the sink.
+    const std::size_t storedBytes = channels == 4 ? 0 : channels * width;
     const std::unique_ptr<png_byte[]> rgba(new (std::nothrow) png_byte[rgbaBytes]);
     const std::unique_ptr<png_byte[]> stored(
         storedBytes != 0 ? new (std::nothrow) png_byte[storedBytes] : nullptr);
