@@ -238,6 +238,10 @@ bool readRowByRow(png_structp png, const PngLayout &layout, RowBuffers rows, Row
     const auto width = static_cast<std::size_t>(layout.width);
     for (int32_t y = 0; y < layout.height; ++y) {
         png_read_row(png, rows.stored, nullptr);
+        if (layout.form == RowForm::grey && sink.greyRow != nullptr) {
+            sink.greyRow(sink.context, y, rows.stored);
+            continue;
+        }
         if (layout.form == RowForm::grey) {
             widenGrey(rows.stored, rows.rgba, width);
         } else if (layout.form == RowForm::greyAlpha) {

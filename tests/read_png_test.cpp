@@ -234,13 +234,15 @@ TestImage makeImage(const Layout &layout, int32_t width, int32_t height, uint32_
     return image;
 }
 
-// What readPng handed over: the size it began with, and the rows in the order they came.
+// What readPng handed over: the size it began with, the rows in the order they came, and how
+// many came as grey samples (widened here to the RGBA they stand for).
 struct Received {
     int begins = 0;
     int32_t width = -1;
     int32_t height = -1;
     std::vector<int32_t> order;
     std::vector<uint8_t> rgba;
+    int greyRows = 0;
 };
 
 bool beginReceiving(void *context, int32_t width, int32_t height, Error & /*error*/) {
@@ -258,6 +260,16 @@ void receiveRow(void *context, int32_t y, const uint8_t *rgba) {
                           rgba + 4 * static_cast<std::size_t>(received->width));
 }
 
+void receiveGreyRow(void *context, int32_t y, const uint8_t *grey) {
+    auto *received = static_cast<Received *>(context);
+    ++received->greyRows;
+    received->order.push_back(y);
+    for (int32_t x = 0; x < received->width; ++x) {
+        const uint8_t pixel[4] = {grey[x], grey[x], grey[x], 255};
+        received->rgba.insert(received->rgba.end(), pixel, pixel + 4);
+    }
+}
+
 struct ReadResult {
     bool read;
     std::string error;
@@ -265,11 +277,13 @@ struct ReadResult {
 };
 
 // Reads the bytes from memory, or with split > 0 the first split bytes from memory and the
-// rest from a file, as sdf-export reads a file after its sniffed head.
-ReadResult readBytes(const std::vector<uint8_t> &png, std::size_t split = 0) {
+// rest from a file, as sdf-export reads a file after its sniffed head; with grey, into a sink
+// that takes grey rows too.
+ReadResult readBytes(const std::vector<uint8_t> &png, std::size_t split = 0, bool grey = false) {
     ReadResult result = {false, {}, {}};
     Error error = {};
-    const RowSink sink = {beginReceiving, receiveRow, &result.received};
+    const RowSink sink = {beginReceiving, receiveRow, &result.received,
+                          grey ? receiveGreyRow : nullptr};
     if (split == 0) {
         result.read = readPng({png.data(), png.size(), nullptr}, sink, error);
     } else {
@@ -321,30 +335,42 @@ std::vector<Layout> everyLayout() {
     return layouts;
 }
 
+void expectPixels(const Layout &layout, int32_t width, bool grey, uint32_t seed) {
+    const int32_t height = 9; // every Adam7 pass has rows
+    const TestImage image = makeImage(layout, width, height, seed);
+    const std::string name = nameOf(layout, width) + (grey ? ", grey rows taken" : "");
+    ASSERT_FALSE(image.png.empty()) << name;
+    const ReadResult result = readBytes(image.png, 0, grey);
+    ASSERT_TRUE(result.read) << name << ": " << result.error;
+    const Received &received = result.received;
+    EXPECT_EQ(received.begins, 1) << name;
+    EXPECT_EQ(received.width, width) << name;
+    EXPECT_EQ(received.height, height) << name;
+    std::vector<int32_t> order(static_cast<std::size_t>(height));
+    for (int32_t y = 0; y < height; ++y) {
+        order[static_cast<std::size_t>(y)] = y;
+    }
+    EXPECT_EQ(received.order, order) << name;
+    const bool greyStored = layout.colorType == PNG_COLOR_TYPE_GRAY && layout.bitDepth == 8 &&
+                            !layout.transparency && !layout.interlaced;
+    EXPECT_EQ(received.greyRows, grey && greyStored ? height : 0) << name;
+    ASSERT_EQ(received.rgba.size(), image.rgba.size()) << name;
+    for (std::size_t i = 0; i < image.rgba.size(); ++i) {
+        ASSERT_EQ(received.rgba[i], image.rgba[i]) << name << ": pixel " << i / 4 % width << ", "
+                                                   << i / 4 / width << ", channel " << i % 4;
+    }
+}
+
+// Each layout read by a sink of RGBA rows alone and by one that takes grey rows too: the same
+// pixels either way; 8-bit grey without tRNS, not interlaced (the common input), comes to the
+// second as grey rows, and every image that does is all grey and opaque.
 TEST(ReadPng, EveryLayoutGivesThePixelsItWasWrittenFrom) {
     const int32_t widths[] = {1, 15, 16, 17, 33};
     uint32_t seed = 1;
     for (const Layout &layout : everyLayout()) {
         for (const int32_t width : widths) {
-            const int32_t height = 9; // every Adam7 pass has rows
-            const TestImage image = makeImage(layout, width, height, seed++);
-            ASSERT_FALSE(image.png.empty()) << nameOf(layout, width);
-            const ReadResult result = readBytes(image.png);
-            ASSERT_TRUE(result.read) << nameOf(layout, width) << ": " << result.error;
-            const Received &received = result.received;
-            EXPECT_EQ(received.begins, 1) << nameOf(layout, width);
-            EXPECT_EQ(received.width, width) << nameOf(layout, width);
-            EXPECT_EQ(received.height, height) << nameOf(layout, width);
-            std::vector<int32_t> order(static_cast<std::size_t>(height));
-            for (int32_t y = 0; y < height; ++y) {
-                order[static_cast<std::size_t>(y)] = y;
-            }
-            EXPECT_EQ(received.order, order) << nameOf(layout, width);
-            ASSERT_EQ(received.rgba.size(), image.rgba.size()) << nameOf(layout, width);
-            for (std::size_t i = 0; i < image.rgba.size(); ++i) {
-                ASSERT_EQ(received.rgba[i], image.rgba[i])
-                    << nameOf(layout, width) << ": pixel " << i / 4 % width << ", " << i / 4 / width
-                    << ", channel " << i % 4;
+            for (const bool grey : {false, true}) {
+                expectPixels(layout, width, grey, seed++);
             }
         }
     }
