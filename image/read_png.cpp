@@ -55,11 +55,11 @@ void readBytes(png_structp png, png_bytep into, png_size_t length) {
     }
 }
 
-// How rows reach the sink: expanded to RGBA by libpng's transforms (expanded), or as libpng
-// unfilters them, 8-bit grey, grey and alpha, RGB or RGBA, widened to RGBA here where they are
-// not RGBA already. libpng's widening runs a byte at a time, backwards through the row, in a
-// pass for each step (grey to RGB, then the alpha); the common inputs are worth a loop of
-// their own.
+// How rows reach the sink: expanded to RGBA by libpng's transforms (expanded), or in the
+// file's colour type at 8 bits (libpng scaling other depths, and combining interlaced passes),
+// grey, grey and alpha, RGB or RGBA, widened to RGBA here where they are not RGBA already.
+// libpng's widening runs a byte at a time, backwards through the row, in a pass for each step
+// (grey to RGB, then the alpha); the common inputs are worth a loop of their own.
 enum class RowForm { expanded, grey, greyAlpha, rgb, rgba };
 
 // The image's layout once the header is read.
@@ -70,12 +70,10 @@ struct PngLayout {
     RowForm form;
 };
 
-// The form of the rows for the header's colour type: the stored form for 8-bit samples
-// without tRNS (which would add alpha) and not interlaced (whose passes libpng alone combines),
-// libpng's expansion for everything else (palettes, other depths).
-RowForm rowFormOf(png_structp png, png_infop info, bool interlaced) {
-    if (interlaced || png_get_bit_depth(png, info) != 8 ||
-        png_get_valid(png, info, PNG_INFO_tRNS) != 0) {
+// The form of the rows for the header's colour type: the file's own without tRNS (which adds
+// alpha), libpng's expansion with it and for palettes.
+RowForm rowFormOf(png_structp png, png_infop info) {
+    if (png_get_valid(png, info, PNG_INFO_tRNS) != 0) {
         return RowForm::expanded;
     }
     switch (png_get_color_type(png, info)) {
@@ -118,26 +116,28 @@ bool readHeader(png_structp png, png_infop info, PngLayout &layout) {
     // suggested palettes cost no memory and no decompression.
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_read_info(png, info);
-    const bool interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
     layout = {static_cast<int32_t>(png_get_image_width(png, info)),
-              static_cast<int32_t>(png_get_image_height(png, info)), interlaced,
-              rowFormOf(png, info, interlaced)};
+              static_cast<int32_t>(png_get_image_height(png, info)),
+              png_get_interlace_type(png, info) != PNG_INTERLACE_NONE, rowFormOf(png, info)};
     return true;
 }
 
-// Sets up the rows of form: libpng's expansion to 8-bit RGBA, or the rows as stored. Allocates
+// Sets up the rows of form: libpng's expansion to 8-bit RGBA, or the file's colour type at 8
+// bits (the high byte of 16-bit samples, grey below 8 bits scaled to 0..255). Allocates
 // libpng's own rows.
 bool setUpRows(png_structp png, png_infop info, RowForm form) {
     if (setjmp(png_jmpbuf(png)) != 0) {
         return false;
     }
+    png_set_strip_16(png);
     if (form == RowForm::expanded) {
         png_set_expand(png);
-        png_set_strip_16(png);
         png_set_gray_to_rgb(png);
         png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
-        png_set_interlace_handling(png);
+    } else if (form == RowForm::grey) {
+        png_set_expand_gray_1_2_4_to_8(png);
     }
+    png_set_interlace_handling(png);
     png_read_update_info(png, info);
     if (png_get_channels(png, info) != channelsOf(form) || png_get_bit_depth(png, info) != 8) {
         png_error(png, "no 8-bit RGBA expansion for this colour type");
@@ -223,6 +223,24 @@ void widenRgb(const uint8_t *__restrict rgb, uint8_t *__restrict rgba, std::size
     }
 }
 
+// Hands row y, in the layout's form, to the sink: grey rows to its greyRow where it has one,
+// the others widened into rgba (which the row is already in RGBA) and to its row.
+void handRow(const PngLayout &layout, int32_t y, const uint8_t *row, uint8_t *rgba, RowSink sink) {
+    const auto width = static_cast<std::size_t>(layout.width);
+    if (layout.form == RowForm::grey && sink.greyRow != nullptr) {
+        sink.greyRow(sink.context, y, row);
+        return;
+    }
+    if (layout.form == RowForm::grey) {
+        widenGrey(row, rgba, width);
+    } else if (layout.form == RowForm::greyAlpha) {
+        widenGreyAlpha(row, rgba, width);
+    } else if (layout.form == RowForm::rgb) {
+        widenRgb(row, rgba, width);
+    }
+    sink.row(sink.context, y, channelsOf(layout.form) == 4 ? row : rgba);
+}
+
 // The rows of one non-interlaced image: stored, as libpng hands them over, and widened to
 // RGBA when the form is not RGBA already.
 struct RowBuffers {
@@ -235,21 +253,9 @@ bool readRowByRow(png_structp png, const PngLayout &layout, RowBuffers rows, Row
     if (setjmp(png_jmpbuf(png)) != 0) {
         return false;
     }
-    const auto width = static_cast<std::size_t>(layout.width);
     for (int32_t y = 0; y < layout.height; ++y) {
         png_read_row(png, rows.stored, nullptr);
-        if (layout.form == RowForm::grey && sink.greyRow != nullptr) {
-            sink.greyRow(sink.context, y, rows.stored);
-            continue;
-        }
-        if (layout.form == RowForm::grey) {
-            widenGrey(rows.stored, rows.rgba, width);
-        } else if (layout.form == RowForm::greyAlpha) {
-            widenGreyAlpha(rows.stored, rows.rgba, width);
-        } else if (layout.form == RowForm::rgb) {
-            widenRgb(rows.stored, rows.rgba, width);
-        }
-        sink.row(sink.context, y, rows.rgba);
+        handRow(layout, y, rows.stored, rows.rgba, sink);
     }
     png_read_end(png, nullptr);
     return true;
@@ -281,12 +287,16 @@ bool decodeRows(png_structp png, const PngLayout &layout, RowSink sink, Error &e
     return readRowByRow(png, layout, rows, sink);
 }
 
+// The whole image in its form (a byte a pixel for grey), then its rows one by one, widened to
+// RGBA in a row of their own where the form is not RGBA.
 bool decodeInterlaced(png_structp png, const PngLayout &layout, RowSink sink, Error &error) {
-    const std::size_t rowBytes = 4 * static_cast<std::size_t>(layout.width);
+    const auto width = static_cast<std::size_t>(layout.width);
+    const std::size_t rowBytes = channelsOf(layout.form) * width;
     const auto height = static_cast<std::size_t>(layout.height);
     const std::unique_ptr<png_byte[]> image(new (std::nothrow) png_byte[rowBytes * height]);
     const std::unique_ptr<png_bytep[]> rows(new (std::nothrow) png_bytep[height]);
-    if (!image || !rows) {
+    const std::unique_ptr<png_byte[]> rgba(new (std::nothrow) png_byte[4 * width]);
+    if (!image || !rows || !rgba) {
         return fail(error, "not enough memory for the interlaced image of %zu bytes",
                     rowBytes * height);
     }
@@ -297,7 +307,7 @@ bool decodeInterlaced(png_structp png, const PngLayout &layout, RowSink sink, Er
         return false;
     }
     for (int32_t y = 0; y < layout.height; ++y) {
-        sink.row(sink.context, y, rows[static_cast<std::size_t>(y)]);
+        handRow(layout, y, rows[static_cast<std::size_t>(y)], rgba.get(), sink);
     }
     return true;
 }

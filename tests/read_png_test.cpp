@@ -351,8 +351,7 @@ void expectPixels(const Layout &layout, int32_t width, bool grey, uint32_t seed)
         order[static_cast<std::size_t>(y)] = y;
     }
     EXPECT_EQ(received.order, order) << name;
-    const bool greyStored = layout.colorType == PNG_COLOR_TYPE_GRAY && layout.bitDepth == 8 &&
-                            !layout.transparency && !layout.interlaced;
+    const bool greyStored = layout.colorType == PNG_COLOR_TYPE_GRAY && !layout.transparency;
     EXPECT_EQ(received.greyRows, grey && greyStored ? height : 0) << name;
     ASSERT_EQ(received.rgba.size(), image.rgba.size()) << name;
     for (std::size_t i = 0; i < image.rgba.size(); ++i) {
@@ -362,8 +361,7 @@ void expectPixels(const Layout &layout, int32_t width, bool grey, uint32_t seed)
 }
 
 // Each layout read by a sink of RGBA rows alone and by one that takes grey rows too: the same
-// pixels either way; 8-bit grey without tRNS, not interlaced (the common input), comes to the
-// second as grey rows, and every image that does is all grey and opaque.
+// pixels either way; grey without tRNS comes to the second as grey rows.
 TEST(ReadPng, EveryLayoutGivesThePixelsItWasWrittenFrom) {
     const int32_t widths[] = {1, 15, 16, 17, 33};
     uint32_t seed = 1;
