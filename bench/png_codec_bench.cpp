@@ -68,7 +68,8 @@ void addRow(void *context, int32_t /*y*/, const uint8_t *rgba) {
 uint64_t decodeWithLibpng(const std::vector<uint8_t> &png) {
     Checksum checksum = {0, 0};
     Error error = {};
-    if (!readPng({png.data(), png.size(), nullptr}, {beginSum, addRow, &checksum}, error)) {
+    if (!readPng({png.data(), png.size(), nullptr}, {beginSum, addRow, &checksum, nullptr},
+                 error)) {
         std::fprintf(stderr, "readPng: %s\n", error.text);
         std::exit(1);
     }

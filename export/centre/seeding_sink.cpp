@@ -80,6 +80,53 @@ template <Channel channel> bool seedPixels(Seeding &seeding, int32_t y, const ui
     return alpha != 255;
 }
 
+// The threshold that classifies an opaque grey sample by the rule as its RGBA pixel would be:
+// the sample is the pixel's green and its luma ((299 + 587 + 114) g / 1000 rounded is g), and
+// its alpha is 255, which the threshold makes every sample's class: 0 (all at or above it) or
+// 256 (none).
+int32_t greyThreshold(PixelRule rule) {
+    if (rule.channel != Channel::alpha) {
+        return rule.threshold;
+    }
+    return 255 >= rule.threshold ? 0 : 256;
+}
+
+// One row of one of the two packed fields seeded from opaque grey samples, as
+// seedPackedFieldRow from RGBA: a byte a pixel, and no alpha to gather.
+template <bool brightField>
+int64_t seedPackedGreyRow(PackedVector *__restrict cells, const uint8_t *__restrict grey,
+                          int32_t width, int32_t threshold, bool invert, PackedVector far) {
+    const uint32_t farWord = wordOf(far);
+    int32_t brightPixels = 0;
+    for (int32_t x = 0; x < width; ++x) {
+        const bool isBright = (grey[x] >= threshold) != invert;
+        const uint32_t mask = 0U - static_cast<uint32_t>(isBright != brightField);
+        storeWord(cells + x, farWord & mask);
+        brightPixels += static_cast<int32_t>(isBright);
+    }
+    return brightPixels;
+}
+
+// Seeds row y of both fields from opaque grey samples: packed fields each with a loop over the
+// bytes, wide ones by seedPairRow.
+void seedGreyPixels(Seeding &seeding, int32_t y, const uint8_t *grey) {
+    const int32_t threshold = greyThreshold(seeding.rule);
+    const bool invert = seeding.rule.invert;
+    const FieldPair &pair = seeding.fields.pair;
+    if (!isPacked(pair)) {
+        seeding.fields.brightPixels += seedPairRow(pair, y, [grey, threshold, invert](int32_t x) {
+            return (grey[x] >= threshold) != invert;
+        });
+        return;
+    }
+    const PackedVector far = packedOf(farVectorFor(pair.width, pair.height));
+    const std::size_t start = static_cast<std::size_t>(y) * static_cast<std::size_t>(pair.width);
+    seeding.fields.brightPixels += seedPackedGreyRow<true>(
+        packedBrightView(pair).cells + start, grey, pair.width, threshold, invert, far);
+    seedPackedGreyRow<false>(packedDarkView(pair).cells + start, grey, pair.width, threshold,
+                             invert, far);
+}
+
 // What a following thread works on: its field, its working rows, which of the two it is, the
 // rule, the ring and its rows.
 struct Follower {
@@ -90,6 +137,23 @@ struct Follower {
     const uint8_t *ring;
     int32_t ringRows;
 };
+
+// Seeds rows [begin, end) of the follower's field from a ring of grey rows; counts the bright
+// pixels into the total (grey rows are opaque).
+template <bool brightField>
+void seedFromGreyRing(const Follower &follower, int32_t begin, int32_t end, int64_t &brightPixels) {
+    const PackedView field = follower.field;
+    const PackedVector far = packedOf(farVectorFor(field.width, field.height));
+    const auto width = static_cast<std::size_t>(field.width);
+    const int32_t threshold = greyThreshold(follower.rule);
+    for (int32_t y = begin; y < end; ++y) {
+        const uint8_t *grey =
+            follower.ring + static_cast<std::size_t>(y % follower.ringRows) * 4 * width;
+        brightPixels +=
+            seedPackedGreyRow<brightField>(field.cells + static_cast<std::size_t>(y) * width, grey,
+                                           field.width, threshold, follower.rule.invert, far);
+    }
+}
 
 // Seeds rows [begin, end) of the follower's field from the ring; counts the bright pixels and
 // gathers the alpha into the totals.
@@ -111,8 +175,12 @@ void seedFromRing(const Follower &follower, int32_t begin, int32_t end, int64_t 
 }
 
 template <bool brightField>
-void seedFromRingIn(const Follower &follower, int32_t begin, int32_t end, int64_t &brightPixels,
-                    uint8_t &alpha) {
+void seedFromRingIn(const Follower &follower, bool greyRows, int32_t begin, int32_t end,
+                    int64_t &brightPixels, uint8_t &alpha) {
+    if (greyRows) {
+        seedFromGreyRing<brightField>(follower, begin, end, brightPixels);
+        return;
+    }
     switch (follower.rule.channel) {
     case Channel::alpha:
         seedFromRing<Channel::alpha, brightField>(follower, begin, end, brightPixels, alpha);
@@ -140,10 +208,12 @@ void followReader(Follower follower, FollowingPropagation &following) {
             break;
         }
         if (seen.rows > done) {
+            // Set before the first rows were published, which awaitRows acquired.
+            const bool greyRows = following.greyRows;
             if (follower.index == 1) {
-                seedFromRingIn<true>(follower, done, seen.rows, brightPixels, alpha);
+                seedFromRingIn<true>(follower, greyRows, done, seen.rows, brightPixels, alpha);
             } else {
-                seedFromRingIn<false>(follower, done, seen.rows, brightPixels, alpha);
+                seedFromRingIn<false>(follower, greyRows, done, seen.rows, brightPixels, alpha);
             }
             takeRows(progress, follower.index, seen.rows);
             propagateFirstPass(follower.field, follower.rows, done, seen.rows);
@@ -243,16 +313,17 @@ bool beginSeeding(void *context, int32_t width, int32_t height, Error &error) {
     return true;
 }
 
-// Hands row y to the following threads through the ring, once both have taken the row that
-// its slot held, and publishes the rows at the end of each strip and of the field.
-void handRow(Seeding &seeding, int32_t y, const uint8_t *rgba) {
+// Hands row y, of rowBytes, to the following threads through the ring (whose slots hold an
+// RGBA row each), once both have taken the row that its slot held, and publishes the rows at
+// the end of each strip and of the field.
+void handRow(Seeding &seeding, int32_t y, const uint8_t *row, std::size_t rowBytes) {
     FollowingPropagation &following = seeding.following;
     const int32_t width = seeding.fields.pair.width;
     awaitTaken(following.progress, y + 1 - following.ringRows);
-    const std::size_t rowBytes = 4 * static_cast<std::size_t>(width);
-    std::copy_n(rgba, rowBytes,
+    const std::size_t slotBytes = 4 * static_cast<std::size_t>(width);
+    std::copy_n(row, rowBytes,
                 following.pixels.get() +
-                    static_cast<std::size_t>(y % following.ringRows) * rowBytes);
+                    static_cast<std::size_t>(y % following.ringRows) * slotBytes);
     const int32_t handed = y + 1;
     if (handed % stripRows(width) == 0 || handed == seeding.fields.pair.height) {
         publishRows(following.progress, handed);
@@ -265,7 +336,7 @@ void seedRow(void *context, int32_t y, const uint8_t *rgba) {
         return;
     }
     if (seeding.following.started) {
-        handRow(seeding, y, rgba);
+        handRow(seeding, y, rgba, 4 * static_cast<std::size_t>(seeding.fields.pair.width));
         return;
     }
     bool transparent = false;
@@ -283,10 +354,26 @@ void seedRow(void *context, int32_t y, const uint8_t *rgba) {
     seeding.fields.anyTransparent = seeding.fields.anyTransparent || transparent;
 }
 
+void seedGreyRow(void *context, int32_t y, const uint8_t *grey) {
+    auto &seeding = *static_cast<Seeding *>(context);
+    if (y >= seeding.fields.pair.height) {
+        return;
+    }
+    if (seeding.following.started) {
+        // The image's rows all come here or all to seedRow: the first tells the followers.
+        if (y == 0) {
+            seeding.following.greyRows = true;
+        }
+        handRow(seeding, y, grey, static_cast<std::size_t>(seeding.fields.pair.width));
+        return;
+    }
+    seedGreyPixels(seeding, y, grey);
+}
+
 } // namespace
 
 RowSink seedingSink(Seeding &seeding) {
-    return {beginSeeding, seedRow, &seeding};
+    return {beginSeeding, seedRow, &seeding, seedGreyRow};
 }
 
 bool finishSeeding(Seeding &seeding, bool read) {
@@ -297,6 +384,7 @@ bool finishSeeding(Seeding &seeding, bool read) {
     const bool followed = following.started;
     endFollowing(following, read, seeding.fields.pair.height);
     following.started = false;
+    following.greyRows = false;
     following.pixels.reset();
     if (followed) {
         seeding.fields.brightPixels = following.brightPixels;

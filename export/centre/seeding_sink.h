@@ -21,11 +21,13 @@ namespace sdf {
 /// Once the rows are complete each finishes its first pass and runs the second, cell for cell
 /// what propagateExportFields gives. The bright field's thread counts the bright pixels and
 /// gathers the pixels' alpha, for finishSeeding to hand to the fields. started is whether both
-/// threads run.
+/// threads run; greyRows whether the ring's rows are opaque grey samples (a byte a pixel, at
+/// the start of each row's slot), set by the reader before it publishes the first rows.
 struct FollowingPropagation {
     RowProgress progress;
     std::unique_ptr<uint8_t[]> pixels;
     int32_t ringRows = 0;
+    bool greyRows = false;
     std::thread dark;
     std::thread bright;
     bool started = false;
@@ -57,7 +59,7 @@ struct Seeding {
 /// The sink over seeding. Its begin refuses an image larger than kMaximumSide on a side or of
 /// more than maxPixels pixels, one below 256x256 for the corner, and a run that does not fit in
 /// memory, before any row is decoded; its rows seed the fields (rows and columns beyond the
-/// corner are ignored).
+/// corner are ignored), RGBA rows or opaque grey ones (greyRow), the same fields from either.
 RowSink seedingSink(Seeding &seeding);
 
 /// Waits for the thread that backs the planes with pages, if one was started, and ends the

@@ -42,7 +42,7 @@ void coverageRow(void *context, int32_t y, const uint8_t *rgba) {
 } // namespace
 
 RowSink coverageSink(CoverageSeeding &seeding) {
-    return {beginCoverage, coverageRow, &seeding};
+    return {beginCoverage, coverageRow, &seeding, nullptr};
 }
 
 } // namespace sdf
