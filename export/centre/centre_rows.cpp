@@ -1,8 +1,11 @@
 #include "centre_rows.h"
 
+#include "grey_level_rows.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace sdf {
 
@@ -17,12 +20,30 @@ void fillGreyLevels(int32_t scale, GreyLevels &levels) {
         std::fill(levels.atDark + from, levels.atDark + to,
                   static_cast<uint8_t>(std::max(128 - step, 0)));
     }
+    levels.scale = scale;
     levels.saturatedFrom = static_cast<int64_t>(first) * first;
     levels.atBright[levels.saturatedFrom] = 255;
     levels.atDark[levels.saturatedFrom] = 0;
 }
 
 namespace {
+
+// The levels of a row of packed cells or exact planes, in AVX2 where the processor has it, else
+// in SSE2 on x86-64, else one pixel at a time.
+template <typename Cell>
+void greyRow(const Cell *dark, const Cell *bright, int32_t width, const GreyLevels &levels,
+             uint8_t *row) {
+#if defined(GREY_ROWS_X86)
+    static const bool avx2 = static_cast<bool>(__builtin_cpu_supports("avx2"));
+    if (avx2) {
+        greyRowAvx2(dark, bright, width, levels, row);
+    } else {
+        greyRowSse2(dark, bright, width, levels, row);
+    }
+#else
+    greyRowScalar(dark, bright, width, levels, row);
+#endif
+}
 
 void fillGrey(const void *context, int32_t y, void *row) {
     const auto &grey = *static_cast<const GreyOutput *>(context);
@@ -33,9 +54,20 @@ void fillGrey(const void *context, int32_t y, void *row) {
         std::fill(levels, levels + width, source.classes == ImageClasses::allBright ? 255 : 0);
         return;
     }
-    const GreyLevels &table = *grey.levels;
-    visitRowDistances(source, y, [levels, &table](int32_t x, int64_t dark, int64_t bright) {
-        levels[x] = greyLevelOf(table, dark, bright);
+    const std::size_t start = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+    if (source.exact != nullptr) {
+        greyRow(source.exact->dark.get() + start, source.exact->bright.get() + start, width,
+                *grey.levels, levels);
+        return;
+    }
+    visitFields(*source.pair, [&](auto darkField, auto brightField) {
+        const auto *dark = darkField.cells + start;
+        const auto *bright = brightField.cells + start;
+        if constexpr (std::is_same_v<CellOf<decltype(darkField)>, PackedVector>) {
+            greyRow(dark, bright, width, *grey.levels, levels);
+        } else {
+            greyRowScalar(dark, bright, width, *grey.levels, levels);
+        }
     });
 }
 
