@@ -13,8 +13,8 @@
 // thread writes the strips in order as they complete; at most two strips per thread are held,
 // compressed, so memory stays a few strips whatever the image. The compressors and buffers
 // live in a workspace that a caller may keep from image to image. Where a strip's way is chosen
-// by an estimate rather than by trying each, the strip is held filtered both ways and only the
-// chosen one deflated.
+// by an estimate rather than by trying each, its first rows are held filtered both ways, and
+// only the chosen way takes them and the rest.
 #define ZLIB_CONST
 #include "write_png.h"
 
@@ -47,8 +47,8 @@ namespace {
 // usually nothing), and give 32 strips to share at 4096².
 constexpr int32_t kStripRows = 128;
 constexpr int32_t kStripsPerThread = 2;
-// The rows of a strip that its estimate samples: every eighth, from the first (16 of 128).
-constexpr int32_t kEstimateRowStep = 8;
+// The rows at the top of a strip from which its estimate chooses how the strip is deflated.
+constexpr int32_t kEstimateRows = 8;
 // zlib counts bytes in 32 bits, and a PNG chunk holds less than 2^31 bytes.
 constexpr std::size_t kMostPerCall = std::size_t{1} << 30U;
 constexpr std::size_t kMostChunkData = std::size_t{1} << 30U;
@@ -113,10 +113,12 @@ bool operator==(const Settings &a, const Settings &b) {
 // areas (strokes, text), where libdeflate's fast levels are larger or, on long runs, slower;
 // on noise the unfiltered bytes take fewer values than their differences, and libdeflate 1 on
 // them is 17 % smaller and twice as fast. So fast takes, strip by strip, Up with zlib's runs or
-// None with libdeflate 1, whichever leaves the fewer bits of order-0 entropy in every eighth row
-// (which picks the smaller of the two in every strip of the noise and the strokes at 4096², all
-// but one of 64 at 8192², and Up on the text, where None would be 4 % smaller but 2.5 times
-// slower); the estimate and holding both forms cost about 3 ms at 4096².
+// None with libdeflate 1, whichever leaves the fewer bits of order-0 entropy in the strip's first
+// eight rows (which picks the smaller of the two in every strip of the noise and the strokes at
+// 4096², all but one of 64 at 8192², and Up on the text, where None would be 4 % smaller but
+// 2.5 times slower; sampling every eighth row of the strip instead chose the same everywhere).
+// Holding the whole strip both ways to estimate it made the text at 8192² about 5 % slower with
+// every core; holding eight rows costs nothing measurable.
 // libdeflate's level 7 is smaller and about twice as fast as zlib's 6; the pair at libdeflate
 // 8 and 7 is smaller than zlib's pair at 7 in less time. Levels 10-12 (near-optimal parsing)
 // are 15-20 % smaller still, but take 10 s and more at 4096². Up alone leaves noise 45 %
@@ -312,11 +314,10 @@ bool compressWhole(libdeflate_compressor *compressor, const Bytes &filtered, boo
 }
 
 // Adds a filtered row to candidate c: to its zlib stream, or to the strip held for libdeflate
-// or for the estimate, which deflates only the strip of one candidate once it is whole.
-bool addRow(StripEncoder &encoder, int c, const uint8_t *filtered, std::size_t size, Error &error) {
-    const bool held = encoder.settings.choice == Choice::estimated ||
-                      encoder.settings.candidates[c].engine == Engine::libdeflate;
-    if (!held) {
+// or, with hold, for the estimate.
+bool addRow(StripEncoder &encoder, int c, const uint8_t *filtered, std::size_t size, bool hold,
+            Error &error) {
+    if (!hold && encoder.settings.candidates[c].engine == Engine::zlib) {
         encoder.adlers[c] = libdeflate_adler32(encoder.adlers[c], filtered, size);
         return deflateInto(encoder.streams[c], filtered, size, Z_NO_FLUSH, encoder.outputs[c],
                            error);
@@ -360,14 +361,14 @@ bool finishCandidate(StripEncoder &encoder, int c, bool last, Error &error) {
     return compressWhole(encoder.compressors[c], held, last, encoder.outputs[c], error);
 }
 
-// The sum of n log2 n over the counts n of each byte value in every kEstimateRowStep-th row of
-// a held strip, filter-type bytes left out. For the same number of bytes, the larger it is, the
-// smaller their order-0 entropy: N log2 N minus this sum is N times that entropy in bits.
-double concentrationOf(const Bytes &strip, std::size_t filteredBytes, int32_t count) {
+// The sum of n log2 n over the counts n of each byte value in the rows held, filter-type bytes
+// left out. For the same number of bytes, the larger it is, the smaller their order-0 entropy:
+// N log2 N minus this sum is N times that entropy in bits.
+double concentrationOf(const Bytes &held, std::size_t filteredBytes) {
     uint32_t counts[4][256] = {};
     const std::size_t rowBytes = filteredBytes - 1;
-    for (int32_t row = 0; row < count; row += kEstimateRowStep) {
-        const uint8_t *bytes = strip.data.get() + static_cast<std::size_t>(row) * filteredBytes + 1;
+    for (std::size_t start = 0; start < held.size; start += filteredBytes) {
+        const uint8_t *bytes = held.data.get() + start + 1;
         std::size_t x = 0;
         for (; x + 4 <= rowBytes; x += 4) {
             ++counts[0][bytes[x]];
@@ -388,7 +389,34 @@ double concentrationOf(const Bytes &strip, std::size_t filteredBytes, int32_t co
     return sum;
 }
 
-// Produces, filters and deflates strip number strip of the image into output.
+// The candidate whose held rows look the cheapest (the first of equals), and that candidate
+// made to go on from them: a zlib stream takes them in, a strip for libdeflate keeps them.
+int chooseCandidate(StripEncoder &encoder, std::size_t filteredBytes, Error &error, bool &made) {
+    const Settings &settings = encoder.settings;
+    int chosen = 0;
+    double cheapest = concentrationOf(encoder.filtered[0], filteredBytes);
+    for (int c = 1; c < settings.candidateCount; ++c) {
+        const double concentration = concentrationOf(encoder.filtered[c], filteredBytes);
+        if (concentration > cheapest) {
+            chosen = c;
+            cheapest = concentration;
+        }
+    }
+    made = true;
+    Bytes &held = encoder.filtered[chosen];
+    if (settings.candidates[chosen].engine == Engine::zlib) {
+        encoder.adlers[chosen] =
+            libdeflate_adler32(encoder.adlers[chosen], held.data.get(), held.size);
+        made = deflateInto(encoder.streams[chosen], held.data.get(), held.size, Z_NO_FLUSH,
+                           encoder.outputs[chosen], error);
+        held.size = 0;
+    }
+    return chosen;
+}
+
+// Produces, filters and deflates strip number strip of the image into output. Where the way is
+// estimated, the first kEstimateRows rows are held both ways and the rest go to the chosen one
+// alone, as they would with that one way only.
 bool encodeStrip(StripEncoder &encoder, const ImageRows &rows, std::size_t rowBytes, int32_t strip,
                  int32_t stripCount, StripOutput &output, Error &error) {
     const Settings &settings = encoder.settings;
@@ -410,17 +438,33 @@ bool encodeStrip(StripEncoder &encoder, const ImageRows &rows, std::size_t rowBy
     }
     encoder.current[0] = kFilterNone;
     encoder.up[0] = kFilterUp;
+    const bool estimated = settings.choice == Choice::estimated;
+    const int32_t sampled = estimated ? std::min(count, kEstimateRows) : 0;
+    int chosen = -1; // the candidate estimated, once it is
     for (int32_t y = first; y < first + count; ++y) {
         rows.fill(rows.context, y, encoder.current.get() + 1);
         const uint8_t *current = encoder.current.get() + 1;
         const uint8_t *prior = encoder.prior.get() + 1;
-        uint8_t *up = encoder.up.get() + 1;
-        filterUp(current, prior, up, rowBytes);
+        const bool hold = y - first < sampled;
+        const bool upWanted = chosen < 0 || settings.candidates[chosen].filter == kFilterUp;
+        if (upWanted) {
+            filterUp(current, prior, encoder.up.get() + 1, rowBytes);
+        }
         for (int c = 0; c < settings.candidateCount; ++c) {
+            if (chosen >= 0 && c != chosen) {
+                continue;
+            }
             const uint8_t *filtered = settings.candidates[c].filter == kFilterUp
                                           ? encoder.up.get()
                                           : encoder.current.get();
-            if (!addRow(encoder, c, filtered, filteredBytes, error)) {
+            if (!addRow(encoder, c, filtered, filteredBytes, hold, error)) {
+                return false;
+            }
+        }
+        if (hold && y - first + 1 == sampled) {
+            bool made = false;
+            chosen = chooseCandidate(encoder, filteredBytes, error, made);
+            if (!made) {
                 return false;
             }
         }
@@ -429,13 +473,8 @@ bool encodeStrip(StripEncoder &encoder, const ImageRows &rows, std::size_t rowBy
     }
     const bool last = strip == stripCount - 1;
     int best = 0;
-    if (settings.choice == Choice::estimated) {
-        for (int c = 1; c < settings.candidateCount; ++c) {
-            best = concentrationOf(encoder.filtered[c], filteredBytes, count) >
-                           concentrationOf(encoder.filtered[best], filteredBytes, count)
-                       ? c
-                       : best;
-        }
+    if (estimated) {
+        best = chosen;
         if (!finishCandidate(encoder, best, last, error)) {
             return false;
         }
