@@ -1,8 +1,8 @@
 // The grey rows' three forms (one pixel at a time from the table, SSE2, AVX2 where the processor
 // has it) against integer arithmetic: every squared length up to the saturation point at every
-// scale, from exact planes, and every packed vector of a square of offsets with the far ones,
-// in rows whose lengths and starts put each pixel in every lane and in the tails, with the
-// bytes after the row left alone.
+// scale, from exact planes, and every vector of a square of offsets with the far ones, packed
+// and in 64-bit cells, in rows whose lengths and starts put each pixel in every lane and in the
+// tails, with the bytes after the row left alone.
 #include "centre_rows.h"
 #include "grey_level_rows.h"
 
@@ -40,19 +40,24 @@ uint8_t expectedLevel(int64_t toDark, int64_t toBright, int32_t scale) {
 using PlaneRow = void (*)(const int32_t *, const int32_t *, int32_t, const GreyLevels &, uint8_t *);
 using PackedRow = void (*)(const PackedVector *, const PackedVector *, int32_t, const GreyLevels &,
                            uint8_t *);
+using WideRow = void (*)(const SeedVector *, const SeedVector *, int32_t, const GreyLevels &,
+                         uint8_t *);
 
 struct Form {
     const char *name;
     PlaneRow planes;
     PackedRow packed;
+    WideRow wide;
     bool available;
 };
 
 std::vector<Form> forms() {
-    std::vector<Form> all = {{"scalar", greyRowScalar<int32_t>, greyRowScalar<PackedVector>, true}};
+    std::vector<Form> all = {{"scalar", greyRowScalar<int32_t>, greyRowScalar<PackedVector>,
+                              greyRowScalar<SeedVector>, true}};
 #if defined(GREY_ROWS_X86)
-    all.push_back({"SSE2", greyRowSse2<int32_t>, greyRowSse2<PackedVector>, true});
-    all.push_back({"AVX2", greyRowAvx2<int32_t>, greyRowAvx2<PackedVector>,
+    all.push_back(
+        {"SSE2", greyRowSse2<int32_t>, greyRowSse2<PackedVector>, greyRowSse2<SeedVector>, true});
+    all.push_back({"AVX2", greyRowAvx2<int32_t>, greyRowAvx2<PackedVector>, greyRowAvx2<SeedVector>,
                    static_cast<bool>(__builtin_cpu_supports("avx2"))});
 #endif
     return all;
@@ -176,6 +181,55 @@ TEST(GreyLevelRows, EveryFormGivesTheIntegerLevelOfPackedVectorsOfEitherSign) {
         for (const Form &form : forms()) {
             if (form.available) {
                 checkRow("packed cells", form, form.packed, dark, bright, expected, levels, scale);
+            }
+        }
+    }
+}
+
+// The 64-bit cells of fields beyond 10922 a side: offsets past ±32767 (limited before they are
+// squared in the vector forms) and up to the largest, with the exact ones below around them.
+TEST(GreyLevelRows, EveryFormGivesTheIntegerLevelOf64BitCells) {
+    std::vector<SeedVector> vectors;
+    for (int32_t y = -40; y <= 40; ++y) {
+        for (int32_t x = -131; x <= 131; ++x) {
+            vectors.push_back({x, y});
+        }
+    }
+    for (const int32_t big :
+         {32766, 32767, 32768, 32769, 46340, 46341, 65535, 65536, 1000000, INT32_MAX / 2}) {
+        for (const int32_t small : {0, 1, -1, 127}) {
+            vectors.insert(vectors.end(),
+                           {{big, small}, {-big, small}, {small, big}, {small, -big}});
+        }
+        vectors.push_back({big, -big});
+        vectors.push_back({-big, -big});
+    }
+    vectors.push_back({-32768, 0});
+    vectors.push_back({0, -32768});
+    vectors.push_back({-32768, -32768});
+    std::vector<SeedVector> dark;
+    std::vector<SeedVector> bright;
+    std::vector<int64_t> toDark;
+    std::vector<int64_t> toBright;
+    for (std::size_t i = 0; i < vectors.size(); ++i) {
+        const SeedVector v = vectors[i];
+        const int64_t squared = int64_t{v.offsetX} * v.offsetX + int64_t{v.offsetY} * v.offsetY;
+        const bool darkPixel = i % 3 == 1;
+        dark.push_back(darkPixel ? SeedVector{0, 0} : v);
+        bright.push_back(darkPixel ? v : SeedVector{0, 0});
+        toDark.push_back(darkPixel ? 0 : squared);
+        toBright.push_back(darkPixel ? squared : 0);
+    }
+    for (const int32_t scale : {1, 2, 3, 7, 64, 128, 255}) {
+        GreyLevels levels;
+        fillGreyLevels(scale, levels);
+        std::vector<uint8_t> expected;
+        for (std::size_t i = 0; i < dark.size(); ++i) {
+            expected.push_back(expectedLevel(toDark[i], toBright[i], scale));
+        }
+        for (const Form &form : forms()) {
+            if (form.available) {
+                checkRow("64-bit cells", form, form.wide, dark, bright, expected, levels, scale);
             }
         }
     }

@@ -28,8 +28,8 @@ void fillGreyLevels(int32_t scale, GreyLevels &levels) {
 
 namespace {
 
-// The levels of a row of packed cells or exact planes, in AVX2 where the processor has it, else
-// in SSE2 on x86-64, else one pixel at a time.
+// The levels of a row of cells of either form or of exact planes, in AVX2 where the processor has
+// it, else in SSE2 on x86-64, else one pixel at a time.
 template <typename Cell>
 void greyRow(const Cell *dark, const Cell *bright, int32_t width, const GreyLevels &levels,
              uint8_t *row) {
@@ -78,11 +78,7 @@ void fillGrey(const void *context, int32_t y, void *row) {
     visitFields(*source.pair, [&](auto darkField, auto brightField) {
         const auto *dark = darkField.cells + start;
         const auto *bright = brightField.cells + start;
-        if constexpr (std::is_same_v<CellOf<decltype(darkField)>, PackedVector>) {
-            greyRow(dark, bright, width, *grey.levels, levels);
-        } else {
-            greyRowScalar(dark, bright, width, *grey.levels, levels);
-        }
+        greyRow(dark, bright, width, *grey.levels, levels);
     });
 }
 
@@ -133,11 +129,7 @@ void fillErrorMap(const void *context, int32_t y, void *row) {
         // before the level of pixel x + 1 at 2 x width + x + 1, so the levels are each read
         // before anything is written over them.
         uint8_t *levels = rgb + 2 * static_cast<std::size_t>(width);
-        if constexpr (std::is_same_v<CellOf<decltype(darkField)>, PackedVector>) {
-            greyRow(darkCells, brightCells, width, *map.levels, levels);
-        } else {
-            greyRowScalar(darkCells, brightCells, width, *map.levels, levels);
-        }
+        greyRow(darkCells, brightCells, width, *map.levels, levels);
         for (int32_t x = 0; x < width; ++x) {
             uint8_t *pixel = rgb + 3 * static_cast<std::size_t>(x);
             const uint8_t level = levels[x];

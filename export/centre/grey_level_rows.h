@@ -62,6 +62,16 @@ inline __m128i squaredLengths4(const int32_t *squares) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i *>(squares));
 }
 
+/// The squared lengths of four 64-bit cells with each offset first limited to ±32767, so that
+/// they fit a pmaddwd: an offset beyond makes the length at least 32767², far past any
+/// saturatedFrom, as the true one is, and no length becomes 0 that was not.
+inline __m128i squaredLengths4(const SeedVector *cells) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(cells));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(cells + 2));
+    const __m128i v = _mm_max_epi16(_mm_packs_epi32(low, high), _mm_set1_epi16(-32767));
+    return _mm_madd_epi16(v, v);
+}
+
 /// trunc(sqrt(min(n, saturatedFrom))) of each lane's side, and in darkPixel the lanes whose
 /// squared distance to dark is 0 (all ones), whose n is then the distance to bright.
 inline __m128i greyRoots4(__m128i toDark, __m128i toBright, __m128 saturated, __m128i &darkPixel) {
@@ -79,8 +89,8 @@ inline __m128i greyLevels8(__m128i roots, __m128i darkPixel, __m128i scale) {
     return _mm_add_epi16(signedStep, _mm_set1_epi16(128));
 }
 
-/// greyRowScalar's levels 16 pixels a step in SSE2, the rest one at a time. Packed cells or
-/// exact planes' int32 values.
+/// greyRowScalar's levels 16 pixels a step in SSE2, the rest one at a time. Packed or 64-bit
+/// cells, or exact planes' int32 values.
 template <typename Cell>
 void greyRowSse2(const Cell *dark, const Cell *bright, int32_t width, const GreyLevels &levels,
                  uint8_t *row) {
@@ -110,6 +120,14 @@ __attribute__((target("avx2"))) inline __m256i squaredLengths8(const PackedVecto
 }
 __attribute__((target("avx2"))) inline __m256i squaredLengths8(const int32_t *squares) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(squares));
+}
+__attribute__((target("avx2"))) inline __m256i squaredLengths8(const SeedVector *cells) {
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(cells));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(cells + 4));
+    // The pack works within each 128-bit half: cells 0 1 4 5 | 2 3 6 7, put back in order.
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(low, high), 0xD8);
+    const __m256i v = _mm256_max_epi16(packed, _mm256_set1_epi16(-32767));
+    return _mm256_madd_epi16(v, v);
 }
 
 __attribute__((target("avx2"))) inline __m256i greyRoots8(__m256i toDark, __m256i toBright,
