@@ -7,7 +7,8 @@ namespace sdf {
 
 /// The speed and size trade of the PNG encoder: the deflate library, its level and the filter.
 enum class PngCompression {
-    fast,     // zlib level 1, Up filter, run-length matches: the cheapest that stays close in size
+    fast,     // per strip, by an entropy estimate: zlib level 1 run-length matches on the Up
+              // filter, or libdeflate level 1 on the unfiltered rows; the cheapest at their size
     standard, // libdeflate level 7, Up filter
     small     // per strip the smaller of libdeflate level 8 with Up and level 7 with no filter
 };

@@ -12,7 +12,9 @@
 // The strip height is fixed, so the bytes never depend on the number of threads. The main
 // thread writes the strips in order as they complete; at most two strips per thread are held,
 // compressed, so memory stays a few strips whatever the image. The compressors and buffers
-// live in a workspace that a caller may keep from image to image.
+// live in a workspace that a caller may keep from image to image. Where a strip's way is chosen
+// by an estimate rather than by trying each, its first rows are held filtered both ways, and
+// only the chosen way takes them and the rest.
 #define ZLIB_CONST
 #include "write_png.h"
 
@@ -21,8 +23,13 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
@@ -40,6 +47,8 @@ namespace {
 // usually nothing), and give 32 strips to share at 4096².
 constexpr int32_t kStripRows = 128;
 constexpr int32_t kStripsPerThread = 2;
+// The rows at the top of a strip from which its estimate chooses how the strip is deflated.
+constexpr int32_t kEstimateRows = 8;
 // zlib counts bytes in 32 bits, and a PNG chunk holds less than 2^31 bytes.
 constexpr std::size_t kMostPerCall = std::size_t{1} << 30U;
 constexpr std::size_t kMostChunkData = std::size_t{1} << 30U;
@@ -59,12 +68,17 @@ struct Candidate {
     int strategy;
 };
 
-// The filters tried on every strip, the smallest result kept, and the level the zlib header
-// names.
+// How a strip's candidate is chosen: all of them deflated and the smallest kept, or the one
+// whose filtered bytes look the cheaper by their entropy (fewerBitsByEstimate), deflating only
+// that one.
+enum class Choice { smallest, estimated };
+
+// The filters tried on every strip, how one is kept, and the level the zlib header names.
 struct Settings {
     int headerLevel;
     int candidateCount;
     Candidate candidates[2];
+    Choice choice;
 };
 
 bool operator==(const Candidate &a, const Candidate &b) {
@@ -74,19 +88,37 @@ bool operator==(const Candidate &a, const Candidate &b) {
 
 bool operator==(const Settings &a, const Settings &b) {
     return a.headerLevel == b.headerLevel && a.candidateCount == b.candidateCount &&
-           a.candidates[0] == b.candidates[0] && a.candidates[1] == b.candidates[1];
+           a.candidates[0] == b.candidates[0] && a.candidates[1] == b.candidates[1] &&
+           a.choice == b.choice;
 }
 
 // Measured on grey distance fields of strokes, noise and a line of text at 4096², bytes and
 // seconds of deflating the strips on one core (libdeflate 1.14, zlib 1.2.13):
-//   zlib 1, Up, RLE:            2313326 0.14, 3878497 0.18, 89416 0.020
-//   libdeflate 3, Up:           2254603 0.11, 4109733 0.19, 86436 0.029
+//   zlib 1, Up, RLE:            2313326 0.14, 3878497 0.17, 89416 0.019
+//   zlib 1, None, RLE:          7963308 0.13, 3102952 0.19, 277076 0.025
+//   zlib 1, Up, memLevel 9 RLE: 2326679 0.14, 3870029 0.18, 90012 0.025
+//   zlib 1, Up, default:        3030231 0.15, 4937734 0.17, 165016 0.020
+//   zlib, Up, Huffman only:     3283576 0.15, 3741108 0.095, 2153293 0.089
+//   zlib 1, Paeth, RLE:         2608389 0.11, 3940431 0.16, 100069 0.020
+//   libdeflate 1, Up:           2452778 0.086, 4454818 0.073, 96692 0.049
+//   libdeflate 1, None:         3381472 0.071, 3232859 0.073, 106091 0.052
+//   libdeflate 2, Up:           2337660 0.12, 4351014 0.15, 90001 0.024
+//   libdeflate 3, Up:           2254443 0.11, 4109573 0.17, 86276 0.024
 //   zlib 6, Up, filtered:       2030981 0.99, 4104654 1.9,  78276 0.067
 //   libdeflate 7, Up:           1966110 0.54, 4001049 1.1,  75556 0.042
 //   zlib 7 pair (Up, None):     1955061 2.2,  2772082 5.9,  76182 0.15
 //   libdeflate 8 Up, 7 None:    1856942 1.9,  2764354 4.3,  73266 0.12
-// (joining libdeflate's strips adds 0.01-0.04 s to walk their codes). zlib's run-length
-// matches stay the fast one: libdeflate is faster only on some images and larger on noise.
+// (joining libdeflate's strips adds 0.01-0.04 s to walk their codes). No one way is the fast
+// one everywhere: zlib's run-length matches on Up are the fastest at their size on ramps and flat
+// areas (strokes, text), where libdeflate's fast levels are larger or, on long runs, slower;
+// on noise the unfiltered bytes take fewer values than their differences, and libdeflate 1 on
+// them is 17 % smaller and twice as fast. So fast takes, strip by strip, Up with zlib's runs or
+// None with libdeflate 1, whichever leaves the fewer bits of order-0 entropy in the strip's first
+// eight rows (which picks the smaller of the two in every strip of the noise and the strokes at
+// 4096², all but one of 64 at 8192², and Up on the text, where None would be 4 % smaller but
+// 2.5 times slower; sampling every eighth row of the strip instead chose the same everywhere).
+// Holding the whole strip both ways to estimate it made the text at 8192² about 5 % slower with
+// every core; holding eight rows costs nothing measurable.
 // libdeflate's level 7 is smaller and about twice as fast as zlib's 6; the pair at libdeflate
 // 8 and 7 is smaller than zlib's pair at 7 in less time. Levels 10-12 (near-optimal parsing)
 // are 15-20 % smaller still, but take 10 s and more at 4096². Up alone leaves noise 45 %
@@ -96,13 +128,19 @@ bool operator==(const Settings &a, const Settings &b) {
 Settings settingsOf(PngCompression compression) {
     switch (compression) {
     case PngCompression::fast:
-        return {1, 1, {{kFilterUp, Engine::zlib, 1, Z_RLE}, {}}};
+        return {1,
+                2,
+                {{kFilterUp, Engine::zlib, 1, Z_RLE}, {kFilterNone, Engine::libdeflate, 1, 0}},
+                Choice::estimated};
     case PngCompression::standard:
-        return {7, 1, {{kFilterUp, Engine::libdeflate, 7, 0}, {}}};
+        return {7, 1, {{kFilterUp, Engine::libdeflate, 7, 0}, {}}, Choice::smallest};
     case PngCompression::small:
         break;
     }
-    return {8, 2, {{kFilterUp, Engine::libdeflate, 8, 0}, {kFilterNone, Engine::libdeflate, 7, 0}}};
+    return {8,
+            2,
+            {{kFilterUp, Engine::libdeflate, 8, 0}, {kFilterNone, Engine::libdeflate, 7, 0}},
+            Choice::smallest};
 }
 
 // zlib's own FLEVEL for the header: only informative, but what zlib itself would write.
@@ -275,10 +313,12 @@ bool compressWhole(libdeflate_compressor *compressor, const Bytes &filtered, boo
     return out.size > 0 || fail(error, "libdeflate failed to compress a strip");
 }
 
-// Adds a filtered row to candidate c: to its zlib stream, or to the strip held for libdeflate.
-bool addRow(StripEncoder &encoder, int c, const uint8_t *filtered, std::size_t size, Error &error) {
-    encoder.adlers[c] = libdeflate_adler32(encoder.adlers[c], filtered, size);
-    if (encoder.settings.candidates[c].engine == Engine::zlib) {
+// Adds a filtered row to candidate c: to its zlib stream, or to the strip held for libdeflate
+// or, with hold, for the estimate.
+bool addRow(StripEncoder &encoder, int c, const uint8_t *filtered, std::size_t size, bool hold,
+            Error &error) {
+    if (!hold && encoder.settings.candidates[c].engine == Engine::zlib) {
+        encoder.adlers[c] = libdeflate_adler32(encoder.adlers[c], filtered, size);
         return deflateInto(encoder.streams[c], filtered, size, Z_NO_FLUSH, encoder.outputs[c],
                            error);
     }
@@ -291,7 +331,92 @@ bool addRow(StripEncoder &encoder, int c, const uint8_t *filtered, std::size_t s
     return true;
 }
 
-// Produces, filters and deflates strip number strip of the image into output.
+// The Up filter of a row: each byte less the one above it, 16 at a time with SSE2 (the compiler
+// does not vectorise the loop itself at -O2, since the rows might overlap).
+void filterUp(const uint8_t *current, const uint8_t *prior, uint8_t *up, std::size_t size) {
+    std::size_t x = 0;
+#if defined(__SSE2__)
+    for (; x + 16 <= size; x += 16) {
+        const __m128i above = _mm_loadu_si128(reinterpret_cast<const __m128i *>(prior + x));
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i *>(current + x));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(up + x), _mm_sub_epi8(here, above));
+    }
+#endif
+    for (; x < size; ++x) {
+        up[x] = static_cast<uint8_t>(current[x] - prior[x]);
+    }
+}
+
+// Deflates candidate c to the strip's end: the rest of its zlib stream or, where the strip is
+// held, all of it, whose Adler-32 is then taken.
+bool finishCandidate(StripEncoder &encoder, int c, bool last, Error &error) {
+    const Bytes &held = encoder.filtered[c];
+    if (held.size > 0) {
+        encoder.adlers[c] = libdeflate_adler32(encoder.adlers[c], held.data.get(), held.size);
+    }
+    if (encoder.settings.candidates[c].engine == Engine::zlib) {
+        return deflateInto(encoder.streams[c], held.data.get(), held.size,
+                           last ? Z_FINISH : Z_SYNC_FLUSH, encoder.outputs[c], error);
+    }
+    return compressWhole(encoder.compressors[c], held, last, encoder.outputs[c], error);
+}
+
+// The sum of n log2 n over the counts n of each byte value in the rows held, filter-type bytes
+// left out. For the same number of bytes, the larger it is, the smaller their order-0 entropy:
+// N log2 N minus this sum is N times that entropy in bits.
+double concentrationOf(const Bytes &held, std::size_t filteredBytes) {
+    uint32_t counts[4][256] = {};
+    const std::size_t rowBytes = filteredBytes - 1;
+    for (std::size_t start = 0; start < held.size; start += filteredBytes) {
+        const uint8_t *bytes = held.data.get() + start + 1;
+        std::size_t x = 0;
+        for (; x + 4 <= rowBytes; x += 4) {
+            ++counts[0][bytes[x]];
+            ++counts[1][bytes[x + 1]];
+            ++counts[2][bytes[x + 2]];
+            ++counts[3][bytes[x + 3]];
+        }
+        for (; x < rowBytes; ++x) {
+            ++counts[0][bytes[x]];
+        }
+    }
+    double sum = 0;
+    for (int value = 0; value < 256; ++value) {
+        const auto n = static_cast<double>(counts[0][value] + counts[1][value] + counts[2][value] +
+                                           counts[3][value]);
+        sum += n > 0 ? n * std::log2(n) : 0;
+    }
+    return sum;
+}
+
+// The candidate whose held rows look the cheapest (the first of equals), and that candidate
+// made to go on from them: a zlib stream takes them in, a strip for libdeflate keeps them.
+int chooseCandidate(StripEncoder &encoder, std::size_t filteredBytes, Error &error, bool &made) {
+    const Settings &settings = encoder.settings;
+    int chosen = 0;
+    double cheapest = concentrationOf(encoder.filtered[0], filteredBytes);
+    for (int c = 1; c < settings.candidateCount; ++c) {
+        const double concentration = concentrationOf(encoder.filtered[c], filteredBytes);
+        if (concentration > cheapest) {
+            chosen = c;
+            cheapest = concentration;
+        }
+    }
+    made = true;
+    Bytes &held = encoder.filtered[chosen];
+    if (settings.candidates[chosen].engine == Engine::zlib) {
+        encoder.adlers[chosen] =
+            libdeflate_adler32(encoder.adlers[chosen], held.data.get(), held.size);
+        made = deflateInto(encoder.streams[chosen], held.data.get(), held.size, Z_NO_FLUSH,
+                           encoder.outputs[chosen], error);
+        held.size = 0;
+    }
+    return chosen;
+}
+
+// Produces, filters and deflates strip number strip of the image into output. Where the way is
+// estimated, the first kEstimateRows rows are held both ways and the rest go to the chosen one
+// alone, as they would with that one way only.
 bool encodeStrip(StripEncoder &encoder, const ImageRows &rows, std::size_t rowBytes, int32_t strip,
                  int32_t stripCount, StripOutput &output, Error &error) {
     const Settings &settings = encoder.settings;
@@ -313,19 +438,33 @@ bool encodeStrip(StripEncoder &encoder, const ImageRows &rows, std::size_t rowBy
     }
     encoder.current[0] = kFilterNone;
     encoder.up[0] = kFilterUp;
+    const bool estimated = settings.choice == Choice::estimated;
+    const int32_t sampled = estimated ? std::min(count, kEstimateRows) : 0;
+    int chosen = -1; // the candidate estimated, once it is
     for (int32_t y = first; y < first + count; ++y) {
         rows.fill(rows.context, y, encoder.current.get() + 1);
         const uint8_t *current = encoder.current.get() + 1;
         const uint8_t *prior = encoder.prior.get() + 1;
-        uint8_t *up = encoder.up.get() + 1;
-        for (std::size_t x = 0; x < rowBytes; ++x) {
-            up[x] = static_cast<uint8_t>(current[x] - prior[x]);
+        const bool hold = y - first < sampled;
+        const bool upWanted = chosen < 0 || settings.candidates[chosen].filter == kFilterUp;
+        if (upWanted) {
+            filterUp(current, prior, encoder.up.get() + 1, rowBytes);
         }
         for (int c = 0; c < settings.candidateCount; ++c) {
+            if (chosen >= 0 && c != chosen) {
+                continue;
+            }
             const uint8_t *filtered = settings.candidates[c].filter == kFilterUp
                                           ? encoder.up.get()
                                           : encoder.current.get();
-            if (!addRow(encoder, c, filtered, filteredBytes, error)) {
+            if (!addRow(encoder, c, filtered, filteredBytes, hold, error)) {
+                return false;
+            }
+        }
+        if (hold && y - first + 1 == sampled) {
+            bool made = false;
+            chosen = chooseCandidate(encoder, filteredBytes, error, made);
+            if (!made) {
                 return false;
             }
         }
@@ -334,17 +473,18 @@ bool encodeStrip(StripEncoder &encoder, const ImageRows &rows, std::size_t rowBy
     }
     const bool last = strip == stripCount - 1;
     int best = 0;
-    for (int c = 0; c < settings.candidateCount; ++c) {
-        const bool compressed =
-            settings.candidates[c].engine == Engine::zlib
-                ? deflateInto(encoder.streams[c], nullptr, 0, last ? Z_FINISH : Z_SYNC_FLUSH,
-                              encoder.outputs[c], error)
-                : compressWhole(encoder.compressors[c], encoder.filtered[c], last,
-                                encoder.outputs[c], error);
-        if (!compressed) {
+    if (estimated) {
+        best = chosen;
+        if (!finishCandidate(encoder, best, last, error)) {
             return false;
         }
-        best = encoder.outputs[c].size < encoder.outputs[best].size ? c : best;
+    } else {
+        for (int c = 0; c < settings.candidateCount; ++c) {
+            if (!finishCandidate(encoder, c, last, error)) {
+                return false;
+            }
+            best = encoder.outputs[c].size < encoder.outputs[best].size ? c : best;
+        }
     }
     std::swap(output.deflated, encoder.outputs[best]);
     output.adler = encoder.adlers[best];

@@ -308,9 +308,10 @@ TEST(WritePng, AReusedWorkspaceGivesTheSameBytes) {
     freePngWorkspace(workspace);
 }
 
-// fast and standard filter every row with Up; small keeps, strip by strip, whichever of None
-// and Up deflates smaller, and the pattern has strips where each wins by far: rows 0-255 and
-// 640-767 lie in bands that Up makes constant, rows 384-511 in the few-valued noise.
+// standard filters every row with Up; small keeps, strip by strip, whichever of None and Up
+// deflates smaller, fast whichever leaves the fewer bits of entropy in its sampled rows; the
+// pattern has strips where each wins by far: rows 0-255 and 640-767 lie in bands that Up makes
+// constant, rows 384-511 in the few-valued noise.
 TEST(WritePng, FiltersOfEachCompression) {
     const Pattern pattern = {1000, 777, PixelFormat::grey8};
     for (int k = 0; k < 3; ++k) {
@@ -325,7 +326,7 @@ TEST(WritePng, FiltersOfEachCompression) {
         }
         const int up = rowsPerType[2];
         const int none = rowsPerType[0];
-        if (kCompressions[k] == PngCompression::small) {
+        if (kCompressions[k] != PngCompression::standard) {
             EXPECT_EQ(up + none, pattern.height);
             const struct {
                 int32_t first;
@@ -335,7 +336,7 @@ TEST(WritePng, FiltersOfEachCompression) {
             for (const auto &band : bands) {
                 for (int32_t y = band.first; y < band.end; ++y) {
                     ASSERT_EQ(inflated.filterTypes[static_cast<std::size_t>(y)], band.filter)
-                        << "small, row " << y;
+                        << kCompressionNames[k] << ", row " << y;
                 }
             }
         } else {

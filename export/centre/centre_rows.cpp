@@ -1,8 +1,11 @@
 #include "centre_rows.h"
 
+#include "grey_level_rows.h"
+#include "signed_distance_rows.h"
+
 #include <algorithm>
-#include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace sdf {
 
@@ -17,12 +20,45 @@ void fillGreyLevels(int32_t scale, GreyLevels &levels) {
         std::fill(levels.atDark + from, levels.atDark + to,
                   static_cast<uint8_t>(std::max(128 - step, 0)));
     }
+    levels.scale = scale;
     levels.saturatedFrom = static_cast<int64_t>(first) * first;
     levels.atBright[levels.saturatedFrom] = 255;
     levels.atDark[levels.saturatedFrom] = 0;
 }
 
 namespace {
+
+// The levels of a row of cells of either form or of exact planes, in AVX2 where the processor has
+// it, else in SSE2 on x86-64, else one pixel at a time.
+template <typename Cell>
+void greyRow(const Cell *dark, const Cell *bright, int32_t width, const GreyLevels &levels,
+             uint8_t *row) {
+#if defined(GREY_ROWS_X86)
+    static const bool avx2 = static_cast<bool>(__builtin_cpu_supports("avx2"));
+    if (avx2) {
+        greyRowAvx2(dark, bright, width, levels, row);
+    } else {
+        greyRowSse2(dark, bright, width, levels, row);
+    }
+#else
+    greyRowScalar(dark, bright, width, levels, row);
+#endif
+}
+
+// The signed distances of a row of packed cells or exact planes, in the form greyRow takes.
+template <typename Cell>
+void distanceRow(const Cell *dark, const Cell *bright, int32_t width, float *distances) {
+#if defined(GREY_ROWS_X86)
+    static const bool avx2 = static_cast<bool>(__builtin_cpu_supports("avx2"));
+    if (avx2) {
+        distanceRowAvx2(dark, bright, width, distances);
+    } else {
+        distanceRowSse2(dark, bright, width, distances);
+    }
+#else
+    distanceRowScalar(dark, bright, width, distances);
+#endif
+}
 
 void fillGrey(const void *context, int32_t y, void *row) {
     const auto &grey = *static_cast<const GreyOutput *>(context);
@@ -33,9 +69,16 @@ void fillGrey(const void *context, int32_t y, void *row) {
         std::fill(levels, levels + width, source.classes == ImageClasses::allBright ? 255 : 0);
         return;
     }
-    const GreyLevels &table = *grey.levels;
-    visitRowDistances(source, y, [levels, &table](int32_t x, int64_t dark, int64_t bright) {
-        levels[x] = greyLevelOf(table, dark, bright);
+    const std::size_t start = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+    if (source.exact != nullptr) {
+        greyRow(source.exact->dark.get() + start, source.exact->bright.get() + start, width,
+                *grey.levels, levels);
+        return;
+    }
+    visitFields(*source.pair, [&](auto darkField, auto brightField) {
+        const auto *dark = darkField.cells + start;
+        const auto *bright = brightField.cells + start;
+        greyRow(dark, bright, width, *grey.levels, levels);
     });
 }
 
@@ -49,9 +92,20 @@ void fillDistances(const void *context, int32_t y, void *row) {
                   source.classes == ImageClasses::allBright ? infinity : -infinity);
         return;
     }
-    visitRowDistances(source, y, [distances](int32_t x, int64_t dark, int64_t bright) {
-        distances[x] = static_cast<float>(std::sqrt(static_cast<double>(dark)) -
-                                          std::sqrt(static_cast<double>(bright)));
+    const std::size_t start = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+    if (source.exact != nullptr) {
+        distanceRow(source.exact->dark.get() + start, source.exact->bright.get() + start, width,
+                    distances);
+        return;
+    }
+    visitFields(*source.pair, [&](auto darkField, auto brightField) {
+        const auto *dark = darkField.cells + start;
+        const auto *bright = brightField.cells + start;
+        if constexpr (std::is_same_v<CellOf<decltype(darkField)>, PackedVector>) {
+            distanceRow(dark, bright, width, distances);
+        } else {
+            distanceRowScalar(dark, bright, width, distances);
+        }
     });
 }
 
@@ -67,17 +121,23 @@ void fillErrorMap(const void *context, int32_t y, void *row) {
     const std::size_t start = static_cast<std::size_t>(y) * static_cast<std::size_t>(pair.width);
     const int32_t *exactDark = map.exact->dark.get() + start;
     const int32_t *exactBright = map.exact->bright.get() + start;
+    const int32_t width = pair.width;
     visitFields(pair, [&](auto darkField, auto brightField) {
         const auto *darkCells = darkField.cells + start;
         const auto *brightCells = brightField.cells + start;
-        for (int32_t x = 0; x < pair.width; ++x) {
+        // The grey levels first, into the row's last third: pixel x's three bytes end at 3x + 2,
+        // before the level of pixel x + 1 at 2 x width + x + 1, so the levels are each read
+        // before anything is written over them.
+        uint8_t *levels = rgb + 2 * static_cast<std::size_t>(width);
+        greyRow(darkCells, brightCells, width, *map.levels, levels);
+        for (int32_t x = 0; x < width; ++x) {
             uint8_t *pixel = rgb + 3 * static_cast<std::size_t>(x);
-            const int64_t dark = squaredLength64(darkCells[x]);
-            const int64_t bright = squaredLength64(brightCells[x]);
-            if (dark > exactDark[x] || bright > exactBright[x]) {
+            const uint8_t level = levels[x];
+            if (squaredLength64(darkCells[x]) > exactDark[x] ||
+                squaredLength64(brightCells[x]) > exactBright[x]) {
                 std::copy(kInexactColour, kInexactColour + 3, pixel);
             } else {
-                std::fill(pixel, pixel + 3, greyLevelOf(*map.levels, dark, bright));
+                std::fill(pixel, pixel + 3, level);
             }
         }
     });

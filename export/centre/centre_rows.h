@@ -22,6 +22,7 @@ constexpr int64_t kMostGreyLevelEntries = 128 * 128 + 1;
 /// trunc(sqrt(b²)) at a dark one, limited to 0..255. Both are fixed from saturatedFrom = k² on,
 /// k = ceil(128 / scale) being the first distance at which both sides are limited.
 struct GreyLevels {
+    int32_t scale;
     int64_t saturatedFrom;
     uint8_t atBright[kMostGreyLevelEntries]; // indexed by min(d², saturatedFrom)
     uint8_t atDark[kMostGreyLevelEntries];   // indexed by min(b², saturatedFrom)
