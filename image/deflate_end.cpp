@@ -142,10 +142,34 @@ inline int decodeSymbol(BitReader &reader, const HuffmanTable &table) {
     return entry >> 4U;
 }
 
+// For every value of the next kRunBits bits, the bits taken by the literals whose whole codes
+// lie in them, one after another; 0 where the first code there is not a literal's or is longer.
+// A literal is skipped without being known, so a run of them takes one look-up.
+constexpr int kRunBits = 12;
+
 struct BlockCodes {
     HuffmanTable lengths;
     HuffmanTable distances;
+    uint8_t literalRuns[1U << kRunBits];
 };
+
+// The literal runs of the block's length code. Past the bits of i the index is filled with
+// zeros; a code found whose length fits in the bits of i is still the code those bits begin
+// with, since no code is the prefix of another.
+void buildLiteralRuns(BlockCodes &codes) {
+    for (uint32_t i = 0; i < (1U << kRunBits); ++i) {
+        uint32_t used = 0;
+        for (;;) {
+            const uint16_t entry = codes.lengths.entries[(i >> used) & ((1U << kTableBits) - 1)];
+            const uint32_t bitsOfCode = entry & 15U;
+            if (entry == 0 || (entry >> 4U) >= kEndOfBlock || used + bitsOfCode > kRunBits) {
+                break;
+            }
+            used += bitsOfCode;
+        }
+        codes.literalRuns[i] = static_cast<uint8_t>(used);
+    }
+}
 
 void fixedCodes(BlockCodes &codes) {
     uint8_t lengths[288];
@@ -210,30 +234,99 @@ bool dynamicCodes(BitReader &reader, BlockCodes &codes) {
            buildTable(lengths + lengthCount, distanceCount, codes.distances);
 }
 
-// Decodes the block's symbols up to its end-of-block code.
+// Decodes one symbol's codes in full, with its extra bits: false where no code begins or the
+// symbol is not one the block may hold; end is set at the end-of-block code.
+bool skipSymbol(BitReader &reader, const BlockCodes &codes, bool &end) {
+    const int symbol = decodeSymbol(reader, codes.lengths);
+    if (symbol < 0 || pastEnd(reader)) {
+        return false;
+    }
+    if (symbol <= kEndOfBlock) {
+        end = symbol == kEndOfBlock;
+        return true;
+    }
+    const int length = symbol - 257;
+    if (length >= 29) {
+        return false;
+    }
+    reader.position += static_cast<std::size_t>(length < 8 || length == 28 ? 0 : (length - 4) / 4);
+    const int distance = decodeSymbol(reader, codes.distances);
+    if (distance < 0 || distance >= kDistanceSymbols) {
+        return false;
+    }
+    reader.position += static_cast<std::size_t>(distance < 4 ? 0 : (distance - 2) / 2);
+    return true;
+}
+
+// The bits a symbol with its extra bits and its distance's takes at most: a 15-bit length
+// code, 5 extra bits, a 15-bit distance code and 13 extra bits.
+constexpr std::size_t kMostSymbolBits = 48;
+
+// Decodes the block's symbols up to its end-of-block code. Far from the end of the data the
+// bits are loaded once for several symbols (peekBits gives 57 at least), as many literals as
+// the table decodes whole from them, or a length and its distance, with no check of the end:
+// nothing read there can pass it. Longer codes and the last bytes take the checked step.
 bool skipCodedData(BitReader &reader, const BlockCodes &codes) {
+    const std::size_t checkedFrom = reader.size > 16 ? (reader.size - 16) * 8 : 0;
+    const uint16_t *lengths = codes.lengths.entries;
+    const uint16_t *distances = codes.distances.entries;
+    constexpr uint64_t kTableMask = (uint64_t{1} << kTableBits) - 1;
+    constexpr uint64_t kRunMask = (uint64_t{1} << kRunBits) - 1;
+    // The place is kept in a local while the loaded bits are walked, so that it stays in a
+    // register rather than going through the reader at every step.
+    std::size_t position = reader.position;
     for (;;) {
-        const int symbol = decodeSymbol(reader, codes.lengths);
-        if (symbol < 0 || pastEnd(reader)) {
+        if (position < checkedFrom) {
+            uint64_t bits = 0;
+            std::memcpy(&bits, reader.data + (position >> 3U), 8);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+            bits = __builtin_bswap64(bits);
+#endif
+            bits >>= position & 7U;
+            std::size_t used = 0;
+            // Runs of literals while the loaded bits hold a whole run's bits.
+            while (used + kRunBits <= 57) {
+                const unsigned run = codes.literalRuns[bits & kRunMask];
+                if (run == 0) {
+                    break;
+                }
+                used += run;
+                bits >>= run;
+            }
+            position += used;
+            const uint16_t entry = lengths[bits & kTableMask];
+            if (entry != 0 && used + kMostSymbolBits <= 57) {
+                const unsigned symbol = entry >> 4U;
+                if (symbol == kEndOfBlock) {
+                    reader.position = position + (entry & 15U);
+                    return true;
+                }
+                if (symbol > kEndOfBlock && symbol - 257 < 29) {
+                    const unsigned length = symbol - 257;
+                    const unsigned extra = length < 8 || length == 28 ? 0 : (length - 4) / 4;
+                    bits >>= (entry & 15U) + extra;
+                    const uint16_t far = distances[bits & kTableMask];
+                    if (far != 0 && (far >> 4U) < kDistanceSymbols) {
+                        const unsigned distance = far >> 4U;
+                        position += (entry & 15U) + extra + (far & 15U) +
+                                    (distance < 4 ? 0 : (distance - 2) / 2);
+                        continue;
+                    }
+                }
+            }
+            if (used != 0) {
+                continue;
+            }
+        }
+        reader.position = position;
+        bool end = false;
+        if (!skipSymbol(reader, codes, end)) {
             return false;
         }
-        if (symbol < kEndOfBlock) {
-            continue;
-        }
-        if (symbol == kEndOfBlock) {
+        if (end) {
             return true;
         }
-        const int length = symbol - 257;
-        if (length >= 29) {
-            return false;
-        }
-        reader.position +=
-            static_cast<std::size_t>(length < 8 || length == 28 ? 0 : (length - 4) / 4);
-        const int distance = decodeSymbol(reader, codes.distances);
-        if (distance < 0 || distance >= kDistanceSymbols) {
-            return false;
-        }
-        reader.position += static_cast<std::size_t>(distance < 4 ? 0 : (distance - 2) / 2);
+        position = reader.position;
     }
 }
 
@@ -262,9 +355,11 @@ bool findDeflateEnd(const uint8_t *data, std::size_t size, DeflateEnd &end) {
             walked = skipStoredData(reader);
         } else if (type == 1) {
             fixedCodes(codes);
+            buildLiteralRuns(codes);
             walked = skipCodedData(reader, codes);
         } else if (type == 2) {
-            walked = dynamicCodes(reader, codes) && skipCodedData(reader, codes);
+            walked = dynamicCodes(reader, codes) && (buildLiteralRuns(codes), true) &&
+                     skipCodedData(reader, codes);
         }
         if (!walked || pastEnd(reader)) {
             return false;
