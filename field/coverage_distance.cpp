@@ -700,14 +700,89 @@ WindowLines windowLinesOf(const Context &c, int32_t y, CoverageRowWork &work) {
     return lines;
 }
 
-// The propagated form's row y into row, in AVX2 where the processor has it: the seeds' pieces
-// kept in entries (1 << shift of them; null: only the current seed's).
-void rowOfEither([[maybe_unused]] const CoveragePlanes &planes, const Context &c, int32_t y,
-                 float *row, SeedPieces *entries, int32_t shift, const WindowLines &lines) {
 #if defined(FIELD_AVX2_ROWS)
+bool hasAvx2() {
     static const bool avx2 = static_cast<bool>(__builtin_cpu_supports("avx2"));
-    if (avx2) {
-        propagatedCoverageRowAvx2(planes, y, row, entries, shift, lines.rows);
+    return avx2;
+}
+#endif
+
+// Row s's edge pixels into the target rows, in AVX2 where the processor has it.
+void scatterEither([[maybe_unused]] const CoveragePlanes &planes, const Context &c, int32_t s,
+                   const PieceLine *line, float *const (&targets)[kWindowRows]) {
+#if defined(FIELD_AVX2_ROWS)
+    if (hasAvx2()) {
+        scatterNearPiecesAvx2(planes, s, line, targets);
+        return;
+    }
+#endif
+    scatterNearPieces(c, s, line, targets);
+}
+
+// The near pieces' squared distances of row y from work (by column), every edge pixel of rows
+// y - kNearReach..y + kNearReach scattered into it: while the rows come in turn only row
+// y + kNearReach is new, into the rows y..y + 2 kNearReach that the slots hold; otherwise the
+// slots are cleared and those rows scattered again. Null without the memory.
+const float *nearRowOf(const CoveragePlanes &planes, const Context &c, int32_t y,
+                       const WindowLines &lines, CoverageRowWork &work) {
+    static_assert(kLineRows == kWindowRows);
+    const auto width = static_cast<std::size_t>(c.width) + 2 * kNearMargin;
+    if (work.nearWidth < width) {
+        work.near = allocateLarge<float>(width * kLineRows);
+        work.nearWidth = work.near ? width : 0;
+        work.nearRow = -1;
+        if (!work.near) {
+            return nullptr;
+        }
+    }
+    const auto slotOf = [&work](int32_t r) {
+        return work.near.get() + static_cast<std::size_t>(r % kLineRows) * work.nearWidth +
+               kNearMargin;
+    };
+    const auto clear = [&work, &slotOf](int32_t r) {
+        float *slot = slotOf(r) - kNearMargin;
+        std::fill(slot, slot + work.nearWidth, std::numeric_limits<float>::infinity());
+    };
+    // Source row s into the target rows from..to that it reaches.
+    const auto scatter = [&](int32_t s, int32_t from, int32_t to) {
+        if (static_cast<uint32_t>(s) >= static_cast<uint32_t>(c.height)) {
+            return;
+        }
+        float *targets[kWindowRows] = {};
+        for (int32_t w = 0; w < kWindowRows; ++w) {
+            const int32_t r = s + w - kNearReach;
+            targets[w] = r >= from && r <= to ? slotOf(r) : nullptr;
+        }
+        const int32_t w = s - y + kNearReach;
+        const PieceLine *line =
+            static_cast<uint32_t>(w) < static_cast<uint32_t>(kWindowRows) ? lines.rows[w] : nullptr;
+        scatterEither(planes, c, s, line, targets);
+    };
+    const int32_t last = std::min(c.height - 1, y + 2 * kNearReach);
+    if (work.nearRow >= 0 && work.nearRow == y - 1) {
+        clear(y + 2 * kNearReach);
+        scatter(y + kNearReach, y, last);
+    } else {
+        for (int32_t r = y; r < y + kLineRows; ++r) {
+            clear(r);
+        }
+        for (int32_t s = y - kNearReach; s <= y + kNearReach; ++s) {
+            scatter(s, y, last);
+        }
+    }
+    work.nearRow = y;
+    return slotOf(y);
+}
+
+// The propagated form's row y into row, in AVX2 where the processor has it: the seeds' pieces
+// kept in entries (1 << shift of them; null: only the current seed's), the near pieces'
+// squared distances from near where not null.
+void rowOfEither([[maybe_unused]] const CoveragePlanes &planes, const Context &c, int32_t y,
+                 float *row, SeedPieces *entries, int32_t shift, const WindowLines &lines,
+                 const float *near) {
+#if defined(FIELD_AVX2_ROWS)
+    if (hasAvx2()) {
+        propagatedCoverageRowAvx2(planes, y, row, entries, shift, lines.rows, near);
         return;
     }
 #endif
@@ -715,7 +790,7 @@ void rowOfEither([[maybe_unused]] const CoveragePlanes &planes, const Context &c
     clearSeedPieces(c, single);
     SeedCache cache = {&single, entries != nullptr ? entries : &single,
                        entries != nullptr ? shift : 0};
-    propagatedRow(c, y, row, cache, lines);
+    propagatedRow(c, y, row, cache, lines, near);
 }
 
 std::atomic<uint64_t> lastGeneration{0};
@@ -748,7 +823,7 @@ void coverageDistanceRow(const CoveragePlanes &planes, int32_t y, float *row,
     }
     const uint64_t generation = planes.generation != nullptr ? *planes.generation : 0;
     if (!work.entries || generation == 0) {
-        rowOfEither(planes, c, y, row, nullptr, 0, {});
+        rowOfEither(planes, c, y, row, nullptr, 0, {}, nullptr);
         return;
     }
     // Entries of other planes are cleared first: their far lanes hold another image's far.
@@ -760,8 +835,11 @@ void coverageDistanceRow(const CoveragePlanes &planes, int32_t y, float *row,
             clearSeedPieces(c, work.entries[k]);
         }
         std::fill(work.lineRow, work.lineRow + kLineRows, -1);
+        work.nearRow = -1;
     }
-    rowOfEither(planes, c, y, row, work.entries.get(), work.shift, windowLinesOf(c, y, work));
+    const WindowLines lines = windowLinesOf(c, y, work);
+    rowOfEither(planes, c, y, row, work.entries.get(), work.shift, lines,
+                nearRowOf(planes, c, y, lines, work));
 }
 
 } // namespace sdf

@@ -332,6 +332,90 @@ void nearPiecesOfChunk(const Context &c, const WindowBits &bits, const WindowLin
     }
 }
 
+// With a row work the near pieces are measured the other way round: each edge pixel of a row
+// once gives its piece's squared distances to the pixels within kNearReach of it in the five
+// rows around, each target row keeping the minimum so far, so that a piece is fetched and its
+// direction broadcast once rather than once for each of the rows around it. The same operations
+// on the same offsets, so the same bits as nearPiecesOfChunk.
+static_assert(kNearMargin >= kNearReach);
+
+#if defined(COVERAGE_AVX2)
+// nearTargets for the five rows at once: the columns' lanes and their products with the
+// direction taken once.
+inline void nearTargetsOfPiece(const PieceLine &line, float *const (&targets)[kWindowRows],
+                               int32_t cx) {
+    static_assert(kNearReach == 2);
+    const __m256 rx = _mm256_setr_ps(-2.0F, -1.0F, 0.0F, 1.0F, 2.0F, 0.0F, 0.0F, 0.0F);
+    const __m256 wx = _mm256_sub_ps(rx, _mm256_set1_ps(line.middleX));
+    const __m256 ux = _mm256_set1_ps(line.directionX);
+    const __m256 uy = _mm256_set1_ps(line.directionY);
+    const __m256 half = _mm256_set1_ps(line.half);
+    const __m256 lowest = _mm256_set1_ps(-line.half);
+    const __m256 along = _mm256_mul_ps(wx, ux);
+    for (int32_t w = 0; w < kWindowRows; ++w) {
+        if (targets[w] == nullptr) {
+            continue;
+        }
+        const auto ry = static_cast<float>(w - kNearReach);
+        const __m256 wy = _mm256_set1_ps(ry - line.middleY);
+        __m256 t = _mm256_add_ps(along, _mm256_mul_ps(wy, uy));
+        t = _mm256_min_ps(half, _mm256_max_ps(lowest, t));
+        const __m256 dx = _mm256_sub_ps(wx, _mm256_mul_ps(t, ux));
+        const __m256 dy = _mm256_sub_ps(wy, _mm256_mul_ps(t, uy));
+        const __m256 squared = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
+        float *to = targets[w] + (cx - kNearReach);
+        const __m256 old = _mm256_set_m128(_mm_load_ss(to + 4), _mm_loadu_ps(to));
+        const __m256 best = _mm256_min_ps(squared, old);
+        _mm_storeu_ps(to, _mm256_castps256_ps128(best));
+        _mm_store_ss(to + 4, _mm256_extractf128_ps(best, 1));
+    }
+}
+#else
+// targets[w][cx + dx] = min(targets[w][cx + dx], squaredDistanceToLine(line, dx, w - kNearReach))
+// for |dx| <= kNearReach and each target row w that is wanted (not null).
+inline void nearTargetsOfPiece(const PieceLine &line, float *const (&targets)[kWindowRows],
+                               int32_t cx) {
+    for (int32_t w = 0; w < kWindowRows; ++w) {
+        if (targets[w] == nullptr) {
+            continue;
+        }
+        const auto ry = static_cast<float>(w - kNearReach);
+        float *to = targets[w] + (cx - kNearReach);
+#if defined(__SSE2__) && !defined(FIELD_SCALAR)
+        fourNearTargets(line, ry, to);
+        to[2 * kNearReach] = std::min(
+            to[2 * kNearReach], squaredDistanceToLine(line, static_cast<float>(kNearReach), ry));
+#else
+        for (int32_t t = 0; t <= 2 * kNearReach; ++t) {
+            to[t] = std::min(to[t],
+                             squaredDistanceToLine(line, static_cast<float>(t - kNearReach), ry));
+        }
+#endif
+    }
+}
+#endif
+
+// Every edge pixel of row s into the target rows around it: targets[w] is row s + w -
+// kNearReach by column (kNearMargin columns before the first and after the last written but
+// not read), null where not wanted. lines: the row's unpacked pieces by column, or null.
+void scatterNearPieces(const Context &c, int32_t s, const PieceLine *lines,
+                       float *const (&targets)[kWindowRows]) {
+    const std::size_t rowStart = indexOf(c.width, 0, s);
+    for (int32_t x0 = 0; x0 < c.width; x0 += 64) {
+        const int32_t span = std::min(64, c.width - x0);
+        uint64_t empty[2];
+        uint64_t full[2];
+        classBitsOf(c.coverage + rowStart + static_cast<std::size_t>(x0), span, empty, full);
+        for (uint64_t word = lowBits(span) & ~(empty[0] | full[0]); word != 0; word &= word - 1) {
+            const int32_t cx = x0 + __builtin_ctzll(word);
+            nearTargetsOfPiece(lines != nullptr
+                                   ? lines[cx]
+                                   : unpackPiece(c.pieces[rowStart + static_cast<std::size_t>(cx)]),
+                               targets, cx);
+        }
+    }
+}
+
 // A pixel of the other class within kNearReach in both directions is a disc at one of five
 // distances from the centre, by the squared offset 1, 2, 4, 5 or 8: its rank.
 constexpr int32_t kDiscRanks = 5;
@@ -635,9 +719,11 @@ void evaluatePending(const Pending &p, int32_t count, const float *nearSquared,
     }
 }
 // The propagated form's row y into row, the seeds' pieces kept in cache, its fields' cells Cell.
+// near: the row's near pieces' squared distances where a row work measured them (null: measured
+// here).
 template <typename Cell>
 void propagatedRowOf(const Context &c, int32_t y, float *row, SeedCache &cache,
-                     const WindowLines &lines) {
+                     const WindowLines &lines, const float *near) {
     const NearDiscs discs = nearDiscs();
     Pending pending;
     uint8_t ranks[kChunk];
@@ -651,7 +737,11 @@ void propagatedRowOf(const Context &c, int32_t y, float *row, SeedCache &cache,
             std::fill(row + start, row + start + count, std::numeric_limits<float>::infinity());
             std::fill(ranks, ranks + count, kNoDisc);
         } else {
-            nearPiecesOfChunk(c, bits, lines, y, start, count, row + start);
+            if (near != nullptr) {
+                std::copy(near + start, near + start + count, row + start);
+            } else {
+                nearPiecesOfChunk(c, bits, lines, y, start, count, row + start);
+            }
             nearDiscsOfChunk(discs, bits, start, count, ranks);
         }
         for (int32_t k = 0; k < count; ++k) {
@@ -665,11 +755,11 @@ void propagatedRowOf(const Context &c, int32_t y, float *row, SeedCache &cache,
 
 // The propagated form's row y into row in the form of its fields, decided once for the row.
 void propagatedRow(const Context &c, int32_t y, float *row, SeedCache &cache,
-                   const WindowLines &lines) {
+                   const WindowLines &lines, const float *near) {
     if (c.packedDark != nullptr) {
-        propagatedRowOf<PackedVector>(c, y, row, cache, lines);
+        propagatedRowOf<PackedVector>(c, y, row, cache, lines, near);
     } else {
-        propagatedRowOf<SeedVector>(c, y, row, cache, lines);
+        propagatedRowOf<SeedVector>(c, y, row, cache, lines, near);
     }
 }
 
