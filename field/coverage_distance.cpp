@@ -726,7 +726,7 @@ void scatterEither([[maybe_unused]] const CoveragePlanes &planes, const Context 
 const float *nearRowOf(const CoveragePlanes &planes, const Context &c, int32_t y,
                        const WindowLines &lines, CoverageRowWork &work) {
     static_assert(kLineRows == kWindowRows);
-    const auto width = static_cast<std::size_t>(c.width) + 2 * kNearMargin;
+    const auto width = static_cast<std::size_t>(c.width) + std::size_t{2} * kNearMargin;
     if (work.nearWidth < width) {
         work.near = allocateLarge<float>(width * kLineRows);
         work.nearWidth = work.near ? width : 0;

@@ -382,9 +382,10 @@ inline void nearTargetsOfPiece(const PieceLine &line, float *const (&targets)[kW
         const auto ry = static_cast<float>(w - kNearReach);
         float *to = targets[w] + (cx - kNearReach);
 #if defined(__SSE2__) && !defined(FIELD_SCALAR)
+        constexpr std::ptrdiff_t kLast = 2 * kNearReach;
         fourNearTargets(line, ry, to);
-        to[2 * kNearReach] = std::min(
-            to[2 * kNearReach], squaredDistanceToLine(line, static_cast<float>(kNearReach), ry));
+        to[kLast] =
+            std::min(to[kLast], squaredDistanceToLine(line, static_cast<float>(kNearReach), ry));
 #else
         for (int32_t t = 0; t <= 2 * kNearReach; ++t) {
             to[t] = std::min(to[t],
@@ -655,6 +656,32 @@ template <typename Cell> inline const Cell *fieldTowards(const Context &c, bool 
 
 // The lookups of pixel (x, y) in the propagated form: an edge pixel's own distance, or the
 // candidate of the seed that the propagation reached, a disc or a piece. Cell: the fields' cells.
+// An edge pixel's lookups: its own distance, no near piece or disc.
+inline void setEdgePending(const Context &c, int32_t x, std::size_t i, uint8_t value, Pending &p,
+                           int32_t k, float &nearSquared, float &nearDisc,
+                           const WindowLines &lines) {
+    setWithoutPiece(p, k,
+                    lines.rows[kNearReach] != nullptr
+                        ? ownDistanceOf(lines.rows[kNearReach][x], value)
+                        : ownDistance(c.pieces[i], value),
+                    1.0F);
+    nearSquared = std::numeric_limits<float>::infinity();
+    nearDisc = std::numeric_limits<float>::infinity();
+}
+
+// Farther out, the seed's piece and those of the edge pixels around the seed: the nearest
+// centre's piece is not always the nearest piece, but one of its neighbours' mostly is. For
+// pixel (x, y) whose seed is the edge pixel (ownX, ownY) beyond kNearReach - 1 in either
+// direction (a seed within it lies in the near window, which measured its piece already, as
+// this would: the same arithmetic on the same offsets).
+inline void farPieces(const Context &c, int32_t x, int32_t y, int32_t ownX, int32_t ownY,
+                      float &nearSquared, SeedCache &cache, const WindowLines &lines) {
+    const SeedPieces &pieces =
+        seedPiecesOf(c, cache, lines, y, indexOf(c.width, ownX, ownY), ownX, ownY);
+    nearSquared = std::min(nearSquared, nearestSeedPiece(pieces, static_cast<float>(x - ownX),
+                                                         static_cast<float>(y - ownY)));
+}
+
 template <typename Cell>
 __attribute__((always_inline)) inline void
 setPending(const Context &c, int32_t x, int32_t y, Pending &p, int32_t k, float &nearSquared,
@@ -662,13 +689,7 @@ setPending(const Context &c, int32_t x, int32_t y, Pending &p, int32_t k, float 
     const std::size_t i = indexOf(c.width, x, y);
     const uint8_t value = c.coverage[i];
     if (isEdge(value)) {
-        setWithoutPiece(p, k,
-                        lines.rows[kNearReach] != nullptr
-                            ? ownDistanceOf(lines.rows[kNearReach][x], value)
-                            : ownDistance(c.pieces[i], value),
-                        1.0F);
-        nearSquared = std::numeric_limits<float>::infinity();
-        nearDisc = std::numeric_limits<float>::infinity();
+        setEdgePending(c, x, i, value, p, k, nearSquared, nearDisc, lines);
         return;
     }
     const bool full = value == 255;
@@ -690,22 +711,98 @@ setPending(const Context &c, int32_t x, int32_t y, Pending &p, int32_t k, float 
         p.sign[k] = sign;
         return;
     }
-    // Farther out, the seed's piece and those of the edge pixels around the seed: the nearest
-    // centre's piece is not always the nearest piece, but one of its neighbours' mostly is. A
-    // seed within kNearReach - 1 lies in the near window, which measured its piece already, as
-    // this would (the same arithmetic on the same offsets).
-    const int32_t ox = x - ownX;
-    const int32_t oy = y - ownY;
     // Beyond kNearReach - 1 in either direction: |ox| > 1 as an unsigned ox + 1 > 2.
     constexpr auto kWithin = static_cast<uint32_t>(2 * (kNearReach - 1));
-    if (static_cast<uint32_t>(ox + kNearReach - 1) > kWithin ||
-        static_cast<uint32_t>(oy + kNearReach - 1) > kWithin) {
-        const SeedPieces &pieces = seedPiecesOf(c, cache, lines, y, ownIndex, ownX, ownY);
-        nearSquared = std::min(
-            nearSquared, nearestSeedPiece(pieces, static_cast<float>(ox), static_cast<float>(oy)));
+    if (static_cast<uint32_t>(x - ownX + kNearReach - 1) > kWithin ||
+        static_cast<uint32_t>(y - ownY + kNearReach - 1) > kWithin) {
+        farPieces(c, x, y, ownX, ownY, nearSquared, cache, lines);
     }
     setWithoutPiece(p, k, c.none, sign);
 }
+
+#if defined(COVERAGE_AVX2)
+// What the lookups of eight pixels leave to be done one at a time: the edge pixels' and the far
+// seeds' lanes as bits, and the far seeds' positions.
+struct EightLookups {
+    uint32_t edge;
+    uint32_t far;
+    alignas(32) int32_t ownX[8];
+    alignas(32) int32_t ownY[8];
+};
+
+// setPending for pixels x..x + 7 of row y with packed fields, in eight lanes: every pixel's disc,
+// its seed's squared distance and sign as setPending leaves them for a full or empty pixel, the
+// near discs' distances from their ranks; the edge pixels and the pieces of far seeds are left
+// to setEdgePending and farPieces. The seed's coverage is gathered from the 32-bit word that
+// ends at it (or starts the image), so that nothing beyond the image is read.
+inline EightLookups lookupsOfEight(const Context &c, int32_t x, int32_t y, Pending &p, int32_t k,
+                                   const uint8_t *ranks, const NearDiscs &discs, float *nearDisc) {
+    const std::size_t i = indexOf(c.width, x, y);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i bytes = _mm256_set1_epi32(255);
+    const __m256i value =
+        _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(c.coverage + i)));
+    const __m256i full = _mm256_cmpeq_epi32(value, bytes);
+    const __m256i hard = _mm256_or_si256(full, _mm256_cmpeq_epi32(value, zero));
+    const __m256i dark = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(c.packedDark + i));
+    const __m256i bright =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i *>(c.packedBright + i));
+    const __m256i cell = _mm256_blendv_epi8(bright, dark, full);
+    static_assert(offsetof(PackedVector, offsetX) == 0 && offsetof(PackedVector, offsetY) == 2);
+    const __m256i offsetX = _mm256_srai_epi32(_mm256_slli_epi32(cell, 16), 16);
+    const __m256i offsetY = _mm256_srai_epi32(cell, 16);
+    const __m256i ownX = _mm256_add_epi32(_mm256_add_epi32(_mm256_set1_epi32(x), offsetX),
+                                          _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256i ownY = _mm256_add_epi32(_mm256_set1_epi32(y), offsetY);
+    const __m256i minusOne = _mm256_set1_epi32(-1);
+    const __m256i inImage =
+        _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(ownX, minusOne),
+                                          _mm256_cmpgt_epi32(_mm256_set1_epi32(c.width), ownX)),
+                         _mm256_and_si256(_mm256_cmpgt_epi32(ownY, minusOne),
+                                          _mm256_cmpgt_epi32(_mm256_set1_epi32(c.height), ownY)));
+    // Both sides within kPackedSideLimit: the index fits 32 bits.
+    const __m256i ownIndex = _mm256_and_si256(
+        inImage, _mm256_add_epi32(_mm256_mullo_epi32(ownY, _mm256_set1_epi32(c.width)), ownX));
+    const __m256i from = _mm256_max_epi32(_mm256_sub_epi32(ownIndex, _mm256_set1_epi32(3)), zero);
+    const __m256i word = _mm256_i32gather_epi32(reinterpret_cast<const int *>(c.coverage), from, 1);
+    const __m256i seedValue = _mm256_and_si256(
+        _mm256_srlv_epi32(word, _mm256_slli_epi32(_mm256_sub_epi32(ownIndex, from), 3)), bytes);
+    const __m256i seedHard =
+        _mm256_or_si256(_mm256_cmpeq_epi32(seedValue, zero), _mm256_cmpeq_epi32(seedValue, bytes));
+    // A disc where the seed is in the image and not an edge pixel.
+    const __m256i disc = _mm256_and_si256(inImage, seedHard);
+    const __m256i squared = _mm256_add_epi32(_mm256_mullo_epi32(offsetX, offsetX),
+                                             _mm256_mullo_epi32(offsetY, offsetY));
+    const __m256 infinity = _mm256_set1_ps(std::numeric_limits<float>::infinity());
+    _mm256_storeu_ps(p.disc + k, _mm256_set1_ps(c.none));
+    _mm256_storeu_ps(p.discSquared + k, _mm256_blendv_ps(infinity, _mm256_cvtepi32_ps(squared),
+                                                         _mm256_castsi256_ps(disc)));
+    _mm256_storeu_ps(p.sign + k, _mm256_blendv_ps(_mm256_set1_ps(-1.0F), _mm256_set1_ps(1.0F),
+                                                  _mm256_castsi256_ps(full)));
+    // Beyond kNearReach - 1 in either direction.
+    static_assert(kNearReach == 2);
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i beyond = _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_abs_epi32(offsetX), one),
+                                           _mm256_cmpgt_epi32(_mm256_abs_epi32(offsetY), one));
+    const __m256i far =
+        _mm256_andnot_si256(seedHard, _mm256_and_si256(_mm256_and_si256(inImage, hard), beyond));
+    // The discs' distances by rank, kNoDisc and beyond as kDiscRanks.
+    static_assert(kDiscRanks + 1 <= 8);
+    alignas(32) float byRank[8] = {};
+    std::copy(discs.distance, discs.distance + kDiscRanks + 1, byRank);
+    const __m256i rank = _mm256_min_epu32(
+        _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(ranks + k))),
+        _mm256_set1_epi32(kDiscRanks));
+    _mm256_storeu_ps(nearDisc + k, _mm256_permutevar8x32_ps(_mm256_load_ps(byRank), rank));
+    EightLookups left;
+    left.edge = static_cast<uint32_t>(
+        _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_xor_si256(hard, minusOne))));
+    left.far = static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(far)));
+    _mm256_store_si256(reinterpret_cast<__m256i *>(left.ownX), ownX);
+    _mm256_store_si256(reinterpret_cast<__m256i *>(left.ownY), ownY);
+    return left;
+}
+#endif
 
 inline float evaluateOne(const Pending &p, int32_t k, float nearSquared, float nearDisc) {
     const float disc = std::min(p.disc[k], std::sqrt(p.discSquared[k]) - kHalf);
@@ -744,7 +841,27 @@ void propagatedRowOf(const Context &c, int32_t y, float *row, SeedCache &cache,
             }
             nearDiscsOfChunk(discs, bits, start, count, ranks);
         }
-        for (int32_t k = 0; k < count; ++k) {
+        int32_t k = 0;
+#if defined(COVERAGE_AVX2)
+        if constexpr (std::is_same_v<Cell, PackedVector>) {
+            for (; k + 8 <= count; k += 8) {
+                const int32_t x = start + k;
+                const EightLookups left =
+                    lookupsOfEight(c, x, y, pending, k, ranks, discs, nearDisc);
+                for (uint32_t bits = left.edge; bits != 0; bits &= bits - 1) {
+                    const int32_t j = __builtin_ctz(bits);
+                    const std::size_t i = indexOf(c.width, x + j, y);
+                    setEdgePending(c, x + j, i, c.coverage[i], pending, k + j, row[x + j],
+                                   nearDisc[k + j], lines);
+                }
+                for (uint32_t bits = left.far; bits != 0; bits &= bits - 1) {
+                    const int32_t j = __builtin_ctz(bits);
+                    farPieces(c, x + j, y, left.ownX[j], left.ownY[j], row[x + j], cache, lines);
+                }
+            }
+        }
+#endif
+        for (; k < count; ++k) {
             nearDisc[k] = discOfRank(discs, ranks[k]);
             setPending<Cell>(c, start + k, y, pending, k, row[start + k], nearDisc[k], cache,
                              lines);

@@ -59,6 +59,9 @@ std::vector<Image> images() {
         ring("ring in 1300x30", 1300, 30, 650.4, 14.7, 6, 13.5),
         sparse("sparse 1x60", 1, 60, 12),
         sparse("sparse 70x3", 70, 3, 13),
+        // Of one class: no seed in the image for any pixel, in rows of whole vectors and not.
+        {"empty 20x9", 20, 9, std::vector<uint8_t>(180, 0)},
+        {"full 70x3", 70, 3, std::vector<uint8_t>(210, 255)},
         // Longer than kPackedSideLimit: fields of SeedVector cells.
         sparse("sparse 10925x3", kPackedSideLimit + 3, 3, 14),
     };
