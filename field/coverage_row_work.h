@@ -40,8 +40,9 @@ constexpr int32_t kSeedEntriesShift = 11;
 constexpr int32_t kLineRows = 5;
 
 /// The columns a row of the near pieces' distances has beyond the image on each side, so that
-/// an edge pixel in the first or the last columns writes all its pixels' lanes.
-constexpr int32_t kNearMargin = 2;
+/// an edge pixel in the first or the last columns writes all its lanes: the five pixels within
+/// its reach, and in AVX2 the three after them, which it leaves as they were.
+constexpr int32_t kNearMargin = 6;
 
 /// The entries by seed, each seed in one entry chosen by its index, the pieces of the last rows
 /// unpacked, and the near pieces' squared distances of the next rows, for the planes of one

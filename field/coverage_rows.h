@@ -341,11 +341,13 @@ static_assert(kNearMargin >= kNearReach);
 
 #if defined(COVERAGE_AVX2)
 // nearTargets for the five rows at once: the columns' lanes and their products with the
-// direction taken once.
+// direction taken once. The three lanes beyond the five lie so far across that their squared
+// distances are infinite, so all eight are loaded and stored, those three unchanged.
 inline void nearTargetsOfPiece(const PieceLine &line, float *const (&targets)[kWindowRows],
                                int32_t cx) {
-    static_assert(kNearReach == 2);
-    const __m256 rx = _mm256_setr_ps(-2.0F, -1.0F, 0.0F, 1.0F, 2.0F, 0.0F, 0.0F, 0.0F);
+    static_assert(kNearReach == 2 && kNearMargin >= 8 - kNearReach - 1);
+    constexpr float kAcross = 1e30F;
+    const __m256 rx = _mm256_setr_ps(-2.0F, -1.0F, 0.0F, 1.0F, 2.0F, kAcross, kAcross, kAcross);
     const __m256 wx = _mm256_sub_ps(rx, _mm256_set1_ps(line.middleX));
     const __m256 ux = _mm256_set1_ps(line.directionX);
     const __m256 uy = _mm256_set1_ps(line.directionY);
@@ -364,10 +366,7 @@ inline void nearTargetsOfPiece(const PieceLine &line, float *const (&targets)[kW
         const __m256 dy = _mm256_sub_ps(wy, _mm256_mul_ps(t, uy));
         const __m256 squared = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
         float *to = targets[w] + (cx - kNearReach);
-        const __m256 old = _mm256_set_m128(_mm_load_ss(to + 4), _mm_loadu_ps(to));
-        const __m256 best = _mm256_min_ps(squared, old);
-        _mm_storeu_ps(to, _mm256_castps256_ps128(best));
-        _mm_store_ss(to + 4, _mm256_extractf128_ps(best, 1));
+        _mm256_storeu_ps(to, _mm256_min_ps(squared, _mm256_loadu_ps(to)));
     }
 }
 #else
@@ -382,7 +381,7 @@ inline void nearTargetsOfPiece(const PieceLine &line, float *const (&targets)[kW
         const auto ry = static_cast<float>(w - kNearReach);
         float *to = targets[w] + (cx - kNearReach);
 #if defined(__SSE2__) && !defined(FIELD_SCALAR)
-        constexpr std::ptrdiff_t kLast = 2 * kNearReach;
+        constexpr auto kLast = std::ptrdiff_t{2} * kNearReach;
         fourNearTargets(line, ry, to);
         to[kLast] =
             std::min(to[kLast], squaredDistanceToLine(line, static_cast<float>(kNearReach), ry));
@@ -654,8 +653,6 @@ template <typename Cell> inline const Cell *fieldTowards(const Context &c, bool 
     }
 }
 
-// The lookups of pixel (x, y) in the propagated form: an edge pixel's own distance, or the
-// candidate of the seed that the propagation reached, a disc or a piece. Cell: the fields' cells.
 // An edge pixel's lookups: its own distance, no near piece or disc.
 inline void setEdgePending(const Context &c, int32_t x, std::size_t i, uint8_t value, Pending &p,
                            int32_t k, float &nearSquared, float &nearDisc,
@@ -682,6 +679,8 @@ inline void farPieces(const Context &c, int32_t x, int32_t y, int32_t ownX, int3
                                                          static_cast<float>(y - ownY)));
 }
 
+// The lookups of pixel (x, y) in the propagated form: an edge pixel's own distance, or the
+// candidate of the seed that the propagation reached, a disc or a piece. Cell: the fields' cells.
 template <typename Cell>
 __attribute__((always_inline)) inline void
 setPending(const Context &c, int32_t x, int32_t y, Pending &p, int32_t k, float &nearSquared,

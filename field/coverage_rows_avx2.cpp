@@ -3,6 +3,7 @@
 // only where the processor reports AVX2.
 #include "coverage_rows_avx2.h"
 
+#include "coverage_pieces.h"
 #include "coverage_rows.h"
 
 namespace sdf {
@@ -29,6 +30,10 @@ __attribute__((flatten)) void scatterNearPiecesAvx2(const CoveragePlanes &planes
                                                     const PieceLine *line,
                                                     float *const (&targets)[kLineRows]) {
     scatterNearPieces(contextOf(planes), s, line, targets);
+}
+
+__attribute__((flatten)) void placeRowPiecesAvx2(const CoveragePlanes &planes, int32_t y) {
+    piecesOfRow(planes, y);
 }
 
 } // namespace sdf

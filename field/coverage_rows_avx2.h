@@ -24,4 +24,8 @@ void propagatedCoverageRowAvx2(const CoveragePlanes &planes, int32_t y, float *r
 void scatterNearPiecesAvx2(const CoveragePlanes &planes, int32_t s, const PieceLine *line,
                            float *const (&targets)[kLineRows]);
 
+/// Places the pieces of the edge pixels of row y in the planes, eight at a time, the same bits as
+/// edgePieceAt.
+void placeRowPiecesAvx2(const CoveragePlanes &planes, int32_t y);
+
 } // namespace sdf
