@@ -354,6 +354,7 @@ inline void nearTargetsOfPiece(const PieceLine &line, float *const (&targets)[kW
     const __m256 half = _mm256_set1_ps(line.half);
     const __m256 lowest = _mm256_set1_ps(-line.half);
     const __m256 along = _mm256_mul_ps(wx, ux);
+#pragma GCC unroll 5
     for (int32_t w = 0; w < kWindowRows; ++w) {
         if (targets[w] == nullptr) {
             continue;
