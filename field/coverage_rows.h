@@ -503,6 +503,13 @@ void placeFar(const Context &c, SeedPieces &pieces, int32_t k, int32_t end) {
     }
 }
 
+// Moves pieces k..end - 1, which a seed before used, far away along x: their offsets, directions
+// and half lengths are at most 1 in size, so their distances stay farther than any piece's in
+// the image can be, as placeFar's.
+void moveFar(const Context &c, SeedPieces &pieces, int32_t k, int32_t end) {
+    std::fill(pieces.middleX + k, pieces.middleX + std::max(k, end), 2.0F * c.none);
+}
+
 // No seed yet, every piece far away.
 void clearSeedPieces(const Context &c, SeedPieces &pieces) {
     pieces.seed = kNoSeed;
@@ -546,7 +553,7 @@ void gatherSeedPieces(const Context &c, const WindowLines &lines, int32_t y, int
                 }
             }
         }
-        placeFar(c, pieces, k, pieces.count);
+        moveFar(c, pieces, k, pieces.count);
         pieces.count = k;
         return;
     }
@@ -564,7 +571,7 @@ void gatherSeedPieces(const Context &c, const WindowLines &lines, int32_t y, int
             }
         }
     }
-    placeFar(c, pieces, k, pieces.count);
+    moveFar(c, pieces, k, pieces.count);
     pieces.count = k;
 }
 
