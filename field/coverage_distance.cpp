@@ -1,5 +1,6 @@
 #include "coverage_distance.h"
 
+#include "coverage_pieces.h"
 #include "coverage_rows.h"
 #include "exact_distance.h"
 #include "propagate_seeds.h"
@@ -24,84 +25,6 @@
 namespace sdf {
 
 namespace {
-
-// The distance from a pixel's centre to the line along its unit normal that leaves the fraction
-// a of the pixel on the normal's side (the area of a unit square cut by a line). Symmetric in
-// the signs and the order of the normal's components, so it is worked out for gx >= gy >= 0.
-float lineOffset(float normalX, float normalY, float a) {
-    float gx = std::fabs(normalX);
-    float gy = std::fabs(normalY);
-    if (gx < gy) {
-        std::swap(gx, gy);
-    }
-    if (gy <= 1e-6F) {
-        return kHalf - a;
-    }
-    const float corner = kHalf * gy / gx;
-    if (a < corner) {
-        return kHalf * (gx + gy) - std::sqrt(2.0F * gx * gy * a);
-    }
-    if (a <= 1.0F - corner) {
-        return (kHalf - a) * gx;
-    }
-    return -kHalf * (gx + gy) + std::sqrt(2.0F * gx * gy * (1.0F - a));
-}
-
-// The segment of the line n.(p - centre) = offset inside the pixel: from the foot of the
-// perpendicular, the span of the tangent (-ny, nx) within |x| <= 1/2 and |y| <= 1/2.
-EdgePiece clippedPiece(float nx, float ny, float offset) {
-    const float footX = offset * nx;
-    const float footY = offset * ny;
-    const float tangentX = -ny;
-    const float tangentY = nx;
-    float low = -1.0F;
-    float high = 1.0F;
-    const auto clip = [&low, &high](float foot, float tangent) {
-        if (std::fabs(tangent) > 1e-6F) {
-            const float inverse = 1.0F / tangent;
-            const float a = (-kHalf - foot) * inverse;
-            const float b = (kHalf - foot) * inverse;
-            low = std::max(low, std::min(a, b));
-            high = std::min(high, std::max(a, b));
-        }
-    };
-    clip(footX, tangentX);
-    clip(footY, tangentY);
-    high = std::max(low, high);
-    const float middle = kHalf * (low + high);
-    return packPiece({footX + middle * tangentX, footY + middle * tangentY, tangentX, tangentY,
-                      kHalf * (high - low)});
-}
-
-// The gradient (gx, gy) of the 3x3 coverage around an edge pixel, at(dx, dy) in 0..255.
-struct Gradient {
-    float gx;
-    float gy;
-};
-
-template <typename At> Gradient gradientOf(At at) {
-    constexpr float kRoot2 = 1.41421356F;
-    return {static_cast<float>(at(1, -1) + at(1, 1) - at(-1, -1) - at(-1, 1)) +
-                kRoot2 * static_cast<float>(at(1, 0) - at(-1, 0)),
-            static_cast<float>(at(-1, 1) + at(1, 1) - at(-1, -1) - at(1, -1)) +
-                kRoot2 * static_cast<float>(at(0, 1) - at(0, -1))};
-}
-
-// The piece of an edge pixel from the gradient of the coverage around it and its own coverage
-// in 0..1.
-EdgePiece pieceOfGradient(Gradient g, float a) {
-    const float gx = g.gx;
-    const float gy = g.gy;
-    const float squared = gx * gx + gy * gy;
-    if (squared <= 1e-6F) {
-        // A lone edge pixel has no direction; its piece is taken straight across the pixel.
-        return clippedPiece(1.0F, 0.0F, kHalf - a);
-    }
-    const float inverse = 1.0F / std::sqrt(squared);
-    const float nx = gx * inverse;
-    const float ny = gy * inverse;
-    return clippedPiece(nx, ny, lineOffset(nx, ny, a));
-}
 
 // The exact distance to the nearest hard pixel's disc, or a length longer than any in the image.
 inline float hardDistance(int32_t squared, float none) {
@@ -195,176 +118,22 @@ void seedBothRows(const uint8_t *coverage, PackedVector *dark, PackedVector *bri
     }
 }
 
-#if defined(__SSE2__) && !defined(FIELD_SCALAR)
-// The pieces of four edge pixels from their gradients and coverages: pieceOfGradient's
-// operations in the same order lane by lane, each branch taken in every lane and the lane's own
-// chosen, so the pieces are the same bits. min and max keep their operands' order as std::min
-// and std::max take them: minps(b, a) is b < a ? b : a, maxps(b, a) is a < b ? b : a.
-void piecesOfFour(const float (&gx)[4], const float (&gy)[4], const float (&a)[4],
-                  EdgePiece (&pieces)[4]) {
-    const __m128 half = _mm_set1_ps(kHalf);
-    const __m128 one = _mm_set1_ps(1.0F);
-    const __m128 zero = _mm_setzero_ps();
-    const __m128 tiny = _mm_set1_ps(1e-6F);
-    const __m128 sign = _mm_set1_ps(-0.0F);
-    const auto select = [](__m128 mask, __m128 yes, __m128 no) {
-        return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
-    };
-    const __m128 coverage = _mm_loadu_ps(a);
-    const __m128 x = _mm_loadu_ps(gx);
-    const __m128 y = _mm_loadu_ps(gy);
-    // The normal, or (1, 0) for a lone pixel, whose offset below is then kHalf - a as well.
-    const __m128 squared = _mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y));
-    const __m128 lone = _mm_cmple_ps(squared, tiny);
-    const __m128 inverse = _mm_div_ps(one, _mm_sqrt_ps(squared));
-    const __m128 nx = select(lone, one, _mm_mul_ps(x, inverse));
-    const __m128 ny = select(lone, zero, _mm_mul_ps(y, inverse));
-    // lineOffset.
-    const __m128 ax = _mm_andnot_ps(sign, nx);
-    const __m128 ay = _mm_andnot_ps(sign, ny);
-    const __m128 swap = _mm_cmplt_ps(ax, ay);
-    const __m128 big = select(swap, ay, ax);
-    const __m128 small = select(swap, ax, ay);
-    const __m128 corner = _mm_div_ps(_mm_mul_ps(half, small), big);
-    const __m128 both = _mm_add_ps(big, small);
-    const __m128 twice = _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(2.0F), big), small);
-    const __m128 low = _mm_sub_ps(_mm_mul_ps(half, both), _mm_sqrt_ps(_mm_mul_ps(twice, coverage)));
-    const __m128 middle = _mm_mul_ps(_mm_sub_ps(half, coverage), big);
-    const __m128 high = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(-kHalf), both),
-                                   _mm_sqrt_ps(_mm_mul_ps(twice, _mm_sub_ps(one, coverage))));
-    __m128 offset = select(_mm_cmple_ps(coverage, _mm_sub_ps(one, corner)), middle, high);
-    offset = select(_mm_cmplt_ps(coverage, corner), low, offset);
-    offset = select(_mm_cmple_ps(small, tiny), _mm_sub_ps(half, coverage), offset);
-    // clippedPiece.
-    const __m128 footX = _mm_mul_ps(offset, nx);
-    const __m128 footY = _mm_mul_ps(offset, ny);
-    const __m128 tangentX = _mm_xor_ps(ny, sign);
-    const __m128 tangentY = nx;
-    __m128 from = _mm_set1_ps(-1.0F);
-    __m128 to = one;
-    const auto clip = [&](__m128 foot, __m128 tangent) {
-        const __m128 active = _mm_cmpgt_ps(_mm_andnot_ps(sign, tangent), tiny);
-        const __m128 inverseTangent = _mm_div_ps(one, tangent);
-        const __m128 first = _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(-kHalf), foot), inverseTangent);
-        const __m128 second = _mm_mul_ps(_mm_sub_ps(half, foot), inverseTangent);
-        from = select(active, _mm_max_ps(_mm_min_ps(second, first), from), from);
-        to = select(active, _mm_min_ps(_mm_max_ps(second, first), to), to);
-    };
-    clip(footX, tangentX);
-    clip(footY, tangentY);
-    to = _mm_max_ps(to, from);
-    const __m128 along = _mm_mul_ps(half, _mm_add_ps(from, to));
-    const __m128 values[5] = {_mm_add_ps(footX, _mm_mul_ps(along, tangentX)),
-                              _mm_add_ps(footY, _mm_mul_ps(along, tangentY)), tangentX, tangentY,
-                              _mm_mul_ps(half, _mm_sub_ps(to, from))};
-    // packPieceField: the level clamped to 0..steps, rounded to the nearest (a tie to the even
-    // one, as lrint in the default rounding).
-    constexpr PieceField kFields[5] = {kPieceMiddleX, kPieceMiddleY, kPieceDirectionX,
-                                       kPieceDirectionY, kPieceHalf};
-    uint64_t packed[4] = {};
-    for (int32_t f = 0; f < 5; ++f) {
-        const PieceField field = kFields[f];
-        const auto steps = static_cast<float>(field.steps);
-        const __m128 scaled = _mm_mul_ps(_mm_sub_ps(values[f], _mm_set1_ps(field.low)),
-                                         _mm_set1_ps(steps / (field.high - field.low)));
-        const __m128 level = _mm_min_ps(_mm_max_ps(scaled, zero), _mm_set1_ps(steps));
-        alignas(16) int32_t levels[4];
-        _mm_store_si128(reinterpret_cast<__m128i *>(levels), _mm_cvtps_epi32(level));
-        for (int32_t k = 0; k < 4; ++k) {
-            packed[k] |= static_cast<uint64_t>(levels[k]) << static_cast<unsigned>(field.shift);
-        }
-    }
-    for (int32_t k = 0; k < 4; ++k) {
-        pieces[k] = {packed[k]};
-    }
+#if defined(FIELD_AVX2_ROWS)
+bool hasAvx2() {
+    static const bool avx2 = static_cast<bool>(__builtin_cpu_supports("avx2"));
+    return avx2;
 }
 #endif
 
-// The edge pixels of a row waiting for their pieces: gradient, coverage and index.
-struct PendingPieces {
-    float gx[4];
-    float gy[4];
-    float a[4];
-    std::size_t at[4];
-    int32_t count;
-};
-
-// The pieces of the pending edge pixels into pieces, four at a time with SSE2; then none is
-// pending.
-void placePending(PendingPieces &pending, EdgePiece *pieces) {
-    EdgePiece placed[4];
-#if defined(__SSE2__) && !defined(FIELD_SCALAR)
-    // A lone pixel's gradient in the lanes not used.
-    for (int32_t k = pending.count; k < 4; ++k) {
-        pending.gx[k] = 0.0F;
-        pending.gy[k] = 0.0F;
-        pending.a[k] = kHalf;
-    }
-    piecesOfFour(pending.gx, pending.gy, pending.a, placed);
-#else
-    for (int32_t k = 0; k < pending.count; ++k) {
-        placed[k] = pieceOfGradient({pending.gx[k], pending.gy[k]}, pending.a[k]);
+// The pieces of row y's edge pixels, eight at a time in AVX2 where the processor has it.
+void placeRowPieces(const CoveragePlanes &planes, int32_t y) {
+#if defined(FIELD_AVX2_ROWS)
+    if (hasAvx2()) {
+        placeRowPiecesAvx2(planes, y);
+        return;
     }
 #endif
-    for (int32_t k = 0; k < pending.count; ++k) {
-        pieces[pending.at[k]] = placed[k];
-    }
-    pending.count = 0;
-}
-
-// The coverage of (x + dx, y + dy) around edge pixel (x, y), clamped to the image.
-struct ClampedAt {
-    const uint8_t *coverage;
-    int32_t width;
-    int32_t height;
-    int32_t x;
-    int32_t y;
-    int32_t operator()(int32_t dx, int32_t dy) const {
-        const int32_t cx = std::clamp(x + dx, 0, width - 1);
-        const int32_t cy = std::clamp(y + dy, 0, height - 1);
-        return static_cast<int32_t>(coverage[indexOf(width, cx, cy)]);
-    }
-};
-
-// The pieces of the edge pixels of row y.
-void piecesOfRow(const CoveragePlanes &planes, int32_t y) {
-    const int32_t width = planes.width;
-    const int32_t height = planes.height;
-    const std::size_t rowStart = indexOf(width, 0, y);
-    const uint8_t *row = planes.coverage + rowStart;
-    const bool innerRow = y > 0 && y < height - 1;
-    PendingPieces pending;
-    pending.count = 0;
-    // The edge pixels of 64 columns at a time, from their bits.
-    for (int32_t x0 = 0; x0 < width; x0 += 64) {
-        const int32_t span = std::min(64, width - x0);
-        uint64_t empty[2];
-        uint64_t full[2];
-        classBitsOf(row + x0, span, empty, full);
-        for (uint64_t word = lowBits(span) & ~(empty[0] | full[0]); word != 0; word &= word - 1) {
-            const int32_t x = x0 + __builtin_ctzll(word);
-            Gradient g = {};
-            if (innerRow && x > 0 && x < width - 1) {
-                const uint8_t *centre = row + x;
-                g = gradientOf([centre, width](int32_t dx, int32_t dy) {
-                    return static_cast<int32_t>(
-                        centre[static_cast<std::ptrdiff_t>(dy) * width + dx]);
-                });
-            } else {
-                g = gradientOf(ClampedAt{planes.coverage, width, height, x, y});
-            }
-            pending.gx[pending.count] = g.gx;
-            pending.gy[pending.count] = g.gy;
-            pending.a[pending.count] = static_cast<float>(row[x]) * (1.0F / 255.0F);
-            pending.at[pending.count] = rowStart + static_cast<std::size_t>(x);
-            if (++pending.count == 4) {
-                placePending(pending, planes.pieces);
-            }
-        }
-    }
-    if (pending.count > 0) {
-        placePending(pending, planes.pieces);
-    }
+    piecesOfRow(planes, y);
 }
 
 // The squared distance from pixel (x, y), which is not an edge pixel, to the nearest piece of the
@@ -621,7 +390,7 @@ void prepareCoveragePlanes(CoveragePlanes planes, std::byte *rows) {
     seedAll(isEdge);
     exactSquaredDistances(seeds, planes.toEdge, rows);
     for (int32_t y = 0; y < planes.height; ++y) {
-        piecesOfRow(planes, y);
+        placeRowPieces(planes, y);
     }
     listEdgePixels(planes);
 }
@@ -639,7 +408,7 @@ void seedCoveragePlanes(CoveragePlanes planes) {
         } else {
             seedBothRows(row, planes.towardsDark + start, planes.towardsBright + start, width, far);
         }
-        piecesOfRow(planes, y);
+        placeRowPieces(planes, y);
     }
 }
 
@@ -719,14 +488,82 @@ WindowLines windowLinesOf(const Context &c, int32_t y, CoverageRowWork &work) {
     return lines;
 }
 
-// The propagated form's row y into row, in AVX2 where the processor has it: the seeds' pieces
-// kept in entries (1 << shift of them; null: only the current seed's).
-void rowOfEither([[maybe_unused]] const CoveragePlanes &planes, const Context &c, int32_t y,
-                 float *row, SeedPieces *entries, int32_t shift, const WindowLines &lines) {
+// Row s's edge pixels into the target rows, in AVX2 where the processor has it.
+void scatterEither([[maybe_unused]] const CoveragePlanes &planes, const Context &c, int32_t s,
+                   const PieceLine *line, float *const (&targets)[kWindowRows]) {
 #if defined(FIELD_AVX2_ROWS)
-    static const bool avx2 = static_cast<bool>(__builtin_cpu_supports("avx2"));
-    if (avx2) {
-        propagatedCoverageRowAvx2(planes, y, row, entries, shift, lines.rows);
+    if (hasAvx2()) {
+        scatterNearPiecesAvx2(planes, s, line, targets);
+        return;
+    }
+#endif
+    scatterNearPieces(c, s, line, targets);
+}
+
+// The near pieces' squared distances of row y from work (by column), every edge pixel of rows
+// y - kNearReach..y + kNearReach scattered into it: while the rows come in turn only row
+// y + kNearReach is new, into the rows y..y + 2 kNearReach that the slots hold; otherwise the
+// slots are cleared and those rows scattered again. Null without the memory.
+const float *nearRowOf(const CoveragePlanes &planes, const Context &c, int32_t y,
+                       const WindowLines &lines, CoverageRowWork &work) {
+    static_assert(kLineRows == kWindowRows);
+    const auto width = static_cast<std::size_t>(c.width) + std::size_t{2} * kNearMargin;
+    if (work.nearWidth < width) {
+        work.near = allocateLarge<float>(width * kLineRows);
+        work.nearWidth = work.near ? width : 0;
+        work.nearRow = -1;
+        if (!work.near) {
+            return nullptr;
+        }
+    }
+    const auto slotOf = [&work](int32_t r) {
+        return work.near.get() + static_cast<std::size_t>(r % kLineRows) * work.nearWidth +
+               kNearMargin;
+    };
+    const auto clear = [&work, &slotOf](int32_t r) {
+        float *slot = slotOf(r) - kNearMargin;
+        std::fill(slot, slot + work.nearWidth, std::numeric_limits<float>::infinity());
+    };
+    // Source row s into the target rows from..to that it reaches.
+    const auto scatter = [&](int32_t s, int32_t from, int32_t to) {
+        if (static_cast<uint32_t>(s) >= static_cast<uint32_t>(c.height)) {
+            return;
+        }
+        float *targets[kWindowRows] = {};
+        for (int32_t w = 0; w < kWindowRows; ++w) {
+            const int32_t r = s + w - kNearReach;
+            targets[w] = r >= from && r <= to ? slotOf(r) : nullptr;
+        }
+        const int32_t w = s - y + kNearReach;
+        const PieceLine *line =
+            static_cast<uint32_t>(w) < static_cast<uint32_t>(kWindowRows) ? lines.rows[w] : nullptr;
+        scatterEither(planes, c, s, line, targets);
+    };
+    const int32_t last = std::min(c.height - 1, y + 2 * kNearReach);
+    if (work.nearRow >= 0 && work.nearRow == y - 1) {
+        clear(y + 2 * kNearReach);
+        scatter(y + kNearReach, y, last);
+    } else {
+        for (int32_t r = y; r < y + kLineRows; ++r) {
+            clear(r);
+        }
+        for (int32_t s = y - kNearReach; s <= y + kNearReach; ++s) {
+            scatter(s, y, last);
+        }
+    }
+    work.nearRow = y;
+    return slotOf(y);
+}
+
+// The propagated form's row y into row, in AVX2 where the processor has it: the seeds' pieces
+// kept in entries (1 << shift of them; null: only the current seed's), the near pieces'
+// squared distances from near where not null.
+void rowOfEither([[maybe_unused]] const CoveragePlanes &planes, const Context &c, int32_t y,
+                 float *row, SeedPieces *entries, int32_t shift, const WindowLines &lines,
+                 const float *near) {
+#if defined(FIELD_AVX2_ROWS)
+    if (hasAvx2()) {
+        propagatedCoverageRowAvx2(planes, y, row, entries, shift, lines.rows, near);
         return;
     }
 #endif
@@ -734,7 +571,7 @@ void rowOfEither([[maybe_unused]] const CoveragePlanes &planes, const Context &c
     clearSeedPieces(c, single);
     SeedCache cache = {&single, entries != nullptr ? entries : &single,
                        entries != nullptr ? shift : 0};
-    propagatedRow(c, y, row, cache, lines);
+    propagatedRow(c, y, row, cache, lines, near);
 }
 
 std::atomic<uint64_t> lastGeneration{0};
@@ -767,7 +604,7 @@ void coverageDistanceRow(const CoveragePlanes &planes, int32_t y, float *row,
     }
     const uint64_t generation = planes.generation != nullptr ? *planes.generation : 0;
     if (!work.entries || generation == 0) {
-        rowOfEither(planes, c, y, row, nullptr, 0, {});
+        rowOfEither(planes, c, y, row, nullptr, 0, {}, nullptr);
         return;
     }
     // Entries of other planes are cleared first: their far lanes hold another image's far.
@@ -779,8 +616,11 @@ void coverageDistanceRow(const CoveragePlanes &planes, int32_t y, float *row,
             clearSeedPieces(c, work.entries[k]);
         }
         std::fill(work.lineRow, work.lineRow + kLineRows, -1);
+        work.nearRow = -1;
     }
-    rowOfEither(planes, c, y, row, work.entries.get(), work.shift, windowLinesOf(c, y, work));
+    const WindowLines lines = windowLinesOf(c, y, work);
+    rowOfEither(planes, c, y, row, work.entries.get(), work.shift, lines,
+                nearRowOf(planes, c, y, lines, work));
 }
 
 } // namespace sdf

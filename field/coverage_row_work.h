@@ -39,9 +39,14 @@ constexpr int32_t kSeedEntriesShift = 11;
 /// The rows of unpacked pieces a work holds: those within reach of a row's near window.
 constexpr int32_t kLineRows = 5;
 
-/// The entries by seed, each seed in one entry chosen by its index, and the pieces of the last
-/// rows unpacked, for the planes of one preparation (their generation; 0 for none yet). A work
-/// belongs to one thread.
+/// The columns a row of the near pieces' distances has beyond the image on each side, so that
+/// an edge pixel in the first or the last columns writes all its lanes: the five pixels within
+/// its reach, and in AVX2 the three after them, which it leaves as they were.
+constexpr int32_t kNearMargin = 6;
+
+/// The entries by seed, each seed in one entry chosen by its index, the pieces of the last rows
+/// unpacked, and the near pieces' squared distances of the next rows, for the planes of one
+/// preparation (their generation; 0 for none yet). A work belongs to one thread.
 struct CoverageRowWork {
     uint64_t generation;
     const void *pieces; // the planes' pieces, with the generation
@@ -52,6 +57,14 @@ struct CoverageRowWork {
     LargeArray<PieceLine> lines;
     std::size_t lineWidth;
     int32_t lineRow[kLineRows];
+    /// kLineRows rows of nearWidth squared distances (the width and kNearMargin on each side):
+    /// row r, in slot r % kLineRows, the nearest so far of the pieces of the edge pixels within
+    /// two pixels of each pixel, in both directions. Once row nearRow is given, the slots hold
+    /// rows nearRow..nearRow + 4, each with every edge pixel's piece of rows up to nearRow + 2
+    /// (-1: none).
+    LargeArray<float> near;
+    std::size_t nearWidth;
+    int32_t nearRow;
 };
 
 } // namespace sdf

@@ -332,6 +332,91 @@ void nearPiecesOfChunk(const Context &c, const WindowBits &bits, const WindowLin
     }
 }
 
+// With a row work the near pieces are measured the other way round: each edge pixel of a row
+// once gives its piece's squared distances to the pixels within kNearReach of it in the five
+// rows around, each target row keeping the minimum so far, so that a piece is fetched and its
+// direction broadcast once rather than once for each of the rows around it. The same operations
+// on the same offsets, so the same bits as nearPiecesOfChunk.
+static_assert(kNearMargin >= kNearReach);
+
+#if defined(COVERAGE_AVX2)
+// nearTargets for the five rows at once: the columns' lanes and their products with the
+// direction taken once. The three lanes beyond the five lie so far across that their squared
+// distances are infinite, so all eight are loaded and stored, those three unchanged.
+inline void nearTargetsOfPiece(const PieceLine &line, float *const (&targets)[kWindowRows],
+                               int32_t cx) {
+    static_assert(kNearReach == 2 && kNearMargin >= 8 - kNearReach - 1);
+    constexpr float kAcross = 1e30F;
+    const __m256 rx = _mm256_setr_ps(-2.0F, -1.0F, 0.0F, 1.0F, 2.0F, kAcross, kAcross, kAcross);
+    const __m256 wx = _mm256_sub_ps(rx, _mm256_set1_ps(line.middleX));
+    const __m256 ux = _mm256_set1_ps(line.directionX);
+    const __m256 uy = _mm256_set1_ps(line.directionY);
+    const __m256 half = _mm256_set1_ps(line.half);
+    const __m256 lowest = _mm256_set1_ps(-line.half);
+    const __m256 along = _mm256_mul_ps(wx, ux);
+#pragma GCC unroll 5
+    for (int32_t w = 0; w < kWindowRows; ++w) {
+        if (targets[w] == nullptr) {
+            continue;
+        }
+        const auto ry = static_cast<float>(w - kNearReach);
+        const __m256 wy = _mm256_set1_ps(ry - line.middleY);
+        __m256 t = _mm256_add_ps(along, _mm256_mul_ps(wy, uy));
+        t = _mm256_min_ps(half, _mm256_max_ps(lowest, t));
+        const __m256 dx = _mm256_sub_ps(wx, _mm256_mul_ps(t, ux));
+        const __m256 dy = _mm256_sub_ps(wy, _mm256_mul_ps(t, uy));
+        const __m256 squared = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
+        float *to = targets[w] + (cx - kNearReach);
+        _mm256_storeu_ps(to, _mm256_min_ps(squared, _mm256_loadu_ps(to)));
+    }
+}
+#else
+// targets[w][cx + dx] = min(targets[w][cx + dx], squaredDistanceToLine(line, dx, w - kNearReach))
+// for |dx| <= kNearReach and each target row w that is wanted (not null).
+inline void nearTargetsOfPiece(const PieceLine &line, float *const (&targets)[kWindowRows],
+                               int32_t cx) {
+    for (int32_t w = 0; w < kWindowRows; ++w) {
+        if (targets[w] == nullptr) {
+            continue;
+        }
+        const auto ry = static_cast<float>(w - kNearReach);
+        float *to = targets[w] + (cx - kNearReach);
+#if defined(__SSE2__) && !defined(FIELD_SCALAR)
+        constexpr auto kLast = std::ptrdiff_t{2} * kNearReach;
+        fourNearTargets(line, ry, to);
+        to[kLast] =
+            std::min(to[kLast], squaredDistanceToLine(line, static_cast<float>(kNearReach), ry));
+#else
+        for (int32_t t = 0; t <= 2 * kNearReach; ++t) {
+            to[t] = std::min(to[t],
+                             squaredDistanceToLine(line, static_cast<float>(t - kNearReach), ry));
+        }
+#endif
+    }
+}
+#endif
+
+// Every edge pixel of row s into the target rows around it: targets[w] is row s + w -
+// kNearReach by column (kNearMargin columns before the first and after the last written but
+// not read), null where not wanted. lines: the row's unpacked pieces by column, or null.
+void scatterNearPieces(const Context &c, int32_t s, const PieceLine *lines,
+                       float *const (&targets)[kWindowRows]) {
+    const std::size_t rowStart = indexOf(c.width, 0, s);
+    for (int32_t x0 = 0; x0 < c.width; x0 += 64) {
+        const int32_t span = std::min(64, c.width - x0);
+        uint64_t empty[2];
+        uint64_t full[2];
+        classBitsOf(c.coverage + rowStart + static_cast<std::size_t>(x0), span, empty, full);
+        for (uint64_t word = lowBits(span) & ~(empty[0] | full[0]); word != 0; word &= word - 1) {
+            const int32_t cx = x0 + __builtin_ctzll(word);
+            nearTargetsOfPiece(lines != nullptr
+                                   ? lines[cx]
+                                   : unpackPiece(c.pieces[rowStart + static_cast<std::size_t>(cx)]),
+                               targets, cx);
+        }
+    }
+}
+
 // A pixel of the other class within kNearReach in both directions is a disc at one of five
 // distances from the centre, by the squared offset 1, 2, 4, 5 or 8: its rank.
 constexpr int32_t kDiscRanks = 5;
@@ -418,6 +503,13 @@ void placeFar(const Context &c, SeedPieces &pieces, int32_t k, int32_t end) {
     }
 }
 
+// Moves pieces k..end - 1, which a seed before used, far away along x: their offsets, directions
+// and half lengths are at most 1 in size, so their distances stay farther than any piece's in
+// the image can be, as placeFar's.
+void moveFar(const Context &c, SeedPieces &pieces, int32_t k, int32_t end) {
+    std::fill(pieces.middleX + k, pieces.middleX + std::max(k, end), 2.0F * c.none);
+}
+
 // No seed yet, every piece far away.
 void clearSeedPieces(const Context &c, SeedPieces &pieces) {
     pieces.seed = kNoSeed;
@@ -461,7 +553,7 @@ void gatherSeedPieces(const Context &c, const WindowLines &lines, int32_t y, int
                 }
             }
         }
-        placeFar(c, pieces, k, pieces.count);
+        moveFar(c, pieces, k, pieces.count);
         pieces.count = k;
         return;
     }
@@ -479,7 +571,7 @@ void gatherSeedPieces(const Context &c, const WindowLines &lines, int32_t y, int
             }
         }
     }
-    placeFar(c, pieces, k, pieces.count);
+    moveFar(c, pieces, k, pieces.count);
     pieces.count = k;
 }
 
@@ -569,6 +661,32 @@ template <typename Cell> inline const Cell *fieldTowards(const Context &c, bool 
     }
 }
 
+// An edge pixel's lookups: its own distance, no near piece or disc.
+inline void setEdgePending(const Context &c, int32_t x, std::size_t i, uint8_t value, Pending &p,
+                           int32_t k, float &nearSquared, float &nearDisc,
+                           const WindowLines &lines) {
+    setWithoutPiece(p, k,
+                    lines.rows[kNearReach] != nullptr
+                        ? ownDistanceOf(lines.rows[kNearReach][x], value)
+                        : ownDistance(c.pieces[i], value),
+                    1.0F);
+    nearSquared = std::numeric_limits<float>::infinity();
+    nearDisc = std::numeric_limits<float>::infinity();
+}
+
+// Farther out, the seed's piece and those of the edge pixels around the seed: the nearest
+// centre's piece is not always the nearest piece, but one of its neighbours' mostly is. For
+// pixel (x, y) whose seed is the edge pixel (ownX, ownY) beyond kNearReach - 1 in either
+// direction (a seed within it lies in the near window, which measured its piece already, as
+// this would: the same arithmetic on the same offsets).
+inline void farPieces(const Context &c, int32_t x, int32_t y, int32_t ownX, int32_t ownY,
+                      float &nearSquared, SeedCache &cache, const WindowLines &lines) {
+    const SeedPieces &pieces =
+        seedPiecesOf(c, cache, lines, y, indexOf(c.width, ownX, ownY), ownX, ownY);
+    nearSquared = std::min(nearSquared, nearestSeedPiece(pieces, static_cast<float>(x - ownX),
+                                                         static_cast<float>(y - ownY)));
+}
+
 // The lookups of pixel (x, y) in the propagated form: an edge pixel's own distance, or the
 // candidate of the seed that the propagation reached, a disc or a piece. Cell: the fields' cells.
 template <typename Cell>
@@ -578,13 +696,7 @@ setPending(const Context &c, int32_t x, int32_t y, Pending &p, int32_t k, float 
     const std::size_t i = indexOf(c.width, x, y);
     const uint8_t value = c.coverage[i];
     if (isEdge(value)) {
-        setWithoutPiece(p, k,
-                        lines.rows[kNearReach] != nullptr
-                            ? ownDistanceOf(lines.rows[kNearReach][x], value)
-                            : ownDistance(c.pieces[i], value),
-                        1.0F);
-        nearSquared = std::numeric_limits<float>::infinity();
-        nearDisc = std::numeric_limits<float>::infinity();
+        setEdgePending(c, x, i, value, p, k, nearSquared, nearDisc, lines);
         return;
     }
     const bool full = value == 255;
@@ -606,22 +718,98 @@ setPending(const Context &c, int32_t x, int32_t y, Pending &p, int32_t k, float 
         p.sign[k] = sign;
         return;
     }
-    // Farther out, the seed's piece and those of the edge pixels around the seed: the nearest
-    // centre's piece is not always the nearest piece, but one of its neighbours' mostly is. A
-    // seed within kNearReach - 1 lies in the near window, which measured its piece already, as
-    // this would (the same arithmetic on the same offsets).
-    const int32_t ox = x - ownX;
-    const int32_t oy = y - ownY;
     // Beyond kNearReach - 1 in either direction: |ox| > 1 as an unsigned ox + 1 > 2.
     constexpr auto kWithin = static_cast<uint32_t>(2 * (kNearReach - 1));
-    if (static_cast<uint32_t>(ox + kNearReach - 1) > kWithin ||
-        static_cast<uint32_t>(oy + kNearReach - 1) > kWithin) {
-        const SeedPieces &pieces = seedPiecesOf(c, cache, lines, y, ownIndex, ownX, ownY);
-        nearSquared = std::min(
-            nearSquared, nearestSeedPiece(pieces, static_cast<float>(ox), static_cast<float>(oy)));
+    if (static_cast<uint32_t>(x - ownX + kNearReach - 1) > kWithin ||
+        static_cast<uint32_t>(y - ownY + kNearReach - 1) > kWithin) {
+        farPieces(c, x, y, ownX, ownY, nearSquared, cache, lines);
     }
     setWithoutPiece(p, k, c.none, sign);
 }
+
+#if defined(COVERAGE_AVX2)
+// What the lookups of eight pixels leave to be done one at a time: the edge pixels' and the far
+// seeds' lanes as bits, and the far seeds' positions.
+struct EightLookups {
+    uint32_t edge;
+    uint32_t far;
+    alignas(32) int32_t ownX[8];
+    alignas(32) int32_t ownY[8];
+};
+
+// setPending for pixels x..x + 7 of row y with packed fields, in eight lanes: every pixel's disc,
+// its seed's squared distance and sign as setPending leaves them for a full or empty pixel, the
+// near discs' distances from their ranks; the edge pixels and the pieces of far seeds are left
+// to setEdgePending and farPieces. The seed's coverage is gathered from the 32-bit word that
+// ends at it (or starts the image), so that nothing beyond the image is read.
+inline EightLookups lookupsOfEight(const Context &c, int32_t x, int32_t y, Pending &p, int32_t k,
+                                   const uint8_t *ranks, const NearDiscs &discs, float *nearDisc) {
+    const std::size_t i = indexOf(c.width, x, y);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i bytes = _mm256_set1_epi32(255);
+    const __m256i value =
+        _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(c.coverage + i)));
+    const __m256i full = _mm256_cmpeq_epi32(value, bytes);
+    const __m256i hard = _mm256_or_si256(full, _mm256_cmpeq_epi32(value, zero));
+    const __m256i dark = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(c.packedDark + i));
+    const __m256i bright =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i *>(c.packedBright + i));
+    const __m256i cell = _mm256_blendv_epi8(bright, dark, full);
+    static_assert(offsetof(PackedVector, offsetX) == 0 && offsetof(PackedVector, offsetY) == 2);
+    const __m256i offsetX = _mm256_srai_epi32(_mm256_slli_epi32(cell, 16), 16);
+    const __m256i offsetY = _mm256_srai_epi32(cell, 16);
+    const __m256i ownX = _mm256_add_epi32(_mm256_add_epi32(_mm256_set1_epi32(x), offsetX),
+                                          _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256i ownY = _mm256_add_epi32(_mm256_set1_epi32(y), offsetY);
+    const __m256i minusOne = _mm256_set1_epi32(-1);
+    const __m256i inImage =
+        _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(ownX, minusOne),
+                                          _mm256_cmpgt_epi32(_mm256_set1_epi32(c.width), ownX)),
+                         _mm256_and_si256(_mm256_cmpgt_epi32(ownY, minusOne),
+                                          _mm256_cmpgt_epi32(_mm256_set1_epi32(c.height), ownY)));
+    // Both sides within kPackedSideLimit: the index fits 32 bits.
+    const __m256i ownIndex = _mm256_and_si256(
+        inImage, _mm256_add_epi32(_mm256_mullo_epi32(ownY, _mm256_set1_epi32(c.width)), ownX));
+    const __m256i from = _mm256_max_epi32(_mm256_sub_epi32(ownIndex, _mm256_set1_epi32(3)), zero);
+    const __m256i word = _mm256_i32gather_epi32(reinterpret_cast<const int *>(c.coverage), from, 1);
+    const __m256i seedValue = _mm256_and_si256(
+        _mm256_srlv_epi32(word, _mm256_slli_epi32(_mm256_sub_epi32(ownIndex, from), 3)), bytes);
+    const __m256i seedHard =
+        _mm256_or_si256(_mm256_cmpeq_epi32(seedValue, zero), _mm256_cmpeq_epi32(seedValue, bytes));
+    // A disc where the seed is in the image and not an edge pixel.
+    const __m256i disc = _mm256_and_si256(inImage, seedHard);
+    const __m256i squared = _mm256_add_epi32(_mm256_mullo_epi32(offsetX, offsetX),
+                                             _mm256_mullo_epi32(offsetY, offsetY));
+    const __m256 infinity = _mm256_set1_ps(std::numeric_limits<float>::infinity());
+    _mm256_storeu_ps(p.disc + k, _mm256_set1_ps(c.none));
+    _mm256_storeu_ps(p.discSquared + k, _mm256_blendv_ps(infinity, _mm256_cvtepi32_ps(squared),
+                                                         _mm256_castsi256_ps(disc)));
+    _mm256_storeu_ps(p.sign + k, _mm256_blendv_ps(_mm256_set1_ps(-1.0F), _mm256_set1_ps(1.0F),
+                                                  _mm256_castsi256_ps(full)));
+    // Beyond kNearReach - 1 in either direction.
+    static_assert(kNearReach == 2);
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i beyond = _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_abs_epi32(offsetX), one),
+                                           _mm256_cmpgt_epi32(_mm256_abs_epi32(offsetY), one));
+    const __m256i far =
+        _mm256_andnot_si256(seedHard, _mm256_and_si256(_mm256_and_si256(inImage, hard), beyond));
+    // The discs' distances by rank, kNoDisc and beyond as kDiscRanks.
+    static_assert(kDiscRanks + 1 <= 8);
+    alignas(32) float byRank[8] = {};
+    std::copy(discs.distance, discs.distance + kDiscRanks + 1, byRank);
+    const __m256i rank = _mm256_min_epu32(
+        _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(ranks + k))),
+        _mm256_set1_epi32(kDiscRanks));
+    _mm256_storeu_ps(nearDisc + k, _mm256_permutevar8x32_ps(_mm256_load_ps(byRank), rank));
+    EightLookups left;
+    left.edge = static_cast<uint32_t>(
+        _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_xor_si256(hard, minusOne))));
+    left.far = static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(far)));
+    _mm256_store_si256(reinterpret_cast<__m256i *>(left.ownX), ownX);
+    _mm256_store_si256(reinterpret_cast<__m256i *>(left.ownY), ownY);
+    return left;
+}
+#endif
 
 inline float evaluateOne(const Pending &p, int32_t k, float nearSquared, float nearDisc) {
     const float disc = std::min(p.disc[k], std::sqrt(p.discSquared[k]) - kHalf);
@@ -635,9 +823,11 @@ void evaluatePending(const Pending &p, int32_t count, const float *nearSquared,
     }
 }
 // The propagated form's row y into row, the seeds' pieces kept in cache, its fields' cells Cell.
+// near: the row's near pieces' squared distances where a row work measured them (null: measured
+// here).
 template <typename Cell>
 void propagatedRowOf(const Context &c, int32_t y, float *row, SeedCache &cache,
-                     const WindowLines &lines) {
+                     const WindowLines &lines, const float *near) {
     const NearDiscs discs = nearDiscs();
     Pending pending;
     uint8_t ranks[kChunk];
@@ -651,10 +841,34 @@ void propagatedRowOf(const Context &c, int32_t y, float *row, SeedCache &cache,
             std::fill(row + start, row + start + count, std::numeric_limits<float>::infinity());
             std::fill(ranks, ranks + count, kNoDisc);
         } else {
-            nearPiecesOfChunk(c, bits, lines, y, start, count, row + start);
+            if (near != nullptr) {
+                std::copy(near + start, near + start + count, row + start);
+            } else {
+                nearPiecesOfChunk(c, bits, lines, y, start, count, row + start);
+            }
             nearDiscsOfChunk(discs, bits, start, count, ranks);
         }
-        for (int32_t k = 0; k < count; ++k) {
+        int32_t k = 0;
+#if defined(COVERAGE_AVX2)
+        if constexpr (std::is_same_v<Cell, PackedVector>) {
+            for (; k + 8 <= count; k += 8) {
+                const int32_t x = start + k;
+                const EightLookups left =
+                    lookupsOfEight(c, x, y, pending, k, ranks, discs, nearDisc);
+                for (uint32_t bits = left.edge; bits != 0; bits &= bits - 1) {
+                    const int32_t j = __builtin_ctz(bits);
+                    const std::size_t i = indexOf(c.width, x + j, y);
+                    setEdgePending(c, x + j, i, c.coverage[i], pending, k + j, row[x + j],
+                                   nearDisc[k + j], lines);
+                }
+                for (uint32_t bits = left.far; bits != 0; bits &= bits - 1) {
+                    const int32_t j = __builtin_ctz(bits);
+                    farPieces(c, x + j, y, left.ownX[j], left.ownY[j], row[x + j], cache, lines);
+                }
+            }
+        }
+#endif
+        for (; k < count; ++k) {
             nearDisc[k] = discOfRank(discs, ranks[k]);
             setPending<Cell>(c, start + k, y, pending, k, row[start + k], nearDisc[k], cache,
                              lines);
@@ -665,11 +879,11 @@ void propagatedRowOf(const Context &c, int32_t y, float *row, SeedCache &cache,
 
 // The propagated form's row y into row in the form of its fields, decided once for the row.
 void propagatedRow(const Context &c, int32_t y, float *row, SeedCache &cache,
-                   const WindowLines &lines) {
+                   const WindowLines &lines, const float *near) {
     if (c.packedDark != nullptr) {
-        propagatedRowOf<PackedVector>(c, y, row, cache, lines);
+        propagatedRowOf<PackedVector>(c, y, row, cache, lines, near);
     } else {
-        propagatedRowOf<SeedVector>(c, y, row, cache, lines);
+        propagatedRowOf<SeedVector>(c, y, row, cache, lines, near);
     }
 }
 

@@ -265,10 +265,10 @@ TEST(CoverageCandidates, EveryPieceRunsFromBorderToBorderOfItsPixel) {
     }
 }
 
-// The planes place their pieces several edge pixels at a time (four lanes with SSE2); each is
-// the piece that edgePieceAt works out for that pixel alone, bit for bit, in both forms, on
-// every image: every direction, lone pixels, pixels on the border and rows of any count of edge
-// pixels.
+// The planes place their pieces several edge pixels at a time (four lanes with SSE2, eight with
+// AVX2); each is the piece that edgePieceAt works out for that pixel alone, bit for bit, in both
+// forms, on every image: every direction, lone pixels, pixels on the border and rows of any count
+// of edge pixels.
 TEST(CoverageCandidates, EveryPlacedPieceIsThePieceOfItsPixelAlone) {
     for (const CoverageForm form : {CoverageForm::propagated, CoverageForm::exact}) {
         for (const Image &image : antiAliasedImages()) {

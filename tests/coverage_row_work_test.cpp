@@ -15,6 +15,7 @@
 #include <numeric>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace sdf;
@@ -58,6 +59,9 @@ std::vector<Image> images() {
         ring("ring in 1300x30", 1300, 30, 650.4, 14.7, 6, 13.5),
         sparse("sparse 1x60", 1, 60, 12),
         sparse("sparse 70x3", 70, 3, 13),
+        // Of one class: no seed in the image for any pixel, in rows of whole vectors and not.
+        {"empty 20x9", 20, 9, std::vector<uint8_t>(180, 0)},
+        {"full 70x3", 70, 3, std::vector<uint8_t>(210, 255)},
         // Longer than kPackedSideLimit: fields of SeedVector cells.
         sparse("sparse 10925x3", kPackedSideLimit + 3, 3, 14),
     };
@@ -122,6 +126,45 @@ void expectSame(const std::vector<float> &expected, const std::vector<float> &ac
     }
 }
 
+// The orders of the rows a work is given: in turn (each row's near pieces from the one
+// before), from the bottom up and shuffled (measured afresh), and the ways sdf-export's threads
+// take them: strips in turn from a shuffled list of strips, every other row, a row twice.
+std::vector<std::pair<std::string, std::vector<int32_t>>> ordersOf(int32_t height,
+                                                                   std::mt19937 &random) {
+    std::vector<int32_t> order(static_cast<size_t>(height));
+    std::iota(order.begin(), order.end(), 0);
+    std::vector<int32_t> shuffled = order;
+    std::shuffle(shuffled.begin(), shuffled.end(), random);
+    constexpr int32_t kStrip = 7;
+    std::vector<int32_t> strips;
+    for (int32_t first = 0; first < height; first += kStrip) {
+        strips.push_back(first);
+    }
+    std::shuffle(strips.begin(), strips.end(), random);
+    std::vector<int32_t> byStrips;
+    for (const int32_t first : strips) {
+        for (int32_t y = first; y < std::min(height, first + kStrip); ++y) {
+            byStrips.push_back(y);
+        }
+    }
+    std::vector<int32_t> alternate;
+    for (const int32_t parity : {0, 1}) {
+        for (int32_t y = parity; y < height; y += 2) {
+            alternate.push_back(y);
+        }
+    }
+    std::vector<int32_t> twice;
+    for (int32_t y = 0; y < height; ++y) {
+        twice.insert(twice.end(), {y, y});
+    }
+    return {{"in order", order},
+            {"bottom up", std::vector<int32_t>(order.rbegin(), order.rend())},
+            {"shuffled", shuffled},
+            {"by strips of 7", byStrips},
+            {"every other row", alternate},
+            {"each row twice", twice}};
+}
+
 } // namespace
 
 TEST(CoverageRowWork, RowsInAnyOrderAreTheRowsWithoutAWork) {
@@ -129,19 +172,13 @@ TEST(CoverageRowWork, RowsInAnyOrderAreTheRowsWithoutAWork) {
     for (const Image &image : images()) {
         const CoverageField field = fieldOf(image);
         const std::vector<float> expected = rowsWithout(field);
-        std::vector<int32_t> order(static_cast<size_t>(image.height));
-        std::iota(order.begin(), order.end(), 0);
-        std::vector<int32_t> reversed(order.rbegin(), order.rend());
-        std::vector<int32_t> shuffled = order;
-        std::shuffle(shuffled.begin(), shuffled.end(), random);
         CoverageRowWork work;
         ASSERT_TRUE(allocateCoverageRowWork(work));
-        // One work through all three orders: what it keeps from one pass serves the next.
-        expectSame(expected, rowsWith(field, order, work), image.width, image.name + ", in order");
-        expectSame(expected, rowsWith(field, reversed, work), image.width,
-                   image.name + ", bottom up");
-        expectSame(expected, rowsWith(field, shuffled, work), image.width,
-                   image.name + ", shuffled");
+        // One work through all the orders: what it keeps from one pass serves the next.
+        for (const auto &[name, order] : ordersOf(image.height, random)) {
+            expectSame(expected, rowsWith(field, order, work), image.width,
+                       image.name + ", " + name);
+        }
     }
 }
 
@@ -192,6 +229,30 @@ TEST(CoverageRowWork, PlanesTakenBeforeAPreparationMeasureItsContent) {
         coverageDistanceRow(planes, y, &distances[static_cast<size_t>(y) * second.width], work);
     }
     expectSame(rowsWithout(fieldOf(second)), distances, second.width, second.name);
+}
+
+// A work that stopped part way through planes and is given the next row of the same planes
+// prepared again (the same place, another generation) measures that row afresh, not from what
+// it kept of the rows before: the ring moves by a third of a pixel, so every near piece differs.
+TEST(CoverageRowWork, TheNextRowOfPlanesPreparedAgainIsMeasuredAfresh) {
+    const Image first = ring("ring", 48, 40, 23.5, 19.5, 7, 16);
+    const Image second = ring("ring moved by a third of a pixel", 48, 40, 23.83, 19.2, 7, 16);
+    CoverageField field = fieldOf(first);
+    const CoveragePlanes planes = coveragePlanesOf(field);
+    CoverageRowWork work;
+    ASSERT_TRUE(allocateCoverageRowWork(work));
+    std::vector<float> row(static_cast<size_t>(first.width));
+    constexpr int32_t kStop = 17;
+    for (int32_t y = 0; y < kStop; ++y) {
+        coverageDistanceRow(planes, y, row.data(), work);
+    }
+    std::copy(second.values.begin(), second.values.end(), field.coverage.get());
+    prepareCoverageField(field);
+    std::vector<int32_t> order(static_cast<size_t>(second.height));
+    std::iota(order.begin(), order.end(), 0);
+    std::rotate(order.begin(), order.begin() + kStop, order.end());
+    expectSame(rowsWithout(fieldOf(second)), rowsWith(field, order, work), second.width,
+               second.name);
 }
 
 // Both fields completed together on one thread are the two completed one after the other.
