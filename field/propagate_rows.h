@@ -43,9 +43,10 @@
 // eight cells and passes over a block whole, its results the offers, when the running state is
 // the offer of the cell before and no cell's threshold is beaten by the candidate from its
 // predecessor's offer unless that candidate is the cell's own offer (the same vector, so the
-// same result); otherwise it visits the block's cells one by one, by conditional moves rather
-// than a branch, since in such a block whether the candidate is kept is often anyone's guess.
-// Two fields of one size are swept a row of each in turn.
+// same result). A visit stores its candidate in place of the cell's offer word, so such a block
+// is passed over without a store; otherwise it visits the block's cells one by one, by conditional
+// moves rather than a branch, since in such a block whether the candidate is kept is often anyone's
+// guess. Two fields of one size are swept a row of each in turn.
 //
 // A row whose cells are all seeds is left as it is: nothing is shorter than a seed.
 #pragma once
@@ -145,12 +146,12 @@ template <typename Form> struct SweepOffers {
 
 // The working rows of one propagation, carved from the caller's buffer. The finished
 // neighbouring row is unbiased, with an outside cell holding the far vector at each end: column
-// c is near[c + 1]. The offers serve both sweeps of a row in turn; left holds the candidates
-// that a sweep leaves, which the next step reads.
+// c is near[c + 1]. The offers serve both sweeps of a row in turn. A sweep leaves its
+// candidates in the offers' words, each in place of the offer it has just read, which the next
+// step reads: where a block keeps its offers, they are what the sweep leaves already.
 template <typename Form> struct Rows {
     typename Form::Packed *near;
     SweepOffers<Form> offers;
-    uint64_t *left;
 };
 
 // The next n elements of the buffer as an array of T, 8-byte aligned.
@@ -171,7 +172,6 @@ template <typename Form> Rows<Form> carveRows(std::byte *bytes, int32_t width) {
     } else {
         rows.offers.candidate = carve<uint32_t>(bytes, width);
     }
-    rows.left = carve<uint64_t>(bytes, width);
     return rows;
 }
 
@@ -375,11 +375,6 @@ struct Sse2Lanes {
         const V wins = greater(load(threshold), load(startBefore));
         const V same = _mm_cmpeq_epi32(add16(load(candidateBefore), step), load(candidate));
         return _mm_movemask_epi8(_mm_andnot_si128(same, wins)) != 0;
-    }
-    // Copies four words.
-    static void copyWords(const uint64_t *from, uint64_t *to) {
-        store(&to[0], load(&from[0]));
-        store(&to[2], load(&from[2]));
     }
     // The lanes in the order storeWords takes them: as they are.
     static V inWordOrder(V v) { return v; }
@@ -586,11 +581,13 @@ void finishRow(const uint64_t *left, typename Form::Packed *near, Cell *cells, i
 }
 
 // The running state of a serial sweep whose running neighbour lies at step (K, 0): the next
-// cell's candidate and its squared length, and in the wide form its gain.
+// cell's candidate and its squared length, in the wide form its gain, and the offer's word of
+// the last cell of the block visited before, which the sweep has replaced with its candidate.
 template <typename Form> struct Running {
     typename Form::Length length;
     uint64_t word;
     int64_t gain;
+    uint64_t offer;
 };
 
 // The state at the start of a sweep: the outside position holds the far vector.
@@ -599,9 +596,10 @@ template <typename Form, int32_t K> Running<Form> startOfSweep(SeedVector far) {
     const int64_t gain = 1 + 2 * (int64_t{K} * cx);
     if constexpr (std::is_same_v<Form, Narrow>) {
         return {lengthOf<Form>(cx, far.offsetY),
-                narrowWord(cx, far.offsetY, static_cast<int32_t>(gain)), 0};
+                narrowWord(cx, far.offsetY, static_cast<int32_t>(gain)), 0, 0};
     } else {
-        return {lengthOf<Form>(cx, far.offsetY), pack<Wide>(cx, far.offsetY) ^ kBias<Wide>, gain};
+        return {lengthOf<Form>(cx, far.offsetY), pack<Wide>(cx, far.offsetY) ^ kBias<Wide>, gain,
+                0};
     }
 }
 
@@ -672,7 +670,9 @@ constexpr uint64_t kCarry = std::is_same_v<Form, Narrow>
 // Whether every visit of the block of cells [lo, lo + kBlockCells) ends with its offer P when the
 // visit before each ended with its own: the candidate that P of the previous cell c + K makes
 // either does not beat the cell's threshold or is the cell's P itself (the same vector, so the
-// same result). One cell at a time here; in groups of lanes for the narrow form below.
+// same result). One cell at a time here; in groups of lanes for the narrow form below. The word
+// of the cell before the block is the sweep's candidate by then, which is that cell's offer
+// where the block may be passed over at all.
 template <typename Form, int32_t K>
 bool blockKeepsOffersOneByOne(const SweepOffers<Form> &offers, int32_t lo) {
     bool keeps = true;
@@ -689,7 +689,9 @@ bool blockKeepsOffers(const SweepOffers<Form> &offers, int32_t lo) {
     if constexpr (std::is_same_v<Form, Narrow> && L::kCells > 0) {
         const typename L::V step = L::set1(pack<Narrow>(K, 0));
         bool changes = false;
-        for (int32_t c = lo; c < lo + kBlockCells; c += L::kCells) {
+        // Counted in groups, so that the compiler sees the loop's constant length.
+        for (int32_t g = 0; g < kBlockCells / L::kCells; ++g) {
+            const int32_t c = lo + g * L::kCells;
             changes = changes || L::anyChange(&offers.start[c + K], &offers.threshold[c],
                                               &offers.candidate[c + K], &offers.candidate[c], step);
         }
@@ -699,39 +701,29 @@ bool blockKeepsOffers(const SweepOffers<Form> &offers, int32_t lo) {
     }
 }
 
-// The block of a sweep that starts at its n-th visit, as columns: the lowest, and the cell
-// visited before its first (c + K of the first, c its first).
+// The block of a sweep that starts at its n-th visit, as columns: the lowest, and the last
+// visited.
 struct Block {
     int32_t lo;
-    int32_t before;
     int32_t last;
 };
 
 template <int32_t K> Block blockAt(int32_t n, int32_t width) {
     const int32_t lo = K < 0 ? n : width - n - kBlockCells;
-    const int32_t first = K < 0 ? lo : lo + kBlockCells - 1;
-    return {lo, first + K, K < 0 ? lo + kBlockCells - 1 : lo};
+    return {lo, K < 0 ? lo + kBlockCells - 1 : lo};
 }
 
 // Passes over a block whose visits all end with their offers, when the visit before it ended
-// with its own (the running state is then that offer's next candidate): every cell keeps P, and
-// the state is the last cell's offer. Returns whether it did.
+// with its own (the running state is then that offer's next candidate): every cell keeps P, which
+// its word holds already, and the state is the last cell's offer. Returns whether it did.
 template <typename Form, typename L, int32_t K>
-bool passOverBlock(Running<Form> &state, const SweepOffers<Form> &offers, uint64_t *left,
-                   Block block) {
-    if (state.word != offers.word[block.before] ||
-        !blockKeepsOffers<Form, L, K>(offers, block.lo)) {
+bool passOverBlock(Running<Form> &state, const SweepOffers<Form> &offers, Block block) {
+    if (state.word != state.offer || !blockKeepsOffers<Form, L, K>(offers, block.lo)) {
         return false;
-    }
-    if constexpr (std::is_same_v<Form, Narrow> && L::kCells > 0) {
-        for (int32_t c = block.lo; c < block.lo + kBlockCells; c += L::kCells) {
-            L::copyWords(&offers.word[c], &left[c]);
-        }
-    } else {
-        std::copy_n(&offers.word[block.lo], kBlockCells, &left[block.lo]);
     }
     state.length = offers.start[block.last];
     state.word = offers.word[block.last];
+    state.offer = state.word;
     if constexpr (std::is_same_v<Form, Wide>) {
         state.gain = offers.gain[block.last];
     }
@@ -741,47 +733,49 @@ bool passOverBlock(Running<Form> &state, const SweepOffers<Form> &offers, uint64
 // The visits of the block that starts at the sweep's n-th visit, or a pass over it where
 // nothing in it can change (but for the sweep's first block, whose visit before lies outside).
 // The narrow form visits by selection: in a block where cells change, whether the candidate is
-// kept is often anyone's guess.
+// kept is often anyone's guess. Each visit leaves its candidate in place of the cell's offer.
 template <typename Form, typename L, int32_t K, bool First>
-inline void sweepBlock(Running<Form> &state, const SweepOffers<Form> &offers, uint64_t *left,
-                       int32_t n, int32_t width) {
-    if (!First && passOverBlock<Form, L, K>(state, offers, left, blockAt<K>(n, width))) {
+inline void sweepBlock(Running<Form> &state, const SweepOffers<Form> &offers, int32_t n,
+                       int32_t width) {
+    if (!First && passOverBlock<Form, L, K>(state, offers, blockAt<K>(n, width))) {
         return;
     }
     // Unrolled: the loop's own count and test cost about as much as a visit by selection.
 #pragma GCC unroll 8
     for (int32_t i = n; i < n + kBlockCells; ++i) {
         const int32_t c = K < 0 ? i : width - 1 - i;
+        if (i == n + kBlockCells - 1) {
+            state.offer = offers.word[c];
+        }
         if constexpr (std::is_same_v<Form, Narrow>) {
             visitSelecting<K>(state, offers, c);
         } else {
             visit<Form, K>(state, offers, c);
         }
-        left[c] = state.word;
+        offers.word[c] = state.word;
     }
 }
 
 // The visits after the last whole block.
 template <typename Form, int32_t K>
-void sweepTail(Running<Form> &state, const SweepOffers<Form> &offers, uint64_t *left, int32_t n,
-               int32_t width) {
+void sweepTail(Running<Form> &state, const SweepOffers<Form> &offers, int32_t n, int32_t width) {
     for (; n < width; ++n) {
         const int32_t c = K < 0 ? n : width - 1 - n;
         visit<Form, K>(state, offers, c);
-        left[c] = state.word;
+        offers.word[c] = state.word;
     }
 }
 
 // The serial sweep whose running neighbour lies at step (K, 0): columns ascending for K = -1,
 // descending for K = +1, starting from the outside position. Each visit leaves its next
-// candidate in left. Where ahead is not nullptr (the type), the sweep also asks for the row of
-// cells that the pass takes next, once per block (a cache line of SeedVector cells, half a line of
-// packed ones, whose lines are asked for twice: cheaper than testing which block starts a line):
-// its first loads would otherwise wait on memory in fields larger than the caches, and the requests
-// spread over the sweep keep as many lines in flight as the memory system takes.
+// candidate in the cell's word of the offers. Where ahead is not nullptr (the type), the sweep
+// also asks for the row of cells that the pass takes next, once per block (a cache line of
+// SeedVector cells, half a line of packed ones, whose lines are asked for twice: cheaper than
+// testing which block starts a line): its first loads would otherwise wait on memory in fields
+// larger than the caches, and the requests spread over the sweep keep as many lines in flight as
+// the memory system takes.
 template <typename Form, typename L, int32_t K, typename Ahead>
-void serialSweep(const SweepOffers<Form> &offers, uint64_t *left, int32_t width, SeedVector far,
-                 Ahead ahead) {
+void serialSweep(const SweepOffers<Form> &offers, int32_t width, SeedVector far, Ahead ahead) {
     Running<Form> state = startOfSweep<Form, K>(far);
     // Captured by reference: without a row to ask for, nothing is used.
     const auto askAhead = [&](int32_t n) {
@@ -792,14 +786,14 @@ void serialSweep(const SweepOffers<Form> &offers, uint64_t *left, int32_t width,
     int32_t n = 0;
     if (width >= kBlockCells) {
         askAhead(0);
-        sweepBlock<Form, L, K, true>(state, offers, left, 0, width);
+        sweepBlock<Form, L, K, true>(state, offers, 0, width);
         n = kBlockCells;
     }
     for (; n + kBlockCells <= width; n += kBlockCells) {
         askAhead(n);
-        sweepBlock<Form, L, K, false>(state, offers, left, n, width);
+        sweepBlock<Form, L, K, false>(state, offers, n, width);
     }
-    sweepTail<Form, K>(state, offers, left, n, width);
+    sweepTail<Form, K>(state, offers, n, width);
 }
 
 template <typename Form> void fillFar(typename Form::Packed *near, int32_t width, SeedVector far) {
@@ -867,10 +861,10 @@ void sweepRow(const Rows<Form> &rows, Cell *cells, const Cell *next, const Near 
         }
         return;
     }
-    serialSweep<Form, L, Dy>(rows.offers, rows.left, width, far, next);
-    secondOffers<Form, L, Dy>(rows.left, rows.offers, width);
-    serialSweep<Form, L, -Dy>(rows.offers, rows.left, width, far, nullptr);
-    finishRow<Form, L, -Dy>(rows.left, rows.near, cells, width);
+    serialSweep<Form, L, Dy>(rows.offers, width, far, next);
+    secondOffers<Form, L, Dy>(rows.offers.word, rows.offers, width);
+    serialSweep<Form, L, -Dy>(rows.offers, width, far, nullptr);
+    finishRow<Form, L, -Dy>(rows.offers.word, rows.near, cells, width);
 }
 
 // The first pass (rows downwards, each row's neighbouring row the one above) over rows
