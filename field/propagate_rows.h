@@ -146,9 +146,11 @@ template <typename Form> struct SweepOffers {
 
 // The working rows of one propagation, carved from the caller's buffer. The finished
 // neighbouring row is unbiased, with an outside cell holding the far vector at each end: column
-// c is near[c + 1]. The offers serve both sweeps of a row in turn. A sweep leaves its
-// candidates in the offers' words, each in place of the offer it has just read, which the next
-// step reads: where a block keeps its offers, they are what the sweep leaves already.
+// c is near[c + 1]. The offers' lengths, words and candidates have an outside cell at each end
+// too, columns -1 and width, standing for the outside position of the sweeps that start there. The
+// offers serve both sweeps of a row in turn. A sweep leaves its candidates in the offers' words,
+// each in place of the offer it has just read, which the next step reads: where a block keeps its
+// offers, they are what the sweep leaves already.
 template <typename Form> struct Rows {
     typename Form::Packed *near;
     SweepOffers<Form> offers;
@@ -159,20 +161,6 @@ template <typename T> T *carve(std::byte *&bytes, int32_t n) {
     T *array = new (bytes) T[static_cast<std::size_t>(n)];
     bytes += (static_cast<std::size_t>(n) * sizeof(T) + 7) / 8 * 8;
     return array;
-}
-
-template <typename Form> Rows<Form> carveRows(std::byte *bytes, int32_t width) {
-    Rows<Form> rows = {};
-    rows.near = carve<typename Form::Packed>(bytes, width + 2);
-    rows.offers.threshold = carve<typename Form::Length>(bytes, width);
-    rows.offers.start = carve<typename Form::Length>(bytes, width);
-    rows.offers.word = carve<uint64_t>(bytes, width);
-    if constexpr (std::is_same_v<Form, Wide>) {
-        rows.offers.gain = carve<int64_t>(bytes, width);
-    } else {
-        rows.offers.candidate = carve<uint32_t>(bytes, width);
-    }
-    return rows;
 }
 
 // Makes P = (px, py) with threshold t the offer of cell c to a sweep whose running neighbour
@@ -590,17 +578,18 @@ template <typename Form> struct Running {
     uint64_t offer;
 };
 
-// The state at the start of a sweep: the outside position holds the far vector.
+// The state at the start of a sweep: the outside position holds the far vector, and the visit
+// before the first is taken to have ended with the outside's offer, whose next candidate the
+// offers' outside cell holds.
 template <typename Form, int32_t K> Running<Form> startOfSweep(SeedVector far) {
     const int32_t cx = far.offsetX + K;
     const int64_t gain = 1 + 2 * (int64_t{K} * cx);
     if constexpr (std::is_same_v<Form, Narrow>) {
-        return {lengthOf<Form>(cx, far.offsetY),
-                narrowWord(cx, far.offsetY, static_cast<int32_t>(gain)), 0, 0};
-    } else {
-        return {lengthOf<Form>(cx, far.offsetY), pack<Wide>(cx, far.offsetY) ^ kBias<Wide>, gain,
-                0};
+        const uint64_t word = narrowWord(cx, far.offsetY, static_cast<int32_t>(gain));
+        return {lengthOf<Form>(cx, far.offsetY), word, 0, word};
     }
+    const uint64_t word = pack<Wide>(cx, far.offsetY) ^ kBias<Wide>;
+    return {lengthOf<Form>(cx, far.offsetY), word, gain, word};
 }
 
 // The narrow form's visit as selections rather than a branch, for blocks whose visits change
@@ -672,7 +661,8 @@ constexpr uint64_t kCarry = std::is_same_v<Form, Narrow>
 // either does not beat the cell's threshold or is the cell's P itself (the same vector, so the
 // same result). One cell at a time here; in groups of lanes for the narrow form below. The word
 // of the cell before the block is the sweep's candidate by then, which is that cell's offer
-// where the block may be passed over at all.
+// where the block may be passed over at all; before the sweep's first block it is the offers'
+// outside cell.
 template <typename Form, int32_t K>
 bool blockKeepsOffersOneByOne(const SweepOffers<Form> &offers, int32_t lo) {
     bool keeps = true;
@@ -730,14 +720,14 @@ bool passOverBlock(Running<Form> &state, const SweepOffers<Form> &offers, Block 
     return true;
 }
 
-// The visits of the block that starts at the sweep's n-th visit, or a pass over it where
-// nothing in it can change (but for the sweep's first block, whose visit before lies outside).
+// The visits of the block that starts at the sweep's n-th visit, or, where MayPass, a pass over
+// it where nothing in it can change.
 // The narrow form visits by selection: in a block where cells change, whether the candidate is
 // kept is often anyone's guess. Each visit leaves its candidate in place of the cell's offer.
-template <typename Form, typename L, int32_t K, bool First>
+template <typename Form, typename L, int32_t K, bool MayPass>
 inline void sweepBlock(Running<Form> &state, const SweepOffers<Form> &offers, int32_t n,
                        int32_t width) {
-    if (!First && passOverBlock<Form, L, K>(state, offers, blockAt<K>(n, width))) {
+    if (MayPass && passOverBlock<Form, L, K>(state, offers, blockAt<K>(n, width))) {
         return;
     }
     // Unrolled: the loop's own count and test cost about as much as a visit by selection.
@@ -773,8 +763,12 @@ void sweepTail(Running<Form> &state, const SweepOffers<Form> &offers, int32_t n,
 // SeedVector cells, half a line of packed ones, whose lines are asked for twice: cheaper than
 // testing which block starts a line): its first loads would otherwise wait on memory in fields
 // larger than the caches, and the requests spread over the sweep keep as many lines in flight as
-// the memory system takes.
-template <typename Form, typename L, int32_t K, typename Ahead>
+// the memory system takes. PassesFirst: the first block may be passed over as well, from the
+// offers' outside cell; so the rows of a width known ahead (the viewer's and 256² pairs), where
+// it saves about one instruction a pixel, while at widths known only at run time the outside
+// cells and the pass made the compiled sweeps cost more than they saved (about 1 a pixel at
+// 1024²).
+template <typename Form, typename L, int32_t K, bool PassesFirst, typename Ahead>
 void serialSweep(const SweepOffers<Form> &offers, int32_t width, SeedVector far, Ahead ahead) {
     Running<Form> state = startOfSweep<Form, K>(far);
     // Captured by reference: without a row to ask for, nothing is used.
@@ -784,16 +778,62 @@ void serialSweep(const SweepOffers<Form> &offers, int32_t width, SeedVector far,
         }
     };
     int32_t n = 0;
-    if (width >= kBlockCells) {
+    if (!PassesFirst && width >= kBlockCells) {
         askAhead(0);
-        sweepBlock<Form, L, K, true>(state, offers, 0, width);
+        sweepBlock<Form, L, K, false>(state, offers, 0, width);
         n = kBlockCells;
     }
     for (; n + kBlockCells <= width; n += kBlockCells) {
         askAhead(n);
-        sweepBlock<Form, L, K, false>(state, offers, n, width);
+        sweepBlock<Form, L, K, true>(state, offers, n, width);
     }
     sweepTail<Form, K>(state, offers, n, width);
+}
+
+// The offers' arrays, where WithOutside with an outside cell at each end: column -1 is
+// element 0.
+template <typename T, bool WithOutside> T *carveOffers(std::byte *&bytes, int32_t width) {
+    if constexpr (WithOutside) {
+        return carve<T>(bytes, width + 2) + 1;
+    } else {
+        return carve<T>(bytes, width);
+    }
+}
+
+// The offers' outside cell at column Outside, for the sweep that starts beside it, whose running
+// neighbour lies at step (K, 0): the next candidate and length of the outside position's offer,
+// the state its first visit starts from.
+template <typename Form, int32_t K>
+void offerOutside(const SweepOffers<Form> &offers, int32_t outside, SeedVector far) {
+    const Running<Form> state = startOfSweep<Form, K>(far);
+    offers.start[outside] = state.length;
+    offers.word[outside] = state.word;
+    if constexpr (std::is_same_v<Form, Narrow>) {
+        offers.candidate[outside] = pack<Narrow>(far.offsetX + K, far.offsetY);
+    }
+}
+
+// The working rows of a field of the given width; where the width is known ahead (FixedWidth),
+// the offers have their outside cells, from which the sweeps pass over their first blocks.
+template <typename Form, int32_t FixedWidth>
+Rows<Form> carveRows(std::byte *bytes, int32_t width, SeedVector far) {
+    constexpr bool kOutside = FixedWidth != 0;
+    Rows<Form> rows = {};
+    rows.near = carve<typename Form::Packed>(bytes, width + 2);
+    rows.offers.threshold = carve<typename Form::Length>(bytes, width);
+    rows.offers.start = carveOffers<typename Form::Length, kOutside>(bytes, width);
+    rows.offers.word = carveOffers<uint64_t, kOutside>(bytes, width);
+    if constexpr (std::is_same_v<Form, Wide>) {
+        rows.offers.gain = carve<int64_t>(bytes, width);
+    } else {
+        rows.offers.candidate = carveOffers<uint32_t, kOutside>(bytes, width);
+    }
+    if constexpr (kOutside) {
+        // Written once: the offers and the sweeps write columns 0 to width - 1 only.
+        offerOutside<Form, -1>(rows.offers, -1, far);
+        offerOutside<Form, +1>(rows.offers, width, far);
+    }
+    return rows;
 }
 
 template <typename Form> void fillFar(typename Form::Packed *near, int32_t width, SeedVector far) {
@@ -852,7 +892,7 @@ const typename NearRows<Form, Cell>::Near *nearRow(NearRows<Form, Cell> near,
 
 // Both sweeps of one row of a field whose neighbouring row lies at Dy, near its column 0: the
 // first sweep's running neighbour lies at step (Dy, 0), the second's at (-Dy, 0).
-template <typename Form, typename L, int32_t Dy, typename Cell, typename Near>
+template <typename Form, typename L, int32_t Dy, int32_t FixedWidth, typename Cell, typename Near>
 void sweepRow(const Rows<Form> &rows, Cell *cells, const Cell *next, const Near *near,
               int32_t width, SeedVector far) {
     if (firstOffers<Form, L, Dy, Dy>(cells, near, rows.offers, width, far)) {
@@ -861,9 +901,9 @@ void sweepRow(const Rows<Form> &rows, Cell *cells, const Cell *next, const Near 
         }
         return;
     }
-    serialSweep<Form, L, Dy>(rows.offers, width, far, next);
+    serialSweep<Form, L, Dy, FixedWidth != 0>(rows.offers, width, far, next);
     secondOffers<Form, L, Dy>(rows.offers.word, rows.offers, width);
-    serialSweep<Form, L, -Dy>(rows.offers, width, far, nullptr);
+    serialSweep<Form, L, -Dy, FixedWidth != 0>(rows.offers, width, far, nullptr);
     finishRow<Form, L, -Dy>(rows.offers.word, rows.near, cells, width);
 }
 
@@ -883,9 +923,9 @@ inline void firstPassRows(View field, const Rows<Form> &rows, int32_t begin, int
             fillFar<Form>(rows.near, width, far);
         }
         for (int32_t row = begin; row < end; ++row) {
-            sweepRow<Form, L, -1>(rows, rowCells(field, row),
-                                  rowCells(field, std::min(row + 1, field.height - 1)),
-                                  rows.near + 1, width, far);
+            sweepRow<Form, L, -1, FixedWidth>(rows, rowCells(field, row),
+                                              rowCells(field, std::min(row + 1, field.height - 1)),
+                                              rows.near + 1, width, far);
         }
         return;
     }
@@ -894,9 +934,9 @@ inline void firstPassRows(View field, const Rows<Form> &rows, int32_t begin, int
     // The row after the last is the last again, which is in the caches already.
     for (int32_t row = begin; row < end; ++row) {
         const Cell *finished = row > 0 ? rowCells(field, row - 1) : nullptr;
-        sweepRow<Form, L, -1>(rows, rowCells(field, row),
-                              rowCells(field, std::min(row + 1, field.height - 1)),
-                              nearRow(near, finished), width, far);
+        sweepRow<Form, L, -1, FixedWidth>(rows, rowCells(field, row),
+                                          rowCells(field, std::min(row + 1, field.height - 1)),
+                                          nearRow(near, finished), width, far);
     }
 }
 
@@ -910,16 +950,18 @@ inline void secondPassRows(View field, const Rows<Form> &rows) {
     if constexpr (!kRowsInField<Cell>) {
         fillFar<Form>(rows.near, width, far);
         for (int32_t row = field.height - 1; row >= 0; --row) {
-            sweepRow<Form, L, +1>(rows, rowCells(field, row), rowCells(field, std::max(row - 1, 0)),
-                                  rows.near + 1, width, far);
+            sweepRow<Form, L, +1, FixedWidth>(rows, rowCells(field, row),
+                                              rowCells(field, std::max(row - 1, 0)), rows.near + 1,
+                                              width, far);
         }
         return;
     }
     const NearRows<Form, Cell> near = startPass<Form, Cell>(rows, width, far);
     for (int32_t row = field.height - 1; row >= 0; --row) {
         const Cell *finished = row < field.height - 1 ? rowCells(field, row + 1) : nullptr;
-        sweepRow<Form, L, +1>(rows, rowCells(field, row), rowCells(field, std::max(row - 1, 0)),
-                              nearRow(near, finished), width, far);
+        sweepRow<Form, L, +1, FixedWidth>(rows, rowCells(field, row),
+                                          rowCells(field, std::max(row - 1, 0)),
+                                          nearRow(near, finished), width, far);
     }
 }
 
@@ -932,7 +974,8 @@ template <typename Form, typename L, int32_t FixedWidth = 0, typename View>
 __attribute__((flatten)) void propagateRows(View field, std::byte *bytes) {
     static_assert(std::is_same_v<Form, Narrow> || std::is_same_v<View, FieldView>,
                   "packed fields are narrow");
-    const Rows<Form> rows = carveRows<Form>(bytes, FixedWidth != 0 ? FixedWidth : field.width);
+    const Rows<Form> rows = carveRows<Form, FixedWidth>(
+        bytes, FixedWidth != 0 ? FixedWidth : field.width, farVectorFor(field.width, field.height));
     firstPassRows<Form, L, FixedWidth>(field, rows, 0, field.height);
     secondPassRows<Form, L, FixedWidth>(field, rows);
 }
@@ -949,8 +992,8 @@ __attribute__((flatten)) void propagatePairRows(View a, View b, std::byte *bytes
     using Cell = CellOf<View>;
     const int32_t width = FixedWidth != 0 ? FixedWidth : a.width;
     const SeedVector far = farVectorFor(a.width, a.height);
-    const Rows<Form> rowsA = carveRows<Form>(bytesA, width);
-    const Rows<Form> rowsB = carveRows<Form>(bytesB, width);
+    const Rows<Form> rowsA = carveRows<Form, FixedWidth>(bytesA, width, far);
+    const Rows<Form> rowsB = carveRows<Form, FixedWidth>(bytesB, width, far);
     NearRows<Form, Cell> nearA = startPass<Form, Cell>(rowsA, width, far);
     NearRows<Form, Cell> nearB = startPass<Form, Cell>(rowsB, width, far);
     for (int32_t row = 0; row < a.height; ++row) {
@@ -958,10 +1001,10 @@ __attribute__((flatten)) void propagatePairRows(View a, View b, std::byte *bytes
         const bool first = row == 0;
         const Cell *finishedA = first ? nullptr : rowCells(a, row - 1);
         const Cell *finishedB = first ? nullptr : rowCells(b, row - 1);
-        sweepRow<Form, L, -1>(rowsA, rowCells(a, row), rowCells(a, next), nearRow(nearA, finishedA),
-                              width, far);
-        sweepRow<Form, L, -1>(rowsB, rowCells(b, row), rowCells(b, next), nearRow(nearB, finishedB),
-                              width, far);
+        sweepRow<Form, L, -1, FixedWidth>(rowsA, rowCells(a, row), rowCells(a, next),
+                                          nearRow(nearA, finishedA), width, far);
+        sweepRow<Form, L, -1, FixedWidth>(rowsB, rowCells(b, row), rowCells(b, next),
+                                          nearRow(nearB, finishedB), width, far);
     }
     nearA = startPass<Form, Cell>(rowsA, width, far);
     nearB = startPass<Form, Cell>(rowsB, width, far);
@@ -970,10 +1013,10 @@ __attribute__((flatten)) void propagatePairRows(View a, View b, std::byte *bytes
         const bool first = row == a.height - 1;
         const Cell *finishedA = first ? nullptr : rowCells(a, row + 1);
         const Cell *finishedB = first ? nullptr : rowCells(b, row + 1);
-        sweepRow<Form, L, +1>(rowsA, rowCells(a, row), rowCells(a, next), nearRow(nearA, finishedA),
-                              width, far);
-        sweepRow<Form, L, +1>(rowsB, rowCells(b, row), rowCells(b, next), nearRow(nearB, finishedB),
-                              width, far);
+        sweepRow<Form, L, +1, FixedWidth>(rowsA, rowCells(a, row), rowCells(a, next),
+                                          nearRow(nearA, finishedA), width, far);
+        sweepRow<Form, L, +1, FixedWidth>(rowsB, rowCells(b, row), rowCells(b, next),
+                                          nearRow(nearB, finishedB), width, far);
     }
 }
 
@@ -984,7 +1027,8 @@ __attribute__((flatten)) void propagateFirstPassRows(View field, std::byte *byte
                                                      int32_t end) {
     static_assert(std::is_same_v<Form, Narrow> || std::is_same_v<View, FieldView>,
                   "packed fields are narrow");
-    const Rows<Form> rows = carveRows<Form>(bytes, FixedWidth != 0 ? FixedWidth : field.width);
+    const Rows<Form> rows = carveRows<Form, FixedWidth>(
+        bytes, FixedWidth != 0 ? FixedWidth : field.width, farVectorFor(field.width, field.height));
     firstPassRows<Form, L, FixedWidth>(field, rows, begin, end);
 }
 
@@ -993,7 +1037,8 @@ template <typename Form, typename L, int32_t FixedWidth = 0, typename View>
 __attribute__((flatten)) void propagateSecondPassRows(View field, std::byte *bytes) {
     static_assert(std::is_same_v<Form, Narrow> || std::is_same_v<View, FieldView>,
                   "packed fields are narrow");
-    const Rows<Form> rows = carveRows<Form>(bytes, FixedWidth != 0 ? FixedWidth : field.width);
+    const Rows<Form> rows = carveRows<Form, FixedWidth>(
+        bytes, FixedWidth != 0 ? FixedWidth : field.width, farVectorFor(field.width, field.height));
     secondPassRows<Form, L, FixedWidth>(field, rows);
 }
 
