@@ -43,9 +43,10 @@
 // eight cells and passes over a block whole, its results the offers, when the running state is
 // the offer of the cell before and no cell's threshold is beaten by the candidate from its
 // predecessor's offer unless that candidate is the cell's own offer (the same vector, so the
-// same result); otherwise it visits the block's cells one by one, by conditional moves rather
-// than a branch, since in such a block whether the candidate is kept is often anyone's guess.
-// Two fields of one size are swept a row of each in turn.
+// same result). A visit stores its candidate in place of the cell's offer word, so such a block
+// is passed over without a store; otherwise it visits the block's cells one by one, by conditional
+// moves rather than a branch, since in such a block whether the candidate is kept is often anyone's
+// guess. Two fields of one size are swept a row of each in turn.
 //
 // A row whose cells are all seeds is left as it is: nothing is shorter than a seed.
 #pragma once
@@ -145,12 +146,14 @@ template <typename Form> struct SweepOffers {
 
 // The working rows of one propagation, carved from the caller's buffer. The finished
 // neighbouring row is unbiased, with an outside cell holding the far vector at each end: column
-// c is near[c + 1]. The offers serve both sweeps of a row in turn; left holds the candidates
-// that a sweep leaves, which the next step reads.
+// c is near[c + 1]. The offers' lengths, words and candidates have an outside cell at each end
+// too, columns -1 and width, standing for the outside position of the sweeps that start there. The
+// offers serve both sweeps of a row in turn. A sweep leaves its candidates in the offers' words,
+// each in place of the offer it has just read, which the next step reads: where a block keeps its
+// offers, they are what the sweep leaves already.
 template <typename Form> struct Rows {
     typename Form::Packed *near;
     SweepOffers<Form> offers;
-    uint64_t *left;
 };
 
 // The next n elements of the buffer as an array of T, 8-byte aligned.
@@ -158,21 +161,6 @@ template <typename T> T *carve(std::byte *&bytes, int32_t n) {
     T *array = new (bytes) T[static_cast<std::size_t>(n)];
     bytes += (static_cast<std::size_t>(n) * sizeof(T) + 7) / 8 * 8;
     return array;
-}
-
-template <typename Form> Rows<Form> carveRows(std::byte *bytes, int32_t width) {
-    Rows<Form> rows = {};
-    rows.near = carve<typename Form::Packed>(bytes, width + 2);
-    rows.offers.threshold = carve<typename Form::Length>(bytes, width);
-    rows.offers.start = carve<typename Form::Length>(bytes, width);
-    rows.offers.word = carve<uint64_t>(bytes, width);
-    if constexpr (std::is_same_v<Form, Wide>) {
-        rows.offers.gain = carve<int64_t>(bytes, width);
-    } else {
-        rows.offers.candidate = carve<uint32_t>(bytes, width);
-    }
-    rows.left = carve<uint64_t>(bytes, width);
-    return rows;
 }
 
 // Makes P = (px, py) with threshold t the offer of cell c to a sweep whose running neighbour
@@ -375,11 +363,6 @@ struct Sse2Lanes {
         const V wins = greater(load(threshold), load(startBefore));
         const V same = _mm_cmpeq_epi32(add16(load(candidateBefore), step), load(candidate));
         return _mm_movemask_epi8(_mm_andnot_si128(same, wins)) != 0;
-    }
-    // Copies four words.
-    static void copyWords(const uint64_t *from, uint64_t *to) {
-        store(&to[0], load(&from[0]));
-        store(&to[2], load(&from[2]));
     }
     // The lanes in the order storeWords takes them: as they are.
     static V inWordOrder(V v) { return v; }
@@ -586,23 +569,27 @@ void finishRow(const uint64_t *left, typename Form::Packed *near, Cell *cells, i
 }
 
 // The running state of a serial sweep whose running neighbour lies at step (K, 0): the next
-// cell's candidate and its squared length, and in the wide form its gain.
+// cell's candidate and its squared length, in the wide form its gain, and the offer's word of
+// the last cell of the block visited before, which the sweep has replaced with its candidate.
 template <typename Form> struct Running {
     typename Form::Length length;
     uint64_t word;
     int64_t gain;
+    uint64_t offer;
 };
 
-// The state at the start of a sweep: the outside position holds the far vector.
+// The state at the start of a sweep: the outside position holds the far vector, and the visit
+// before the first is taken to have ended with the outside's offer, whose next candidate the
+// offers' outside cell holds.
 template <typename Form, int32_t K> Running<Form> startOfSweep(SeedVector far) {
     const int32_t cx = far.offsetX + K;
     const int64_t gain = 1 + 2 * (int64_t{K} * cx);
     if constexpr (std::is_same_v<Form, Narrow>) {
-        return {lengthOf<Form>(cx, far.offsetY),
-                narrowWord(cx, far.offsetY, static_cast<int32_t>(gain)), 0};
-    } else {
-        return {lengthOf<Form>(cx, far.offsetY), pack<Wide>(cx, far.offsetY) ^ kBias<Wide>, gain};
+        const uint64_t word = narrowWord(cx, far.offsetY, static_cast<int32_t>(gain));
+        return {lengthOf<Form>(cx, far.offsetY), word, 0, word};
     }
+    const uint64_t word = pack<Wide>(cx, far.offsetY) ^ kBias<Wide>;
+    return {lengthOf<Form>(cx, far.offsetY), word, gain, word};
 }
 
 // The narrow form's visit as selections rather than a branch, for blocks whose visits change
@@ -672,7 +659,10 @@ constexpr uint64_t kCarry = std::is_same_v<Form, Narrow>
 // Whether every visit of the block of cells [lo, lo + kBlockCells) ends with its offer P when the
 // visit before each ended with its own: the candidate that P of the previous cell c + K makes
 // either does not beat the cell's threshold or is the cell's P itself (the same vector, so the
-// same result). One cell at a time here; in groups of lanes for the narrow form below.
+// same result). One cell at a time here; in groups of lanes for the narrow form below. The word
+// of the cell before the block is the sweep's candidate by then, which is that cell's offer
+// where the block may be passed over at all; before the sweep's first block it is the offers'
+// outside cell.
 template <typename Form, int32_t K>
 bool blockKeepsOffersOneByOne(const SweepOffers<Form> &offers, int32_t lo) {
     bool keeps = true;
@@ -689,7 +679,9 @@ bool blockKeepsOffers(const SweepOffers<Form> &offers, int32_t lo) {
     if constexpr (std::is_same_v<Form, Narrow> && L::kCells > 0) {
         const typename L::V step = L::set1(pack<Narrow>(K, 0));
         bool changes = false;
-        for (int32_t c = lo; c < lo + kBlockCells; c += L::kCells) {
+        // Counted in groups, so that the compiler sees the loop's constant length.
+        for (int32_t g = 0; g < kBlockCells / L::kCells; ++g) {
+            const int32_t c = lo + g * L::kCells;
             changes = changes || L::anyChange(&offers.start[c + K], &offers.threshold[c],
                                               &offers.candidate[c + K], &offers.candidate[c], step);
         }
@@ -699,89 +691,85 @@ bool blockKeepsOffers(const SweepOffers<Form> &offers, int32_t lo) {
     }
 }
 
-// The block of a sweep that starts at its n-th visit, as columns: the lowest, and the cell
-// visited before its first (c + K of the first, c its first).
+// The block of a sweep that starts at its n-th visit, as columns: the lowest, and the last
+// visited.
 struct Block {
     int32_t lo;
-    int32_t before;
     int32_t last;
 };
 
 template <int32_t K> Block blockAt(int32_t n, int32_t width) {
     const int32_t lo = K < 0 ? n : width - n - kBlockCells;
-    const int32_t first = K < 0 ? lo : lo + kBlockCells - 1;
-    return {lo, first + K, K < 0 ? lo + kBlockCells - 1 : lo};
+    return {lo, K < 0 ? lo + kBlockCells - 1 : lo};
 }
 
 // Passes over a block whose visits all end with their offers, when the visit before it ended
-// with its own (the running state is then that offer's next candidate): every cell keeps P, and
-// the state is the last cell's offer. Returns whether it did.
+// with its own (the running state is then that offer's next candidate): every cell keeps P, which
+// its word holds already, and the state is the last cell's offer. Returns whether it did.
 template <typename Form, typename L, int32_t K>
-bool passOverBlock(Running<Form> &state, const SweepOffers<Form> &offers, uint64_t *left,
-                   Block block) {
-    if (state.word != offers.word[block.before] ||
-        !blockKeepsOffers<Form, L, K>(offers, block.lo)) {
+bool passOverBlock(Running<Form> &state, const SweepOffers<Form> &offers, Block block) {
+    if (state.word != state.offer || !blockKeepsOffers<Form, L, K>(offers, block.lo)) {
         return false;
-    }
-    if constexpr (std::is_same_v<Form, Narrow> && L::kCells > 0) {
-        for (int32_t c = block.lo; c < block.lo + kBlockCells; c += L::kCells) {
-            L::copyWords(&offers.word[c], &left[c]);
-        }
-    } else {
-        std::copy_n(&offers.word[block.lo], kBlockCells, &left[block.lo]);
     }
     state.length = offers.start[block.last];
     state.word = offers.word[block.last];
+    state.offer = state.word;
     if constexpr (std::is_same_v<Form, Wide>) {
         state.gain = offers.gain[block.last];
     }
     return true;
 }
 
-// The visits of the block that starts at the sweep's n-th visit, or a pass over it where
-// nothing in it can change (but for the sweep's first block, whose visit before lies outside).
+// The visits of the block that starts at the sweep's n-th visit, or, where MayPass, a pass over
+// it where nothing in it can change.
 // The narrow form visits by selection: in a block where cells change, whether the candidate is
-// kept is often anyone's guess.
-template <typename Form, typename L, int32_t K, bool First>
-inline void sweepBlock(Running<Form> &state, const SweepOffers<Form> &offers, uint64_t *left,
-                       int32_t n, int32_t width) {
-    if (!First && passOverBlock<Form, L, K>(state, offers, left, blockAt<K>(n, width))) {
+// kept is often anyone's guess. Each visit leaves its candidate in place of the cell's offer.
+template <typename Form, typename L, int32_t K, bool MayPass>
+inline void sweepBlock(Running<Form> &state, const SweepOffers<Form> &offers, int32_t n,
+                       int32_t width) {
+    if (MayPass && passOverBlock<Form, L, K>(state, offers, blockAt<K>(n, width))) {
         return;
     }
     // Unrolled: the loop's own count and test cost about as much as a visit by selection.
 #pragma GCC unroll 8
     for (int32_t i = n; i < n + kBlockCells; ++i) {
         const int32_t c = K < 0 ? i : width - 1 - i;
+        if (i == n + kBlockCells - 1) {
+            state.offer = offers.word[c];
+        }
         if constexpr (std::is_same_v<Form, Narrow>) {
             visitSelecting<K>(state, offers, c);
         } else {
             visit<Form, K>(state, offers, c);
         }
-        left[c] = state.word;
+        offers.word[c] = state.word;
     }
 }
 
 // The visits after the last whole block.
 template <typename Form, int32_t K>
-void sweepTail(Running<Form> &state, const SweepOffers<Form> &offers, uint64_t *left, int32_t n,
-               int32_t width) {
+void sweepTail(Running<Form> &state, const SweepOffers<Form> &offers, int32_t n, int32_t width) {
     for (; n < width; ++n) {
         const int32_t c = K < 0 ? n : width - 1 - n;
         visit<Form, K>(state, offers, c);
-        left[c] = state.word;
+        offers.word[c] = state.word;
     }
 }
 
 // The serial sweep whose running neighbour lies at step (K, 0): columns ascending for K = -1,
 // descending for K = +1, starting from the outside position. Each visit leaves its next
-// candidate in left. Where ahead is not nullptr (the type), the sweep also asks for the row of
-// cells that the pass takes next, once per block (a cache line of SeedVector cells, half a line of
-// packed ones, whose lines are asked for twice: cheaper than testing which block starts a line):
-// its first loads would otherwise wait on memory in fields larger than the caches, and the requests
-// spread over the sweep keep as many lines in flight as the memory system takes.
-template <typename Form, typename L, int32_t K, typename Ahead>
-void serialSweep(const SweepOffers<Form> &offers, uint64_t *left, int32_t width, SeedVector far,
-                 Ahead ahead) {
+// candidate in the cell's word of the offers. Where ahead is not nullptr (the type), the sweep
+// also asks for the row of cells that the pass takes next, once per block (a cache line of
+// SeedVector cells, half a line of packed ones, whose lines are asked for twice: cheaper than
+// testing which block starts a line): its first loads would otherwise wait on memory in fields
+// larger than the caches, and the requests spread over the sweep keep as many lines in flight as
+// the memory system takes. PassesFirst: the first block may be passed over as well, from the
+// offers' outside cell; so the rows of a width known ahead (the viewer's and 256² pairs), where
+// it saves about one instruction a pixel, while at widths known only at run time the outside
+// cells and the pass made the compiled sweeps cost more than they saved (about 1 a pixel at
+// 1024²).
+template <typename Form, typename L, int32_t K, bool PassesFirst, typename Ahead>
+void serialSweep(const SweepOffers<Form> &offers, int32_t width, SeedVector far, Ahead ahead) {
     Running<Form> state = startOfSweep<Form, K>(far);
     // Captured by reference: without a row to ask for, nothing is used.
     const auto askAhead = [&](int32_t n) {
@@ -790,16 +778,62 @@ void serialSweep(const SweepOffers<Form> &offers, uint64_t *left, int32_t width,
         }
     };
     int32_t n = 0;
-    if (width >= kBlockCells) {
+    if (!PassesFirst && width >= kBlockCells) {
         askAhead(0);
-        sweepBlock<Form, L, K, true>(state, offers, left, 0, width);
+        sweepBlock<Form, L, K, false>(state, offers, 0, width);
         n = kBlockCells;
     }
     for (; n + kBlockCells <= width; n += kBlockCells) {
         askAhead(n);
-        sweepBlock<Form, L, K, false>(state, offers, left, n, width);
+        sweepBlock<Form, L, K, true>(state, offers, n, width);
     }
-    sweepTail<Form, K>(state, offers, left, n, width);
+    sweepTail<Form, K>(state, offers, n, width);
+}
+
+// The offers' arrays, where WithOutside with an outside cell at each end: column -1 is
+// element 0.
+template <typename T, bool WithOutside> T *carveOffers(std::byte *&bytes, int32_t width) {
+    if constexpr (WithOutside) {
+        return carve<T>(bytes, width + 2) + 1;
+    } else {
+        return carve<T>(bytes, width);
+    }
+}
+
+// The offers' outside cell at column Outside, for the sweep that starts beside it, whose running
+// neighbour lies at step (K, 0): the next candidate and length of the outside position's offer,
+// the state its first visit starts from.
+template <typename Form, int32_t K>
+void offerOutside(const SweepOffers<Form> &offers, int32_t outside, SeedVector far) {
+    const Running<Form> state = startOfSweep<Form, K>(far);
+    offers.start[outside] = state.length;
+    offers.word[outside] = state.word;
+    if constexpr (std::is_same_v<Form, Narrow>) {
+        offers.candidate[outside] = pack<Narrow>(far.offsetX + K, far.offsetY);
+    }
+}
+
+// The working rows of a field of the given width; where the width is known ahead (FixedWidth),
+// the offers have their outside cells, from which the sweeps pass over their first blocks.
+template <typename Form, int32_t FixedWidth>
+Rows<Form> carveRows(std::byte *bytes, int32_t width, SeedVector far) {
+    constexpr bool kOutside = FixedWidth != 0;
+    Rows<Form> rows = {};
+    rows.near = carve<typename Form::Packed>(bytes, width + 2);
+    rows.offers.threshold = carve<typename Form::Length>(bytes, width);
+    rows.offers.start = carveOffers<typename Form::Length, kOutside>(bytes, width);
+    rows.offers.word = carveOffers<uint64_t, kOutside>(bytes, width);
+    if constexpr (std::is_same_v<Form, Wide>) {
+        rows.offers.gain = carve<int64_t>(bytes, width);
+    } else {
+        rows.offers.candidate = carveOffers<uint32_t, kOutside>(bytes, width);
+    }
+    if constexpr (kOutside) {
+        // Written once: the offers and the sweeps write columns 0 to width - 1 only.
+        offerOutside<Form, -1>(rows.offers, -1, far);
+        offerOutside<Form, +1>(rows.offers, width, far);
+    }
+    return rows;
 }
 
 template <typename Form> void fillFar(typename Form::Packed *near, int32_t width, SeedVector far) {
@@ -858,7 +892,7 @@ const typename NearRows<Form, Cell>::Near *nearRow(NearRows<Form, Cell> near,
 
 // Both sweeps of one row of a field whose neighbouring row lies at Dy, near its column 0: the
 // first sweep's running neighbour lies at step (Dy, 0), the second's at (-Dy, 0).
-template <typename Form, typename L, int32_t Dy, typename Cell, typename Near>
+template <typename Form, typename L, int32_t Dy, int32_t FixedWidth, typename Cell, typename Near>
 void sweepRow(const Rows<Form> &rows, Cell *cells, const Cell *next, const Near *near,
               int32_t width, SeedVector far) {
     if (firstOffers<Form, L, Dy, Dy>(cells, near, rows.offers, width, far)) {
@@ -867,10 +901,10 @@ void sweepRow(const Rows<Form> &rows, Cell *cells, const Cell *next, const Near 
         }
         return;
     }
-    serialSweep<Form, L, Dy>(rows.offers, rows.left, width, far, next);
-    secondOffers<Form, L, Dy>(rows.left, rows.offers, width);
-    serialSweep<Form, L, -Dy>(rows.offers, rows.left, width, far, nullptr);
-    finishRow<Form, L, -Dy>(rows.left, rows.near, cells, width);
+    serialSweep<Form, L, Dy, FixedWidth != 0>(rows.offers, width, far, next);
+    secondOffers<Form, L, Dy>(rows.offers.word, rows.offers, width);
+    serialSweep<Form, L, -Dy, FixedWidth != 0>(rows.offers, width, far, nullptr);
+    finishRow<Form, L, -Dy>(rows.offers.word, rows.near, cells, width);
 }
 
 // The first pass (rows downwards, each row's neighbouring row the one above) over rows
@@ -889,9 +923,9 @@ inline void firstPassRows(View field, const Rows<Form> &rows, int32_t begin, int
             fillFar<Form>(rows.near, width, far);
         }
         for (int32_t row = begin; row < end; ++row) {
-            sweepRow<Form, L, -1>(rows, rowCells(field, row),
-                                  rowCells(field, std::min(row + 1, field.height - 1)),
-                                  rows.near + 1, width, far);
+            sweepRow<Form, L, -1, FixedWidth>(rows, rowCells(field, row),
+                                              rowCells(field, std::min(row + 1, field.height - 1)),
+                                              rows.near + 1, width, far);
         }
         return;
     }
@@ -900,9 +934,9 @@ inline void firstPassRows(View field, const Rows<Form> &rows, int32_t begin, int
     // The row after the last is the last again, which is in the caches already.
     for (int32_t row = begin; row < end; ++row) {
         const Cell *finished = row > 0 ? rowCells(field, row - 1) : nullptr;
-        sweepRow<Form, L, -1>(rows, rowCells(field, row),
-                              rowCells(field, std::min(row + 1, field.height - 1)),
-                              nearRow(near, finished), width, far);
+        sweepRow<Form, L, -1, FixedWidth>(rows, rowCells(field, row),
+                                          rowCells(field, std::min(row + 1, field.height - 1)),
+                                          nearRow(near, finished), width, far);
     }
 }
 
@@ -916,16 +950,18 @@ inline void secondPassRows(View field, const Rows<Form> &rows) {
     if constexpr (!kRowsInField<Cell>) {
         fillFar<Form>(rows.near, width, far);
         for (int32_t row = field.height - 1; row >= 0; --row) {
-            sweepRow<Form, L, +1>(rows, rowCells(field, row), rowCells(field, std::max(row - 1, 0)),
-                                  rows.near + 1, width, far);
+            sweepRow<Form, L, +1, FixedWidth>(rows, rowCells(field, row),
+                                              rowCells(field, std::max(row - 1, 0)), rows.near + 1,
+                                              width, far);
         }
         return;
     }
     const NearRows<Form, Cell> near = startPass<Form, Cell>(rows, width, far);
     for (int32_t row = field.height - 1; row >= 0; --row) {
         const Cell *finished = row < field.height - 1 ? rowCells(field, row + 1) : nullptr;
-        sweepRow<Form, L, +1>(rows, rowCells(field, row), rowCells(field, std::max(row - 1, 0)),
-                              nearRow(near, finished), width, far);
+        sweepRow<Form, L, +1, FixedWidth>(rows, rowCells(field, row),
+                                          rowCells(field, std::max(row - 1, 0)),
+                                          nearRow(near, finished), width, far);
     }
 }
 
@@ -938,7 +974,8 @@ template <typename Form, typename L, int32_t FixedWidth = 0, typename View>
 __attribute__((flatten)) void propagateRows(View field, std::byte *bytes) {
     static_assert(std::is_same_v<Form, Narrow> || std::is_same_v<View, FieldView>,
                   "packed fields are narrow");
-    const Rows<Form> rows = carveRows<Form>(bytes, FixedWidth != 0 ? FixedWidth : field.width);
+    const Rows<Form> rows = carveRows<Form, FixedWidth>(
+        bytes, FixedWidth != 0 ? FixedWidth : field.width, farVectorFor(field.width, field.height));
     firstPassRows<Form, L, FixedWidth>(field, rows, 0, field.height);
     secondPassRows<Form, L, FixedWidth>(field, rows);
 }
@@ -955,8 +992,8 @@ __attribute__((flatten)) void propagatePairRows(View a, View b, std::byte *bytes
     using Cell = CellOf<View>;
     const int32_t width = FixedWidth != 0 ? FixedWidth : a.width;
     const SeedVector far = farVectorFor(a.width, a.height);
-    const Rows<Form> rowsA = carveRows<Form>(bytesA, width);
-    const Rows<Form> rowsB = carveRows<Form>(bytesB, width);
+    const Rows<Form> rowsA = carveRows<Form, FixedWidth>(bytesA, width, far);
+    const Rows<Form> rowsB = carveRows<Form, FixedWidth>(bytesB, width, far);
     NearRows<Form, Cell> nearA = startPass<Form, Cell>(rowsA, width, far);
     NearRows<Form, Cell> nearB = startPass<Form, Cell>(rowsB, width, far);
     for (int32_t row = 0; row < a.height; ++row) {
@@ -964,10 +1001,10 @@ __attribute__((flatten)) void propagatePairRows(View a, View b, std::byte *bytes
         const bool first = row == 0;
         const Cell *finishedA = first ? nullptr : rowCells(a, row - 1);
         const Cell *finishedB = first ? nullptr : rowCells(b, row - 1);
-        sweepRow<Form, L, -1>(rowsA, rowCells(a, row), rowCells(a, next), nearRow(nearA, finishedA),
-                              width, far);
-        sweepRow<Form, L, -1>(rowsB, rowCells(b, row), rowCells(b, next), nearRow(nearB, finishedB),
-                              width, far);
+        sweepRow<Form, L, -1, FixedWidth>(rowsA, rowCells(a, row), rowCells(a, next),
+                                          nearRow(nearA, finishedA), width, far);
+        sweepRow<Form, L, -1, FixedWidth>(rowsB, rowCells(b, row), rowCells(b, next),
+                                          nearRow(nearB, finishedB), width, far);
     }
     nearA = startPass<Form, Cell>(rowsA, width, far);
     nearB = startPass<Form, Cell>(rowsB, width, far);
@@ -976,10 +1013,10 @@ __attribute__((flatten)) void propagatePairRows(View a, View b, std::byte *bytes
         const bool first = row == a.height - 1;
         const Cell *finishedA = first ? nullptr : rowCells(a, row + 1);
         const Cell *finishedB = first ? nullptr : rowCells(b, row + 1);
-        sweepRow<Form, L, +1>(rowsA, rowCells(a, row), rowCells(a, next), nearRow(nearA, finishedA),
-                              width, far);
-        sweepRow<Form, L, +1>(rowsB, rowCells(b, row), rowCells(b, next), nearRow(nearB, finishedB),
-                              width, far);
+        sweepRow<Form, L, +1, FixedWidth>(rowsA, rowCells(a, row), rowCells(a, next),
+                                          nearRow(nearA, finishedA), width, far);
+        sweepRow<Form, L, +1, FixedWidth>(rowsB, rowCells(b, row), rowCells(b, next),
+                                          nearRow(nearB, finishedB), width, far);
     }
 }
 
@@ -990,7 +1027,8 @@ __attribute__((flatten)) void propagateFirstPassRows(View field, std::byte *byte
                                                      int32_t end) {
     static_assert(std::is_same_v<Form, Narrow> || std::is_same_v<View, FieldView>,
                   "packed fields are narrow");
-    const Rows<Form> rows = carveRows<Form>(bytes, FixedWidth != 0 ? FixedWidth : field.width);
+    const Rows<Form> rows = carveRows<Form, FixedWidth>(
+        bytes, FixedWidth != 0 ? FixedWidth : field.width, farVectorFor(field.width, field.height));
     firstPassRows<Form, L, FixedWidth>(field, rows, begin, end);
 }
 
@@ -999,7 +1037,8 @@ template <typename Form, typename L, int32_t FixedWidth = 0, typename View>
 __attribute__((flatten)) void propagateSecondPassRows(View field, std::byte *bytes) {
     static_assert(std::is_same_v<Form, Narrow> || std::is_same_v<View, FieldView>,
                   "packed fields are narrow");
-    const Rows<Form> rows = carveRows<Form>(bytes, FixedWidth != 0 ? FixedWidth : field.width);
+    const Rows<Form> rows = carveRows<Form, FixedWidth>(
+        bytes, FixedWidth != 0 ? FixedWidth : field.width, farVectorFor(field.width, field.height));
     secondPassRows<Form, L, FixedWidth>(field, rows);
 }
 

@@ -68,10 +68,6 @@ struct Avx2Lanes {
         const V same = _mm256_cmpeq_epi32(add16(load(candidateBefore), step), load(candidate));
         return _mm256_testc_si256(same, wins) == 0;
     }
-    static void copyWords(const uint64_t *from, uint64_t *to) {
-        store(&to[0], load(&from[0]));
-        store(&to[4], load(&from[4]));
-    }
     // The interleaving works within each 128-bit half: lanes 0, 1, 4, 5 give the first four
     // words and 2, 3, 6, 7 the last, so the lanes' pairs are put in that order first.
     static V inWordOrder(V v) { return _mm256_permute4x64_epi64(v, 0xD8); }

@@ -13,15 +13,18 @@ namespace sdf {
 /// Bytes of working rows that propagateSeeds needs for a field of the given width. They are the
 /// 64-bit form's, which fields longer than 10922 on either side take and which need the most:
 /// the finished neighbouring row with an outside cell at each end, and per cell the offer's
-/// threshold, squared length, candidate and gain and the candidate a sweep leaves, 8 bytes
-/// each. The 32-bit form's rows fit in them: 4-byte threshold, length and candidate, an 8-byte
-/// word of candidate and gain and an 8-byte candidate left, 28 bytes a cell.
+/// threshold, squared length, candidate and gain, 8 bytes each, the length and candidate (and
+/// the 32-bit form's candidate alone) with an outside cell at each end as well; a sweep leaves
+/// its candidates in place of the offers'. The 32-bit form's rows fit in them: 4-byte threshold,
+/// length and candidate and an 8-byte word of candidate and gain, 20 bytes a cell.
 constexpr std::size_t propagationRowsSize(int32_t width) {
     constexpr std::size_t kValueSize = 8;
     constexpr std::size_t kOutsideCells = 2;
-    constexpr std::size_t kValuesPerCell = 5;
+    constexpr std::size_t kValuesPerCell = 4;
+    constexpr std::size_t kValuesWithOutside = 3;
     const auto cells = static_cast<std::size_t>(width);
-    return kValueSize * (cells + kOutsideCells) + kValuesPerCell * kValueSize * cells;
+    return kValueSize * (cells + kOutsideCells) + kValuesPerCell * kValueSize * cells +
+           kValuesWithOutside * kValueSize * kOutsideCells;
 }
 
 /// Completes a field seeded with kSeedVector and kFarVector in place: afterwards every cell
