@@ -11,6 +11,11 @@ bool beginCoverage(void *context, int32_t width, int32_t height, Error &error) {
     if (!checkImageSize(width, height, seeding.corner, seeding.maxPixels, error)) {
         return false;
     }
+    for (int32_t sample = 0; sample < 256; ++sample) {
+        const auto grey = static_cast<uint8_t>(sample);
+        const uint8_t pixel[4] = {grey, grey, grey, 255};
+        seeding.greyCoverage[sample] = coverageOf(pixel, seeding.rule, seeding.channelIsCoverage);
+    }
     return allocateCoverageFields(
         seeding.corner ? kCornerSide : width, seeding.corner ? kCornerSide : height,
         seeding.exact ? CoverageForm::exact : CoverageForm::propagated, seeding.fields, error);
@@ -39,10 +44,30 @@ void coverageRow(void *context, int32_t y, const uint8_t *rgba) {
     fields.anyTransparent = fields.anyTransparent || transparent;
 }
 
+// An opaque grey row: one look-up a sample, a byte read for the four of its pixel.
+void coverageGreyRow(void *context, int32_t y, const uint8_t *grey) {
+    auto &seeding = *static_cast<CoverageSeeding *>(context);
+    CoverageFields &fields = seeding.fields;
+    if (y >= fields.field.height) {
+        return;
+    }
+    uint8_t *row = coverageRow(fields.field, y);
+    int64_t full = 0;
+    int64_t empty = 0;
+    for (int32_t x = 0; x < fields.field.width; ++x) {
+        const uint8_t value = seeding.greyCoverage[grey[x]];
+        row[x] = value;
+        full += value == 255 ? 1 : 0;
+        empty += value == 0 ? 1 : 0;
+    }
+    fields.fullPixels += full;
+    fields.emptyPixels += empty;
+}
+
 } // namespace
 
 RowSink coverageSink(CoverageSeeding &seeding) {
-    return {beginCoverage, coverageRow, &seeding, nullptr};
+    return {beginCoverage, coverageRow, &seeding, coverageGreyRow};
 }
 
 } // namespace sdf

@@ -20,11 +20,13 @@ struct CoverageSeeding {
     bool exact;
     int64_t maxPixels;
     CoverageFields fields;
+    uint8_t greyCoverage[256] = {}; // of each opaque grey sample; filled by the sink's begin
 };
 
 /// The sink over coverage seeding. Its begin refuses what checkImageSize refuses and a run that
 /// does not fit in memory, before any row is decoded; its rows fill the coverage (rows and
-/// columns beyond the corner are ignored).
+/// columns beyond the corner are ignored). It takes an opaque grey image's samples as they
+/// are (greyRow), each the coverage of the RGBA pixel it stands for.
 RowSink coverageSink(CoverageSeeding &seeding);
 
 } // namespace sdf
