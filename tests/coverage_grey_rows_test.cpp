@@ -86,12 +86,12 @@ TEST(CoverageGreyRows, EachSampleIsTheCoverageOfThePixelItStandsFor) {
                 for (const bool invert : {false, true}) {
                     for (const bool channelIsCoverage : {false, true}) {
                         const PixelRule rule = {channel, threshold, invert};
-                        const std::string name = std::to_string(size.width) + "x" +
-                                                 std::to_string(size.height) + " channel " +
-                                                 std::to_string(static_cast<int>(channel)) +
-                                                 " threshold " + std::to_string(threshold) +
-                                                 " invert " + std::to_string(invert) +
-                                                 " coverage " + std::to_string(channelIsCoverage);
+                        const std::string name =
+                            std::to_string(size.width) + "x" + std::to_string(size.height) +
+                            " channel " + std::to_string(static_cast<int>(channel)) +
+                            " threshold " + std::to_string(threshold) + " invert " +
+                            std::to_string(static_cast<int>(invert)) + " coverage " +
+                            std::to_string(static_cast<int>(channelIsCoverage));
                         const Fed asGrey = feed(rule, channelIsCoverage, size.corner, grey,
                                                 size.width, size.height, true);
                         const Fed asRgba = feed(rule, channelIsCoverage, size.corner, grey,
