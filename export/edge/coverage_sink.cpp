@@ -21,6 +21,18 @@ bool beginCoverage(void *context, int32_t width, int32_t height, Error &error) {
         seeding.exact ? CoverageForm::exact : CoverageForm::propagated, seeding.fields, error);
 }
 
+// Adds a filled row of coverage to the counts of full and empty pixels.
+void countRow(CoverageFields &fields, const uint8_t *row) {
+    int64_t full = 0;
+    int64_t empty = 0;
+    for (int32_t x = 0; x < fields.field.width; ++x) {
+        full += row[x] == 255 ? 1 : 0;
+        empty += row[x] == 0 ? 1 : 0;
+    }
+    fields.fullPixels += full;
+    fields.emptyPixels += empty;
+}
+
 void coverageRow(void *context, int32_t y, const uint8_t *rgba) {
     auto &seeding = *static_cast<CoverageSeeding *>(context);
     CoverageFields &fields = seeding.fields;
@@ -28,19 +40,13 @@ void coverageRow(void *context, int32_t y, const uint8_t *rgba) {
         return;
     }
     uint8_t *row = coverageRow(fields.field, y);
-    int64_t full = 0;
-    int64_t empty = 0;
     bool transparent = false;
     for (int32_t x = 0; x < fields.field.width; ++x) {
         const uint8_t *pixel = rgba + 4 * static_cast<std::size_t>(x);
-        const uint8_t value = coverageOf(pixel, seeding.rule, seeding.channelIsCoverage);
-        row[x] = value;
-        full += value == 255 ? 1 : 0;
-        empty += value == 0 ? 1 : 0;
+        row[x] = coverageOf(pixel, seeding.rule, seeding.channelIsCoverage);
         transparent = transparent || pixel[3] != 255;
     }
-    fields.fullPixels += full;
-    fields.emptyPixels += empty;
+    countRow(fields, row);
     fields.anyTransparent = fields.anyTransparent || transparent;
 }
 
@@ -52,16 +58,10 @@ void coverageGreyRow(void *context, int32_t y, const uint8_t *grey) {
         return;
     }
     uint8_t *row = coverageRow(fields.field, y);
-    int64_t full = 0;
-    int64_t empty = 0;
     for (int32_t x = 0; x < fields.field.width; ++x) {
-        const uint8_t value = seeding.greyCoverage[grey[x]];
-        row[x] = value;
-        full += value == 255 ? 1 : 0;
-        empty += value == 0 ? 1 : 0;
+        row[x] = seeding.greyCoverage[grey[x]];
     }
-    fields.fullPixels += full;
-    fields.emptyPixels += empty;
+    countRow(fields, row);
 }
 
 } // namespace
