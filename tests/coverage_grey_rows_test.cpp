@@ -2,6 +2,7 @@
 // pixels they stand for, under every channel, threshold and inversion, the channel as coverage
 // or as a class, the whole image or its corner, and against the rule's values themselves.
 #include "coverage_sink.h"
+#include "grey_rows_feed.h"
 #include "image_limits.h"
 
 #include <gtest/gtest.h>
@@ -39,21 +40,7 @@ Fed feed(PixelRule rule, bool channelIsCoverage, bool corner, const std::vector<
     Error error = {};
     EXPECT_TRUE(sink.begin(sink.context, width, height, error)) << error.text;
     EXPECT_NE(sink.greyRow, nullptr);
-    std::vector<uint8_t> rgba(4 * static_cast<std::size_t>(width));
-    for (int32_t y = 0; y < height; ++y) {
-        const uint8_t *row = &grey[static_cast<std::size_t>(y) * static_cast<std::size_t>(width)];
-        if (asGrey) {
-            sink.greyRow(sink.context, y, row);
-            continue;
-        }
-        for (int32_t x = 0; x < width; ++x) {
-            for (std::size_t c = 0; c < 3; ++c) {
-                rgba[4 * static_cast<std::size_t>(x) + c] = row[x];
-            }
-            rgba[4 * static_cast<std::size_t>(x) + 3] = 255;
-        }
-        sink.row(sink.context, y, rgba.data());
-    }
+    feedGreyRows(sink, grey, width, height, asGrey);
     CoverageField &field = seeding.fields.field;
     Fed fed{
         {}, seeding.fields.fullPixels, seeding.fields.emptyPixels, seeding.fields.anyTransparent};

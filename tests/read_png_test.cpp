@@ -3,6 +3,7 @@
 // the test draws, and the RGBA each sample stands for worked out here from the samples alone.
 // Widths around 16 and 32 reach the tails of rows that are widened 8 or 16 pixels at a time.
 #include "read_png.h"
+#include "test_hash.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -18,14 +19,6 @@
 using namespace sdf;
 
 namespace {
-
-uint32_t mix(uint32_t value) {
-    value ^= value >> 16U;
-    value *= 0x7FEB352DU;
-    value ^= value >> 15U;
-    value *= 0x846CA68BU;
-    return value ^ (value >> 16U);
-}
 
 struct Layout {
     int colorType;

@@ -4,9 +4,11 @@
 #include "export_fields.h"
 #include "field_fixtures.h"
 #include "field_pair.h"
+#include "grey_rows_feed.h"
 #include "image_limits.h"
 #include "packed_field.h"
 #include "seeding_sink.h"
+#include "test_hash.h"
 
 #include <gtest/gtest.h>
 
@@ -18,14 +20,6 @@
 using namespace sdf;
 
 namespace {
-
-uint32_t mix(uint32_t value) {
-    value ^= value >> 16U;
-    value *= 0x7FEB352DU;
-    value ^= value >> 15U;
-    value *= 0x846CA68BU;
-    return value ^ (value >> 16U);
-}
 
 // Grey samples: a disk of 200 on 30, noise of every level in a band, and a few 0 and 255.
 std::vector<uint8_t> greyImage(int32_t width, int32_t height) {
@@ -57,21 +51,7 @@ void feed(Seeding &seeding, const std::vector<uint8_t> &grey, int32_t width, int
     ASSERT_TRUE(sink.begin(sink.context, width, height, error)) << error.text;
     ASSERT_NE(sink.greyRow, nullptr);
     ASSERT_EQ(seeding.following.started, seeding.follow);
-    std::vector<uint8_t> rgba(4 * static_cast<std::size_t>(width));
-    for (int32_t y = 0; y < height; ++y) {
-        const uint8_t *row = &grey[static_cast<std::size_t>(y) * static_cast<std::size_t>(width)];
-        if (asGrey) {
-            sink.greyRow(sink.context, y, row);
-            continue;
-        }
-        for (int32_t x = 0; x < width; ++x) {
-            for (int c = 0; c < 3; ++c) {
-                rgba[4 * static_cast<std::size_t>(x) + static_cast<std::size_t>(c)] = row[x];
-            }
-            rgba[4 * static_cast<std::size_t>(x) + 3] = 255;
-        }
-        sink.row(sink.context, y, rgba.data());
-    }
+    feedGreyRows(sink, grey, width, height, asGrey);
     finishSeeding(seeding, true);
 }
 

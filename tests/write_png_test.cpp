@@ -1,6 +1,7 @@
 // The PNG writer against readers that share nothing with it: zlib's inflate over the joined
 // IDAT chunks (the stream's header and Adler-32, each chunk's CRC) and libpng's simplified
 // reader for the pixels, compared with the pattern the rows were filled from.
+#include "test_hash.h"
 #include "write_png.h"
 
 #include <gtest/gtest.h>
@@ -23,14 +24,6 @@ struct Pattern {
     int32_t height;
     PixelFormat format;
 };
-
-uint32_t mix(uint32_t value) {
-    value ^= value >> 16U;
-    value *= 0x7FEB352DU;
-    value ^= value >> 15U;
-    value *= 0x846CA68BU;
-    return value ^ (value >> 16U);
-}
 
 // Bands of 300 rows: in the first and third every column climbs by one per row (the Up filter
 // makes it constant), in the second few-valued noise (Up only adds to its entropy), so that
