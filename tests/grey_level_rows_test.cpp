@@ -108,6 +108,30 @@ void checkRow(const char *what, const Form &form, Row row, const std::vector<Cel
     }
 }
 
+// Cells of two fields from a list of vectors: every third pixel dark, its vector in the bright
+// field and the seed {0, 0} in its own, the others the other way round; with each pixel's squared
+// distances to either side.
+template <typename Cell> struct SidedCells {
+    std::vector<Cell> dark;
+    std::vector<Cell> bright;
+    std::vector<int64_t> toDark;
+    std::vector<int64_t> toBright;
+};
+
+template <typename Cell> SidedCells<Cell> sidedCells(const std::vector<Cell> &vectors) {
+    SidedCells<Cell> cells;
+    for (std::size_t i = 0; i < vectors.size(); ++i) {
+        const Cell v = vectors[i];
+        const int64_t squared = int64_t{v.offsetX} * v.offsetX + int64_t{v.offsetY} * v.offsetY;
+        const bool darkPixel = i % 3 == 1;
+        cells.dark.push_back(darkPixel ? Cell{0, 0} : v);
+        cells.bright.push_back(darkPixel ? v : Cell{0, 0});
+        cells.toDark.push_back(darkPixel ? 0 : squared);
+        cells.toBright.push_back(darkPixel ? squared : 0);
+    }
+    return cells;
+}
+
 TEST(GreyLevelRows, EveryFormGivesTheIntegerLevelOfEverySquaredLengthUpToSaturation) {
     for (int32_t scale = 1; scale <= 255; ++scale) {
         GreyLevels levels;
@@ -158,29 +182,18 @@ TEST(GreyLevelRows, EveryFormGivesTheIntegerLevelOfPackedVectorsOfEitherSign) {
                                    {181, 0},
                                    {0, -182}});
     // The seed vector {0, 0} on the pixel's own side, the vector on the other.
-    std::vector<PackedVector> dark;
-    std::vector<PackedVector> bright;
-    std::vector<int64_t> toDark;
-    std::vector<int64_t> toBright;
-    for (std::size_t i = 0; i < vectors.size(); ++i) {
-        const PackedVector v = vectors[i];
-        const int64_t squared = int64_t{v.offsetX} * v.offsetX + int64_t{v.offsetY} * v.offsetY;
-        const bool darkPixel = i % 3 == 1;
-        dark.push_back(darkPixel ? PackedVector{0, 0} : v);
-        bright.push_back(darkPixel ? v : PackedVector{0, 0});
-        toDark.push_back(darkPixel ? 0 : squared);
-        toBright.push_back(darkPixel ? squared : 0);
-    }
+    const SidedCells<PackedVector> cells = sidedCells(vectors);
     for (const int32_t scale : {1, 2, 3, 5, 7, 42, 43, 64, 127, 128, 129, 200, 255}) {
         GreyLevels levels;
         fillGreyLevels(scale, levels);
         std::vector<uint8_t> expected;
-        for (std::size_t i = 0; i < dark.size(); ++i) {
-            expected.push_back(expectedLevel(toDark[i], toBright[i], scale));
+        for (std::size_t i = 0; i < cells.dark.size(); ++i) {
+            expected.push_back(expectedLevel(cells.toDark[i], cells.toBright[i], scale));
         }
         for (const Form &form : forms()) {
             if (form.available) {
-                checkRow("packed cells", form, form.packed, dark, bright, expected, levels, scale);
+                checkRow("packed cells", form, form.packed, cells.dark, cells.bright, expected,
+                         levels, scale);
             }
         }
     }
@@ -207,29 +220,18 @@ TEST(GreyLevelRows, EveryFormGivesTheIntegerLevelOf64BitCells) {
     vectors.push_back({-32768, 0});
     vectors.push_back({0, -32768});
     vectors.push_back({-32768, -32768});
-    std::vector<SeedVector> dark;
-    std::vector<SeedVector> bright;
-    std::vector<int64_t> toDark;
-    std::vector<int64_t> toBright;
-    for (std::size_t i = 0; i < vectors.size(); ++i) {
-        const SeedVector v = vectors[i];
-        const int64_t squared = int64_t{v.offsetX} * v.offsetX + int64_t{v.offsetY} * v.offsetY;
-        const bool darkPixel = i % 3 == 1;
-        dark.push_back(darkPixel ? SeedVector{0, 0} : v);
-        bright.push_back(darkPixel ? v : SeedVector{0, 0});
-        toDark.push_back(darkPixel ? 0 : squared);
-        toBright.push_back(darkPixel ? squared : 0);
-    }
+    const SidedCells<SeedVector> cells = sidedCells(vectors);
     for (const int32_t scale : {1, 2, 3, 7, 64, 128, 255}) {
         GreyLevels levels;
         fillGreyLevels(scale, levels);
         std::vector<uint8_t> expected;
-        for (std::size_t i = 0; i < dark.size(); ++i) {
-            expected.push_back(expectedLevel(toDark[i], toBright[i], scale));
+        for (std::size_t i = 0; i < cells.dark.size(); ++i) {
+            expected.push_back(expectedLevel(cells.toDark[i], cells.toBright[i], scale));
         }
         for (const Form &form : forms()) {
             if (form.available) {
-                checkRow("64-bit cells", form, form.wide, dark, bright, expected, levels, scale);
+                checkRow("64-bit cells", form, form.wide, cells.dark, cells.bright, expected,
+                         levels, scale);
             }
         }
     }
