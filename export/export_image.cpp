@@ -76,6 +76,8 @@ bool exportCentreDistances(const ExportOptions &options, const char *input, Outp
     const bool exported = exportSeeded(options, input, outputs, work, seeding, failure);
     if (work.fields != nullptr) {
         *work.fields = std::move(seeding.fields);
+    } else {
+        freeExportFields(seeding.fields, work.threads);
     }
     return exported;
 }

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -278,6 +281,57 @@ TEST(ExportFields, ExactPlanesOverTheFieldsAreThoseBesideThem) {
                                  : 1;
             }
             EXPECT_EQ(differing, 0U) << p.name << ", " << threads << " threads";
+        }
+    }
+}
+
+// The pages of a block that the system holds, by mincore.
+template <typename T> std::size_t residentPages(const LargeArray<T> &block) {
+    if (!block) {
+        return 0;
+    }
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t bytes = block.get_deleter().bytes;
+    std::vector<unsigned char> held((bytes + page - 1) / page);
+    if (mincore(block.get(), bytes, held.data()) != 0) {
+        ADD_FAILURE() << "mincore failed";
+        return 0;
+    }
+    std::size_t resident = 0;
+    for (const unsigned char pageHeld : held) {
+        resident += (pageHeld & 1U) != 0 ? 1 : 0;
+    }
+    return resident;
+}
+
+std::size_t residentFieldPages(const ExportFields &fields) {
+    return residentPages(fields.pair.packedDark) + residentPages(fields.pair.packedBright) +
+           residentPages(fields.pair.wideDark) + residentPages(fields.pair.wideBright) +
+           residentPages(fields.exact.dark) + residentPages(fields.exact.bright);
+}
+
+// Giving the pages back on several threads leaves none of any large block held, packed fields
+// and 64-bit ones, with the planes beside them, each block 6 MiB (a step and a half); with one
+// thread the pages stay until the free.
+TEST(ExportFields, ReleasingThePagesOnThreadsLeavesNoneHeld) {
+    const Shape shapes[] = {
+        {"noise 1031x1100", 1031, 1100,
+         [](int32_t x, int32_t y) { return ((x * 2654435761U) ^ (y * 40503U)) % 7 < 3; }},
+        {"strokes 10923x70, past the packed side", 10923, 70,
+         [](int32_t x, int32_t y) { return (x / 7) % 5 == 0 || (x + y) % 1009 == 0; }},
+    };
+    for (const Shape &p : shapes) {
+        for (const int32_t threads : {1, 2, 3, 8, 64}) {
+            const ExportFields fields = computedFields(p, 2);
+            const std::size_t before = residentFieldPages(fields);
+            ASSERT_GT(before, 0U) << p.name;
+            releaseExportFieldPages(fields, threads);
+            const std::size_t after = residentFieldPages(fields);
+            if (threads == 1) {
+                EXPECT_EQ(after, before) << p.name;
+            } else {
+                EXPECT_EQ(after, 0U) << p.name << ", " << threads << " threads, of " << before;
+            }
         }
     }
 }
