@@ -147,6 +147,11 @@ bool prepareBatchOutputs(const ExportOptions &options, bool standardOutputOpen, 
     batch.paths.assign(kOutputCount * count, std::string());
     batch.all = std::vector<Outputs>(count);
     batch.refused.assign(count, 0);
+    // Every input's outputs of one kind are in one directory, looked up once.
+    OutputLookups lookups[kOutputCount];
+    for (OutputLookups &l : lookups) {
+        l = beginOutputLookups(standardOutputOpen);
+    }
     for (std::size_t k = 0; k < count; ++k) {
         for (int i = 0; i < kOutputCount; ++i) {
             if (asked[i]) {
@@ -155,7 +160,7 @@ bool prepareBatchOutputs(const ExportOptions &options, bool standardOutputOpen, 
                 batch.all[k].paths[i] = path.c_str();
             }
         }
-        identifyOutputs(batch.all[k], standardOutputOpen);
+        identifyOutputs(batch.all[k], lookups);
     }
     std::unordered_map<std::string, Writer> writers;
     writers.reserve(kOutputCount * count);

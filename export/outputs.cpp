@@ -29,6 +29,14 @@ void identifyOutputs(Outputs &outputs, bool standardOutputOpen) {
     }
 }
 
+void identifyOutputs(Outputs &outputs, OutputLookups (&lookups)[kOutputCount]) {
+    for (int i = 0; i < kOutputCount; ++i) {
+        if (outputs.paths[i] != nullptr) {
+            outputs.names[i] = identifyOutputWith(outputs.paths[i], lookups[i]);
+        }
+    }
+}
+
 bool checkNames(const char *input, const Outputs &outputs, Failure &failure) {
     for (int i = 0; i < kOutputCount; ++i) {
         const OutputName &name = outputs.names[i];

@@ -9,14 +9,11 @@
 #include <cstring>
 #include <iterator>
 #include <strings.h>
+#include <utility>
 
 namespace sdf {
 
 namespace {
-
-bool sameIdentity(const struct stat &a, const struct stat &b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
 
 // The names that are standard output even when it is closed at the start, when no stat can
 // tell: the kernel's and the shell's names of descriptor 1.
@@ -48,15 +45,22 @@ bool occupyClosedStandardDescriptors() {
     return standardOutputOpen;
 }
 
-OutputName identifyOutput(const char *path, bool standardOutputOpen) {
-    OutputName name = {};
+OutputLookups beginOutputLookups(bool standardOutputOpen) {
+    OutputLookups lookups = {};
     struct stat standardOutput = {};
-    const bool standardOutputKnown = standardOutputOpen && fstat(1, &standardOutput) == 0;
+    lookups.standardOutputKnown = standardOutputOpen && fstat(1, &standardOutput) == 0;
+    lookups.standardOutputDevice = standardOutput.st_dev;
+    lookups.standardOutputInode = standardOutput.st_ino;
+    return lookups;
+}
+
+OutputName identifyOutputWith(const char *path, OutputLookups &lookups) {
+    OutputName name = {};
     if (std::strcmp(path, "-") == 0) {
         name.standardOutput = true;
-        name.exists = standardOutputKnown;
-        name.device = standardOutput.st_dev;
-        name.inode = standardOutput.st_ino;
+        name.exists = lookups.standardOutputKnown;
+        name.device = lookups.standardOutputDevice;
+        name.inode = lookups.standardOutputInode;
         return name;
     }
     struct stat target = {};
@@ -67,27 +71,38 @@ OutputName identifyOutput(const char *path, bool standardOutputOpen) {
         name.device = target.st_dev;
         name.inode = target.st_ino;
     }
-    name.standardOutput = namesDescriptorOne(path) || (name.exists && standardOutputKnown &&
-                                                       sameIdentity(target, standardOutput));
+    name.standardOutput =
+        namesDescriptorOne(path) || (name.exists && lookups.standardOutputKnown &&
+                                     target.st_dev == lookups.standardOutputDevice &&
+                                     target.st_ino == lookups.standardOutputInode);
 
     std::string whole(path);
     while (whole.size() > 1 && whole.back() == '/') {
         whole.pop_back();
     }
     const std::string::size_type slash = whole.rfind('/');
-    const std::string directory = slash == std::string::npos ? std::string(".")
-                                  : slash == 0               ? std::string("/")
-                                                             : whole.substr(0, slash);
+    std::string directory = slash == std::string::npos ? std::string(".")
+                            : slash == 0               ? std::string("/")
+                                                       : whole.substr(0, slash);
     name.lastName = slash == std::string::npos ? whole : whole.substr(slash + 1);
-    struct stat parent = {};
-    if (stat(directory.c_str(), &parent) == 0) {
-        name.directoryFound = true;
-        name.directoryDevice = parent.st_dev;
-        name.directoryInode = parent.st_ino;
-    } else {
-        name.directoryErrno = errno;
+    if (directory != lookups.directory) {
+        struct stat parent = {};
+        lookups.directoryFound = stat(directory.c_str(), &parent) == 0;
+        lookups.directoryErrno = lookups.directoryFound ? 0 : errno;
+        lookups.directoryDevice = parent.st_dev;
+        lookups.directoryInode = parent.st_ino;
+        lookups.directory = std::move(directory);
     }
+    name.directoryFound = lookups.directoryFound;
+    name.directoryDevice = lookups.directoryDevice;
+    name.directoryInode = lookups.directoryInode;
+    name.directoryErrno = lookups.directoryErrno;
     return name;
+}
+
+OutputName identifyOutput(const char *path, bool standardOutputOpen) {
+    OutputLookups lookups = beginOutputLookups(standardOutputOpen);
+    return identifyOutputWith(path, lookups);
 }
 
 bool isPngName(const char *path, const OutputName &name) {

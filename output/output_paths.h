@@ -35,8 +35,28 @@ struct OutputConflict {
 /// descriptor" while no file the run opens can take its number. True when 1 was open.
 bool occupyClosedStandardDescriptors();
 
-/// The identity of path ("-" for standard output). standardOutputOpen says whether descriptor
-/// 1 was open at the start; only then does a path leading to what it is count as "-".
+/// What the identities of many outputs share, looked up once rather than for each: what
+/// standard output is, and the directory of the last name identified.
+struct OutputLookups {
+    std::string directory; // the directory of the last name identified, "" before the first
+    dev_t standardOutputDevice;
+    ino_t standardOutputInode;
+    dev_t directoryDevice;
+    ino_t directoryInode;
+    int directoryErrno;
+    bool standardOutputKnown; // descriptor 1 was open at the start and could be looked up
+    bool directoryFound;
+};
+
+/// Looks up what standard output is. standardOutputOpen says whether descriptor 1 was open at
+/// the start; only then does a path leading to what it is count as "-".
+OutputLookups beginOutputLookups(bool standardOutputOpen);
+
+/// The identity of path ("-" for standard output), taking what it shares with the names
+/// identified before it from lookups.
+OutputName identifyOutputWith(const char *path, OutputLookups &lookups);
+
+/// The identity of path alone: identifyOutputWith with lookups of its own.
 OutputName identifyOutput(const char *path, bool standardOutputOpen);
 
 /// True when path may hold a PNG: it ends in ".png" (in any case), or it is standard output or
