@@ -38,6 +38,7 @@ void identifyOutputs(Outputs &outputs, OutputLookups (&lookups)[kOutputCount]);
 /// whose directory does not exist, and one that would replace the input or another output,
 /// whatever names they are given: sets failure to the output and why, and returns false.
 bool checkNames(const char *input, const Outputs &outputs, Failure &failure);
+bool checkNames(const InputIdentity &input, const Outputs &outputs, Failure &failure);
 
 /// Whether any output is standard output.
 bool writesStandardOutput(const Outputs &outputs);

@@ -144,17 +144,28 @@ std::string outputKey(const OutputName &name) {
            "/" + name.lastName;
 }
 
-std::string inputKey(const char *input) {
-    if (std::strcmp(input, "-") == 0) {
+InputIdentity identifyInput(const char *input) {
+    InputIdentity identity = {input, false, false, 0, 0};
+    struct stat file = {};
+    if (std::strcmp(input, "-") != 0 && stat(input, &file) == 0) {
+        identity.found = true;
+        identity.regular = S_ISREG(file.st_mode);
+        identity.device = file.st_dev;
+        identity.inode = file.st_ino;
+    }
+    return identity;
+}
+
+std::string inputKey(const InputIdentity &input) {
+    if (std::strcmp(input.path, "-") == 0) {
         return "";
     }
-    struct stat file = {};
-    if (stat(input, &file) == 0) {
-        return S_ISREG(file.st_mode) ? fileKey(file.st_dev, file.st_ino) : "";
+    if (input.found) {
+        return input.regular ? fileKey(input.device, input.inode) : "";
     }
     // A link to a file not there yet is the file an output may still make: followed link by
     // link (as the kernel would, at most 40) to the name that does not exist.
-    std::string path(input);
+    std::string path(input.path);
     for (int hops = 0; hops < 40; ++hops) {
         char target[4096];
         const ssize_t length = readlink(path.c_str(), target, sizeof target);
@@ -177,14 +188,17 @@ std::string inputKey(const char *input) {
     return outputKey(identifyOutput(path.c_str(), false));
 }
 
-bool replacesInput(const char *input, const OutputName &output) {
-    struct stat file = {};
-    return std::strcmp(input, "-") != 0 && output.exists && stat(input, &file) == 0 &&
-           S_ISREG(file.st_mode) && file.st_dev == output.device && file.st_ino == output.inode;
+bool replacesInput(const InputIdentity &input, const OutputName &output) {
+    return output.exists && input.regular && input.device == output.device &&
+           input.inode == output.inode;
 }
 
-bool findOutputConflict(const char *input, const char *const paths[], const OutputName names[],
-                        int count, OutputConflict &conflict) {
+bool replacesInput(const char *input, const OutputName &output) {
+    return output.exists && replacesInput(identifyInput(input), output);
+}
+
+bool findOutputConflict(const InputIdentity &input, const char *const paths[],
+                        const OutputName names[], int count, OutputConflict &conflict) {
     for (int i = 0; i < count; ++i) {
         if (paths[i] == nullptr) {
             continue;

@@ -71,17 +71,29 @@ bool sameOutput(const OutputName &a, const OutputName &b);
 /// one look-up rather than n comparisons.
 std::string outputKey(const OutputName &name);
 
+/// What an input name leads to, looked up once for every check of it.
+struct InputIdentity {
+    const char *path;
+    bool found;   // the name, links followed, leads to a file ("-" never)
+    bool regular; // that file is a regular file
+    dev_t device;
+    ino_t inode;
+};
+
+InputIdentity identifyInput(const char *input);
+
 /// The key (outputKey) of the output a regular file input would be: its identity, or for a link
 /// to a name that does not exist yet the key of that name as a new output; "" for "-" and
 /// anything else.
-std::string inputKey(const char *input);
+std::string inputKey(const InputIdentity &input);
 
 /// True when writing output would replace the regular file input (never "-").
+bool replacesInput(const InputIdentity &input, const OutputName &output);
 bool replacesInput(const char *input, const OutputName &output);
 
 /// Finds the first output (in order, null names skipped) that is the input or the same file
 /// as an earlier output; false when there is none.
-bool findOutputConflict(const char *input, const char *const paths[], const OutputName names[],
-                        int count, OutputConflict &conflict);
+bool findOutputConflict(const InputIdentity &input, const char *const paths[],
+                        const OutputName names[], int count, OutputConflict &conflict);
 
 } // namespace sdf
