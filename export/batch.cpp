@@ -41,15 +41,36 @@ struct BatchWork {
     const std::vector<char> *refused;
     std::vector<KeptSummary> *summaries;
     int32_t threadsPerInput;
+    int32_t renamers; // the threads that rename the pending inputs' outputs
     const std::vector<std::string> *directories; // each output directory once
     std::atomic<std::size_t> next;
     std::atomic<bool> anyFailed;
     PendingInputs pending;
 };
 
+// Renames (or, when their file systems could not be synced, abandons with error) the outputs of
+// the pending inputs, each input's on one thread in its own order, the inputs taken in their
+// order from next.
+void renameShare(BatchWork &work, bool synced, const Error &error, std::atomic<std::size_t> &next) {
+    const std::vector<std::size_t> &inputs = work.pending.inputs;
+    for (std::size_t i = next.fetch_add(1); i < inputs.size(); i = next.fetch_add(1)) {
+        const std::size_t k = inputs[i];
+        Outputs &outputs = (*work.all)[k];
+        Failure failure = {};
+        if (synced ? !renameOutputs(outputs, failure) : !abandonOutputs(outputs, error, failure)) {
+            report(failure);
+            (*work.summaries)[k].kept = false;
+            work.anyFailed.store(true);
+        }
+    }
+}
+
 // Syncs every file system the outputs go to, so that every pending output is on the disk before
-// any replaces an existing file, and then renames each input's outputs, in the inputs' order;
-// when a file system cannot be synced, no pending output replaces anything. Under the lock.
+// any replaces an existing file, and then renames each input's outputs; when a file system
+// cannot be synced, no pending output replaces anything. Under the lock. A rename over an
+// existing file frees the old file's blocks before it returns, waiting for the device where the
+// file system discards them, so the renames run on several threads, which overlap those waits;
+// inputs are begun in their order, but may finish out of it.
 void renamePending(BatchWork &work) {
     std::vector<std::size_t> &inputs = work.pending.inputs;
     if (inputs.empty()) {
@@ -61,15 +82,10 @@ void renamePending(BatchWork &work) {
     for (const std::string &directory : *work.directories) {
         synced = synced && syncFileSystemOf(directory.c_str(), error);
     }
-    for (const std::size_t k : inputs) {
-        Outputs &outputs = (*work.all)[k];
-        Failure failure = {};
-        if (synced ? !renameOutputs(outputs, failure) : !abandonOutputs(outputs, error, failure)) {
-            report(failure);
-            (*work.summaries)[k].kept = false;
-            work.anyFailed.store(true);
-        }
-    }
+    std::atomic<std::size_t> next{0};
+    auto renamer = [&work, synced, &error, &next] { renameShare(work, synced, error, next); };
+    const auto pending = static_cast<int32_t>(std::min<std::size_t>(inputs.size(), 1024));
+    runOnThreads(std::min(work.renamers, pending), renamer);
     inputs.clear();
     work.pending.bytes = 0;
 }
@@ -141,8 +157,8 @@ int exportBatch(const ExportOptions &options, bool standardOutputOpen) {
             synced.emplace_back(directory);
         }
     }
-    BatchWork work = {&options, &all, &refused, &summaries, workers > 0 ? threads / workers : 1,
-                      &synced,  {0},  {false},  {}};
+    BatchWork work = {&options, &all,    &refused, &summaries, workers > 0 ? threads / workers : 1,
+                      threads,  &synced, {0},      {false},    {}};
     if (workers > 0) {
         auto worker = [&work] { runBatchWorker(work); };
         runOnThreads(workers, worker);

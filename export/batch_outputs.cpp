@@ -72,11 +72,12 @@ struct Writer {
 
 // Refuses every input with an output another input writes too (the later one), one line each.
 void refuseSharedOutputs(const ExportOptions &options, BatchOutputs &batch,
+                         const std::vector<InputIdentity> &inputs,
                          std::unordered_map<std::string, Writer> &writers) {
     for (std::size_t k = 0; k < batch.all.size(); ++k) {
         const Outputs &outputs = batch.all[k];
         Failure failure = {};
-        if (!checkNames(options.inputs[k], outputs, failure)) {
+        if (!checkNames(inputs[k], outputs, failure)) {
             report(failure);
             batch.refused[k] = 1;
             continue;
@@ -104,9 +105,10 @@ void refuseSharedOutputs(const ExportOptions &options, BatchOutputs &batch,
 
 // Refuses every input that another input's output would replace, and that other input.
 void refuseInputsWritten(const ExportOptions &options, BatchOutputs &batch,
+                         const std::vector<InputIdentity> &inputs,
                          const std::unordered_map<std::string, Writer> &writers) {
     for (std::size_t k = 0; k < batch.all.size(); ++k) {
-        const std::string key = inputKey(options.inputs[k]);
+        const std::string key = inputKey(inputs[k]);
         const auto found = key.empty() ? writers.end() : writers.find(key);
         if (found == writers.end() || found->second.input == k) {
             continue; // an input that is its own output is checkNames' to refuse
@@ -147,6 +149,11 @@ bool prepareBatchOutputs(const ExportOptions &options, bool standardOutputOpen, 
     batch.paths.assign(kOutputCount * count, std::string());
     batch.all = std::vector<Outputs>(count);
     batch.refused.assign(count, 0);
+    // Every input's outputs of one kind are in one directory, looked up once.
+    OutputLookups lookups[kOutputCount];
+    for (OutputLookups &l : lookups) {
+        l = beginOutputLookups(standardOutputOpen);
+    }
     for (std::size_t k = 0; k < count; ++k) {
         for (int i = 0; i < kOutputCount; ++i) {
             if (asked[i]) {
@@ -155,12 +162,17 @@ bool prepareBatchOutputs(const ExportOptions &options, bool standardOutputOpen, 
                 batch.all[k].paths[i] = path.c_str();
             }
         }
-        identifyOutputs(batch.all[k], standardOutputOpen);
+        identifyOutputs(batch.all[k], lookups);
     }
     std::unordered_map<std::string, Writer> writers;
     writers.reserve(kOutputCount * count);
-    refuseSharedOutputs(options, batch, writers);
-    refuseInputsWritten(options, batch, writers);
+    // Each input looked up once for both checks.
+    std::vector<InputIdentity> inputs(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        inputs[k] = identifyInput(options.inputs[k]);
+    }
+    refuseSharedOutputs(options, batch, inputs, writers);
+    refuseInputsWritten(options, batch, inputs, writers);
     return true;
 }
 

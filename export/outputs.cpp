@@ -29,7 +29,19 @@ void identifyOutputs(Outputs &outputs, bool standardOutputOpen) {
     }
 }
 
+void identifyOutputs(Outputs &outputs, OutputLookups (&lookups)[kOutputCount]) {
+    for (int i = 0; i < kOutputCount; ++i) {
+        if (outputs.paths[i] != nullptr) {
+            outputs.names[i] = identifyOutputWith(outputs.paths[i], lookups[i]);
+        }
+    }
+}
+
 bool checkNames(const char *input, const Outputs &outputs, Failure &failure) {
+    return checkNames(identifyInput(input), outputs, failure);
+}
+
+bool checkNames(const InputIdentity &input, const Outputs &outputs, Failure &failure) {
     for (int i = 0; i < kOutputCount; ++i) {
         const OutputName &name = outputs.names[i];
         if (outputs.paths[i] == nullptr || name.standardOutput) {

@@ -30,10 +30,15 @@ struct ProducedOutputs {
 /// Takes the identity of every output asked for (identifyOutput).
 void identifyOutputs(Outputs &outputs, bool standardOutputOpen);
 
+/// identifyOutputs for one of many inputs whose outputs of a kind share a directory: each kind's
+/// output identified with that kind's lookups (identifyOutputWith).
+void identifyOutputs(Outputs &outputs, OutputLookups (&lookups)[kOutputCount]);
+
 /// Refuses, before anything is read or written, an output that is an existing directory, one
 /// whose directory does not exist, and one that would replace the input or another output,
 /// whatever names they are given: sets failure to the output and why, and returns false.
 bool checkNames(const char *input, const Outputs &outputs, Failure &failure);
+bool checkNames(const InputIdentity &input, const Outputs &outputs, Failure &failure);
 
 /// Whether any output is standard output.
 bool writesStandardOutput(const Outputs &outputs);

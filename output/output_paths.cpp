@@ -9,14 +9,11 @@
 #include <cstring>
 #include <iterator>
 #include <strings.h>
+#include <utility>
 
 namespace sdf {
 
 namespace {
-
-bool sameIdentity(const struct stat &a, const struct stat &b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
 
 // The names that are standard output even when it is closed at the start, when no stat can
 // tell: the kernel's and the shell's names of descriptor 1.
@@ -48,15 +45,22 @@ bool occupyClosedStandardDescriptors() {
     return standardOutputOpen;
 }
 
-OutputName identifyOutput(const char *path, bool standardOutputOpen) {
-    OutputName name = {};
+OutputLookups beginOutputLookups(bool standardOutputOpen) {
+    OutputLookups lookups = {};
     struct stat standardOutput = {};
-    const bool standardOutputKnown = standardOutputOpen && fstat(1, &standardOutput) == 0;
+    lookups.standardOutputKnown = standardOutputOpen && fstat(1, &standardOutput) == 0;
+    lookups.standardOutputDevice = standardOutput.st_dev;
+    lookups.standardOutputInode = standardOutput.st_ino;
+    return lookups;
+}
+
+OutputName identifyOutputWith(const char *path, OutputLookups &lookups) {
+    OutputName name = {};
     if (std::strcmp(path, "-") == 0) {
         name.standardOutput = true;
-        name.exists = standardOutputKnown;
-        name.device = standardOutput.st_dev;
-        name.inode = standardOutput.st_ino;
+        name.exists = lookups.standardOutputKnown;
+        name.device = lookups.standardOutputDevice;
+        name.inode = lookups.standardOutputInode;
         return name;
     }
     struct stat target = {};
@@ -67,27 +71,38 @@ OutputName identifyOutput(const char *path, bool standardOutputOpen) {
         name.device = target.st_dev;
         name.inode = target.st_ino;
     }
-    name.standardOutput = namesDescriptorOne(path) || (name.exists && standardOutputKnown &&
-                                                       sameIdentity(target, standardOutput));
+    name.standardOutput =
+        namesDescriptorOne(path) || (name.exists && lookups.standardOutputKnown &&
+                                     target.st_dev == lookups.standardOutputDevice &&
+                                     target.st_ino == lookups.standardOutputInode);
 
     std::string whole(path);
     while (whole.size() > 1 && whole.back() == '/') {
         whole.pop_back();
     }
     const std::string::size_type slash = whole.rfind('/');
-    const std::string directory = slash == std::string::npos ? std::string(".")
-                                  : slash == 0               ? std::string("/")
-                                                             : whole.substr(0, slash);
+    std::string directory = slash == std::string::npos ? std::string(".")
+                            : slash == 0               ? std::string("/")
+                                                       : whole.substr(0, slash);
     name.lastName = slash == std::string::npos ? whole : whole.substr(slash + 1);
-    struct stat parent = {};
-    if (stat(directory.c_str(), &parent) == 0) {
-        name.directoryFound = true;
-        name.directoryDevice = parent.st_dev;
-        name.directoryInode = parent.st_ino;
-    } else {
-        name.directoryErrno = errno;
+    if (directory != lookups.directory) {
+        struct stat parent = {};
+        lookups.directoryFound = stat(directory.c_str(), &parent) == 0;
+        lookups.directoryErrno = lookups.directoryFound ? 0 : errno;
+        lookups.directoryDevice = parent.st_dev;
+        lookups.directoryInode = parent.st_ino;
+        lookups.directory = std::move(directory);
     }
+    name.directoryFound = lookups.directoryFound;
+    name.directoryDevice = lookups.directoryDevice;
+    name.directoryInode = lookups.directoryInode;
+    name.directoryErrno = lookups.directoryErrno;
     return name;
+}
+
+OutputName identifyOutput(const char *path, bool standardOutputOpen) {
+    OutputLookups lookups = beginOutputLookups(standardOutputOpen);
+    return identifyOutputWith(path, lookups);
 }
 
 bool isPngName(const char *path, const OutputName &name) {
@@ -129,17 +144,28 @@ std::string outputKey(const OutputName &name) {
            "/" + name.lastName;
 }
 
-std::string inputKey(const char *input) {
-    if (std::strcmp(input, "-") == 0) {
+InputIdentity identifyInput(const char *input) {
+    InputIdentity identity = {input, false, false, 0, 0};
+    struct stat file = {};
+    if (std::strcmp(input, "-") != 0 && stat(input, &file) == 0) {
+        identity.found = true;
+        identity.regular = S_ISREG(file.st_mode);
+        identity.device = file.st_dev;
+        identity.inode = file.st_ino;
+    }
+    return identity;
+}
+
+std::string inputKey(const InputIdentity &input) {
+    if (std::strcmp(input.path, "-") == 0) {
         return "";
     }
-    struct stat file = {};
-    if (stat(input, &file) == 0) {
-        return S_ISREG(file.st_mode) ? fileKey(file.st_dev, file.st_ino) : "";
+    if (input.found) {
+        return input.regular ? fileKey(input.device, input.inode) : "";
     }
     // A link to a file not there yet is the file an output may still make: followed link by
     // link (as the kernel would, at most 40) to the name that does not exist.
-    std::string path(input);
+    std::string path(input.path);
     for (int hops = 0; hops < 40; ++hops) {
         char target[4096];
         const ssize_t length = readlink(path.c_str(), target, sizeof target);
@@ -162,14 +188,17 @@ std::string inputKey(const char *input) {
     return outputKey(identifyOutput(path.c_str(), false));
 }
 
-bool replacesInput(const char *input, const OutputName &output) {
-    struct stat file = {};
-    return std::strcmp(input, "-") != 0 && output.exists && stat(input, &file) == 0 &&
-           S_ISREG(file.st_mode) && file.st_dev == output.device && file.st_ino == output.inode;
+bool replacesInput(const InputIdentity &input, const OutputName &output) {
+    return output.exists && input.regular && input.device == output.device &&
+           input.inode == output.inode;
 }
 
-bool findOutputConflict(const char *input, const char *const paths[], const OutputName names[],
-                        int count, OutputConflict &conflict) {
+bool replacesInput(const char *input, const OutputName &output) {
+    return output.exists && replacesInput(identifyInput(input), output);
+}
+
+bool findOutputConflict(const InputIdentity &input, const char *const paths[],
+                        const OutputName names[], int count, OutputConflict &conflict) {
     for (int i = 0; i < count; ++i) {
         if (paths[i] == nullptr) {
             continue;

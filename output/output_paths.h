@@ -35,8 +35,28 @@ struct OutputConflict {
 /// descriptor" while no file the run opens can take its number. True when 1 was open.
 bool occupyClosedStandardDescriptors();
 
-/// The identity of path ("-" for standard output). standardOutputOpen says whether descriptor
-/// 1 was open at the start; only then does a path leading to what it is count as "-".
+/// What the identities of many outputs share, looked up once rather than for each: what
+/// standard output is, and the directory of the last name identified.
+struct OutputLookups {
+    std::string directory; // the directory of the last name identified, "" before the first
+    dev_t standardOutputDevice;
+    ino_t standardOutputInode;
+    dev_t directoryDevice;
+    ino_t directoryInode;
+    int directoryErrno;
+    bool standardOutputKnown; // descriptor 1 was open at the start and could be looked up
+    bool directoryFound;
+};
+
+/// Looks up what standard output is. standardOutputOpen says whether descriptor 1 was open at
+/// the start; only then does a path leading to what it is count as "-".
+OutputLookups beginOutputLookups(bool standardOutputOpen);
+
+/// The identity of path ("-" for standard output), taking what it shares with the names
+/// identified before it from lookups.
+OutputName identifyOutputWith(const char *path, OutputLookups &lookups);
+
+/// The identity of path alone: identifyOutputWith with lookups of its own.
 OutputName identifyOutput(const char *path, bool standardOutputOpen);
 
 /// True when path may hold a PNG: it ends in ".png" (in any case), or it is standard output or
@@ -51,17 +71,29 @@ bool sameOutput(const OutputName &a, const OutputName &b);
 /// one look-up rather than n comparisons.
 std::string outputKey(const OutputName &name);
 
+/// What an input name leads to, looked up once for every check of it.
+struct InputIdentity {
+    const char *path;
+    bool found;   // the name, links followed, leads to a file ("-" never)
+    bool regular; // that file is a regular file
+    dev_t device;
+    ino_t inode;
+};
+
+InputIdentity identifyInput(const char *input);
+
 /// The key (outputKey) of the output a regular file input would be: its identity, or for a link
 /// to a name that does not exist yet the key of that name as a new output; "" for "-" and
 /// anything else.
-std::string inputKey(const char *input);
+std::string inputKey(const InputIdentity &input);
 
 /// True when writing output would replace the regular file input (never "-").
+bool replacesInput(const InputIdentity &input, const OutputName &output);
 bool replacesInput(const char *input, const OutputName &output);
 
 /// Finds the first output (in order, null names skipped) that is the input or the same file
 /// as an earlier output; false when there is none.
-bool findOutputConflict(const char *input, const char *const paths[], const OutputName names[],
-                        int count, OutputConflict &conflict);
+bool findOutputConflict(const InputIdentity &input, const char *const paths[],
+                        const OutputName names[], int count, OutputConflict &conflict);
 
 } // namespace sdf

@@ -19,14 +19,16 @@ namespace {
 
 // The temporary files in existence, for the signal handler to remove: fixed storage, since a
 // handler may not allocate, and a flag per entry that it reads atomically. Only the pages of
-// the entries used are ever touched. Entries are taken and given back under tableLock, by
-// threads that hold the signals back meanwhile.
+// the entries used are ever touched. An entry is taken under tableLock (entryTaken) and then
+// filled, its file created, renamed or removed by the thread that took it, with no lock held, so
+// that threads creating and renaming files wait only for the file system, never for each other.
 constexpr std::size_t kTemporaryPathSize = 4096;
 char temporaryPaths[kMostTemporaryFiles][kTemporaryPathSize];
 std::atomic<bool> temporaryInUse[kMostTemporaryFiles];
 std::mutex tableLock;
-bool handlersInstalled = false; // under tableLock
-mode_t runUmask = 0;            // read once, under tableLock, as reading it means setting it
+bool entryTaken[kMostTemporaryFiles]; // under tableLock
+bool handlersInstalled = false;       // under tableLock
+mode_t runUmask = 0;                  // read once, under tableLock, as reading it means setting it
 
 // A signal may arrive on any thread, also while another thread is between creating (or
 // renaming, or removing) a file and entering it (or its removal) in the table. That thread
@@ -79,7 +81,7 @@ void installHandlers() {
 }
 
 // Creating, renaming and removing a temporary file and its entry happen with the signals held
-// back, so that the handler never sees an entry half written or a file not yet entered.
+// back on the thread doing it, so that the handler never runs there in between.
 sigset_t holdSignals() {
     sigset_t held;
     sigset_t previous;
@@ -95,21 +97,20 @@ void releaseSignals(const sigset_t &previous) {
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
-// A change of the files the table lists, with the signals held back on this thread, the table
-// locked, and counted for a handler running on another thread; false, with nothing to undo,
-// once the handler has begun (the run is ending then).
+// A change of the files the table lists, with the signals held back on this thread and counted
+// for a handler running on another thread, which waits for it to end; false, with nothing to
+// undo, once the handler has begun (the run is ending then). The count is raised before dying
+// is read and dying set before the count is read, so that either the change sees the handler
+// or the handler waits for the change.
 struct TableChange {
     sigset_t previous;
-    std::unique_lock<std::mutex> lock;
 };
 
 bool beginChange(TableChange &change) {
     change.previous = holdSignals();
-    change.lock = std::unique_lock<std::mutex>(tableLock);
     changesUnderway.fetch_add(1);
     if (dying.load()) {
         changesUnderway.fetch_sub(1);
-        change.lock.unlock();
         releaseSignals(change.previous);
         return false;
     }
@@ -118,8 +119,14 @@ bool beginChange(TableChange &change) {
 
 void endChange(TableChange &change) {
     changesUnderway.fetch_sub(1);
-    change.lock.unlock();
     releaseSignals(change.previous);
+}
+
+// Gives back an entry whose file no longer exists under its temporary name.
+void releaseEntry(int entry) {
+    temporaryInUse[entry].store(false);
+    const std::lock_guard<std::mutex> lock(tableLock);
+    entryTaken[entry] = false;
 }
 
 bool failed(Error &error, const char *what) {
@@ -145,9 +152,15 @@ int createTemporary(const char *path, int &entry) {
         errno = EINTR;
         return -1;
     }
-    installHandlers();
-    for (int i = 0; i < kMostTemporaryFiles && entry < 0; ++i) {
-        entry = temporaryInUse[i].load() ? -1 : i;
+    {
+        const std::lock_guard<std::mutex> lock(tableLock);
+        installHandlers();
+        for (int i = 0; i < kMostTemporaryFiles && entry < 0; ++i) {
+            entry = entryTaken[i] ? -1 : i;
+        }
+        if (entry >= 0) {
+            entryTaken[entry] = true;
+        }
     }
     int descriptor = -1;
     if (entry < 0) {
@@ -155,7 +168,13 @@ int createTemporary(const char *path, int &entry) {
     } else {
         std::memcpy(temporaryPaths[entry], name.c_str(), name.size() + 1);
         descriptor = mkstemp(temporaryPaths[entry]);
-        temporaryInUse[entry].store(descriptor >= 0);
+        const int createErrno = errno;
+        if (descriptor >= 0) {
+            temporaryInUse[entry].store(true);
+        } else {
+            releaseEntry(entry);
+        }
+        errno = createErrno;
     }
     const int savedErrno = errno;
     endChange(change);
@@ -309,7 +328,7 @@ bool renameIntoPlace(Replacement &replacement, Error &error) {
     const bool renamed = std::rename(temporaryPaths[replacement.temporary], replacement.path) == 0;
     const int renameErrno = errno;
     if (renamed) {
-        temporaryInUse[replacement.temporary].store(false);
+        releaseEntry(replacement.temporary);
         replacement.temporary = -1;
     }
     endChange(change);
@@ -331,7 +350,7 @@ void abandonReplacement(Replacement &replacement) {
         TableChange change;
         if (beginChange(change)) {
             unlink(temporaryPaths[replacement.temporary]);
-            temporaryInUse[replacement.temporary].store(false);
+            releaseEntry(replacement.temporary);
             endChange(change);
         }
         replacement.temporary = -1;

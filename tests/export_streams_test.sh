@@ -1,7 +1,8 @@
 #!/bin/sh
 # sdf-export's batch mode on inputs that can be read only once (a FIFO, /dev/stdin, a process
-# substitution), each read once and into its own output, and SIGTERM to a batch whose workers
-# are blocked: no temporary file left, the old outputs as they were.
+# substitution), each read once and into its own output; SIGTERM to a batch whose workers
+# are blocked: no temporary file left, the old outputs as they were; and outputs that cannot be
+# replaced any more once the batch renames them.
 # Usage: export_streams_test.sh SDF_EXPORT MAKE_EXPORT_INPUTS
 set -u
 unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
@@ -80,5 +81,70 @@ for f in $blocked; do
     [ -p "sig-e/$f-errors.png" ] || fail "the FIFO output sig-e/$f-errors.png was replaced"
 done
 [ -z "$(find sig-e -type f)" ] || fail "an error map appeared: $(find sig-e -type f)"
+
+# --- batch: outputs that cannot be replaced any more when their inputs are renamed ------------
+# The last input's distances go to a FIFO, read only once every other input is done and waits
+# to be renamed and some of their outputs have been made directories: each input with such an
+# output is reported once and keeps all its old outputs, its temporary files removed; every
+# other output is replaced, whether one thread renames them or many.
+mkdir late-single
+late_inputs='picture disk60 odd-257x131 odd-999x1 aa-257x131 odd-1x999'
+for f in $late_inputs; do
+    run 0 --distances "late-single/$f.pfm" "$f.png" "late-single/$f.png"
+done
+cp picture.png last.png
+# THREADS|THE OUTPUTS MADE DIRECTORIES
+while IFS='|' read -r threads victims; do
+    rm -rf late late-d && mkdir late late-d
+    for f in $late_inputs last; do
+        printf precious >"late/$f.png"
+        printf precious >"late-d/$f.pfm"
+    done
+    rm late-d/last.pfm && mkfifo late-d/last.pfm
+    "$export_bin" --threads "$threads" --output-dir late --distances late-d picture.png \
+        disk60.png odd-257x131.png odd-999x1.png aa-257x131.png odd-1x999.png last.png \
+        >out.txt 2>err.txt &
+    batch=$!
+    tries=0
+    while [ "$(hidden late | wc -l)$(hidden late-d | wc -l)" != 76 ] && [ "$tries" -lt 600 ]; do
+        sleep 0.1
+        tries=$((tries + 1))
+    done
+    [ "$(hidden late | wc -l)$(hidden late-d | wc -l)" = 76 ] ||
+        fail "$threads threads: the inputs before the FIFO are not all waiting: $(hidden late) $(hidden late-d)"
+    expected=""
+    for v in $victims; do
+        rm "$v" && mkdir "$v"
+        expected="$expected
+sdf-export: $v: cannot replace it: Is a directory"
+    done
+    timeout 60 cat late-d/last.pfm >/dev/null
+    wait "$batch"
+    status=$?
+    [ "$status" -eq 1 ] || fail "$threads threads, $victims made directories: status $status"
+    [ "$(sort err.txt)" = "$(echo "$expected" | sed 1d | sort)" ] ||
+        fail "$threads threads, $victims made directories: $(cat err.txt)"
+    for f in $late_inputs; do
+        case " $victims " in
+        *" late/$f.png "* | *" late-d/$f.pfm "*)
+            for made in "late/$f.png" "late-d/$f.pfm"; do
+                [ -d "$made" ] || [ "$(cat "$made")" = precious ] ||
+                    fail "$threads threads: $made was replaced, though another output of $f.png could not be"
+            done
+            ;;
+        *)
+            cmp -s "late-single/$f.png" "late/$f.png" && cmp -s "late-single/$f.pfm" "late-d/$f.pfm" ||
+                fail "$threads threads, $victims made directories: $f.png's outputs not replaced"
+            ;;
+        esac
+    done
+    cmp -s late-single/picture.png late/last.png || fail "$threads threads: the last input's image not replaced"
+    [ -z "$(hidden late)$(hidden late-d)" ] ||
+        fail "$threads threads, $victims made directories: left $(hidden late) $(hidden late-d)"
+done <<'EOF'
+1|late/disk60.png
+3|late/picture.png late-d/odd-999x1.pfm
+15|late/picture.png late/odd-257x131.png late-d/aa-257x131.pfm late-d/odd-1x999.pfm
+EOF
 
 finish export_streams_test

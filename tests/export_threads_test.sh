@@ -1,7 +1,7 @@
 #!/bin/sh
 # sdf-export on several threads: every output byte for byte what one thread writes, in every
-# mode and on odd sizes; the batch mode with good and bad inputs, name collisions, and its
-# distances and error maps; --threads values refused.
+# mode and on odd sizes; the batch mode with good and bad inputs, many different inputs over
+# old outputs, name collisions, and its distances and error maps; --threads values refused.
 # Usage: export_threads_test.sh SDF_EXPORT MAKE_EXPORT_INPUTS
 set -u
 unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
@@ -231,6 +231,36 @@ for options in '' '--exact' '--errors turns-err' '--exact --errors turns-err --d
                 fail "one worker's inputs in turn, options '$options': $made is not what $f.png writes alone"
         done
     done
+done
+
+# --- batch: many different inputs replacing the outputs of the run before ---------------------
+# Forty small pictures, no two alike, each with its distances, on 1, 4 and 15 threads, over old
+# files: every output is its own input's, whichever thread wrote, synced and renamed it, and
+# nothing is left beside them.
+mkdir glyphs glyphs-single
+i=0
+while [ "$i" -lt 40 ]; do
+    convert -size 48x40 xc:black -fill white \
+        -draw "circle $((8 + i % 30)),20 $((8 + i % 30)),$((23 + i / 4))" "glyphs/g$i.png"
+    run 0 --distances "glyphs-single/g$i.pfm" "glyphs/g$i.png" "glyphs-single/g$i.png"
+    i=$((i + 1))
+done
+[ "$(md5sum glyphs-single/*.png | cut -d' ' -f1 | sort -u | wc -l)" -eq 40 ] ||
+    fail "the forty pictures do not give forty different outputs"
+for threads in 1 4 15; do
+    rm -rf glyphs-out glyphs-pfm && mkdir glyphs-out glyphs-pfm
+    for f in glyphs-single/*.png; do
+        name=${f##*/}
+        printf precious >"glyphs-out/$name"
+        printf precious >"glyphs-pfm/${name%.png}.pfm"
+    done
+    run 0 --threads "$threads" --output-dir glyphs-out --distances glyphs-pfm glyphs/*.png
+    for f in glyphs-single/*; do
+        case $f in *.pfm) made=glyphs-pfm/${f##*/} ;; *) made=glyphs-out/${f##*/} ;; esac
+        cmp -s "$f" "$made" || fail "forty inputs on $threads threads: $made is not its input's"
+    done
+    [ -z "$(hidden glyphs-out)$(hidden glyphs-pfm)" ] ||
+        fail "forty inputs on $threads threads left: $(hidden glyphs-out) $(hidden glyphs-pfm)"
 done
 
 # --- batch: two inputs of one name in different directories ----------------------------------
