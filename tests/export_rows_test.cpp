@@ -336,6 +336,30 @@ TEST(ExportFields, ReleasingThePagesOnThreadsLeavesNoneHeld) {
     }
 }
 
+// Fields too small for mappings of their own come from the heap, which keeps its pages: the
+// release leaves them and their values alone, on any number of threads.
+TEST(ExportFields, ReleasingLeavesFieldsFromTheHeapAsTheyAre) {
+    const Shape &p = kPictures[0];
+    const ExportFields expected = computedFields(p, 1);
+    const std::size_t cells = static_cast<std::size_t>(p.width) * p.height;
+    for (const int32_t threads : {1, 2, 8}) {
+        ExportFields fields = computedFields(p, 1);
+        releaseExportFieldPages(fields, threads);
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < cells; ++i) {
+            differing +=
+                darkVectorAt(fields.pair, i) == darkVectorAt(expected.pair, i) &&
+                        brightVectorAt(fields.pair, i) == brightVectorAt(expected.pair, i) &&
+                        fields.exact.dark[i] == expected.exact.dark[i]
+                    ? 0
+                    : 1;
+        }
+        EXPECT_EQ(differing, 0U) << threads << " threads";
+        freeExportFields(fields, threads);
+        EXPECT_FALSE(fields.pair.packedDark || fields.pair.wideDark || fields.exact.dark);
+    }
+}
+
 } // namespace
 
 } // namespace sdf

@@ -159,9 +159,11 @@ void releaseExportFieldPages(const ExportFields &fields, int32_t threads) {
     for (const Block &block : blocks) {
         steps += block.steps;
     }
-    const auto helpers = static_cast<std::size_t>(
-        std::min<int64_t>({threads, kMostReleasingThreads, static_cast<int64_t>(steps)}) - 1);
-    if (threads >= 2 && helpers >= 1) {
+    // The threads besides this one: none for blocks that come from the heap or for one thread.
+    const int64_t sharing =
+        std::min<int64_t>({threads, kMostReleasingThreads, static_cast<int64_t>(steps)});
+    if (sharing >= 2) {
+        const auto helpers = static_cast<std::size_t>(sharing - 1);
         std::atomic<std::size_t> next{0};
         auto release = [&fields, &blocks, &next, steps] {
             for (std::size_t step = next++; step < steps; step = next++) {
