@@ -160,7 +160,7 @@ void releaseExportFieldPages(const ExportFields &fields, int32_t threads) {
         steps += block.steps;
     }
     // The threads that share the steps: fewer than two for blocks that come from the heap.
-    const int64_t sharing = std::min<int64_t>(
+    const auto sharing = std::min<int64_t>(
         {int64_t{threads}, int64_t{kMostReleasingThreads}, static_cast<int64_t>(steps)});
     if (sharing >= 2) {
         const auto helpers = static_cast<std::size_t>(sharing - 1);
