@@ -13,8 +13,9 @@
 // thread writes the strips in order as they complete; at most two strips per thread are held,
 // compressed, so memory stays a few strips whatever the image. The compressors and buffers
 // live in a workspace that a caller may keep from image to image. Where a strip's way is chosen
-// by an estimate rather than by trying each, its first rows are held filtered both ways, and
-// only the chosen way takes them and the rest.
+// by an estimate rather than by trying each, its first rows are produced and counted both ways
+// and kept by neither; the chosen way then encodes the strip alone from its first row, into the
+// one set of buffers that every way shares, so nothing of the other way is ever held.
 #define ZLIB_CONST
 #include "write_png.h"
 
@@ -118,7 +119,8 @@ bool operator==(const Settings &a, const Settings &b) {
 // 4096², all but one of 64 at 8192², and Up on the text, where None would be 4 % smaller but
 // 2.5 times slower; sampling every eighth row of the strip instead chose the same everywhere).
 // Holding the whole strip both ways to estimate it made the text at 8192² about 5 % slower with
-// every core; holding eight rows costs nothing measurable.
+// every core. Holding the eight rows both ways took 128 KiB a thread (2.7 MiB of peak memory
+// with 15 threads at 8192²); producing them once more costs less than the copies it saves.
 // libdeflate's level 7 is smaller and about twice as fast as zlib's 6; the pair at libdeflate
 // 8 and 7 is smaller than zlib's pair at 7 in less time. Levels 10-12 (near-optimal parsing)
 // are 15-20 % smaller still, but take 10 s and more at 4096². Up alone leaves noise 45 %
@@ -157,8 +159,8 @@ struct Bytes {
     std::size_t capacity;
 };
 
-// Makes room for room more bytes; what is held is kept when keep is set.
-bool reserveRoom(Bytes &bytes, std::size_t room, bool keep = true) {
+// Makes room for room more bytes, keeping what is held.
+bool reserveRoom(Bytes &bytes, std::size_t room) {
     if (bytes.capacity - bytes.size >= room) {
         return true;
     }
@@ -170,11 +172,28 @@ bool reserveRoom(Bytes &bytes, std::size_t room, bool keep = true) {
     if (!bigger) {
         return false;
     }
-    if (keep && bytes.size > 0) {
+    if (bytes.size > 0) {
         std::memcpy(bigger.get(), bytes.data.get(), bytes.size);
     }
     bytes.data = std::move(bigger);
     bytes.capacity = capacity;
+    return true;
+}
+
+// Makes the capacity at least size, with nothing held: exactly size when it grows, for a buffer
+// whose full size is known (a whole strip, a compressor's bound), so that it is neither copied
+// on the way nor given room that it never uses.
+bool reserveExactly(Bytes &bytes, std::size_t size) {
+    bytes.size = 0;
+    if (bytes.capacity >= size) {
+        return true;
+    }
+    bytes.capacity = 0;
+    bytes.data.reset(new (std::nothrow) uint8_t[size]);
+    if (!bytes.data) {
+        return false;
+    }
+    bytes.capacity = size;
     return true;
 }
 
@@ -187,10 +206,12 @@ struct StripOutput {
 };
 
 // What one thread needs to encode strips: per candidate a zlib stream or a libdeflate
-// compressor, the filtered strip a libdeflate compressor takes whole, and an output; and the
-// rows. Each row is stored behind a filter-type byte, so that the current row with type None is
-// already its filtered form. Kept from strip to strip and, in a workspace, from image to image:
-// begun again only for other settings, its buffers grown only for wider rows.
+// compressor, each set up the first time a strip takes that candidate, the filtered strip a
+// libdeflate compressor takes whole, and an output (the first of each for every candidate where
+// only one encodes a strip: bufferOf); and the rows. Each row is stored behind a filter-type byte,
+// so that the current row with type None is already its filtered form. Kept from strip to strip
+// and, in a workspace, from image to image: begun again only for other settings, its buffers
+// grown only for wider rows or larger strips.
 struct StripEncoder {
     Settings settings;
     bool ready;
@@ -224,6 +245,12 @@ void endEncoder(StripEncoder &encoder) {
     encoder.ready = false;
 }
 
+// The held strip and the output that candidate c uses: its own where every candidate encodes
+// the strip, the first otherwise.
+int bufferOf(const Settings &settings, int c) {
+    return settings.choice == Choice::estimated ? 0 : c;
+}
+
 bool beginEncoder(StripEncoder &encoder, const Settings &settings, std::size_t rowBytes,
                   Error &error) {
     if (encoder.rowCapacity < rowBytes + 1) {
@@ -240,26 +267,40 @@ bool beginEncoder(StripEncoder &encoder, const Settings &settings, std::size_t r
         return true;
     }
     endEncoder(encoder);
-    for (int c = 0; c < settings.candidateCount; ++c) {
-        const Candidate &candidate = settings.candidates[c];
-        if (candidate.engine == Engine::libdeflate) {
-            encoder.compressors[c] = libdeflate_alloc_compressor(candidate.level);
-            if (encoder.compressors[c] == nullptr) {
-                return outOfMemory(error);
-            }
-            continue;
-        }
-        encoder.streams[c] = {};
-        const int result = deflateInit2(&encoder.streams[c], candidate.level, Z_DEFLATED, -15, 8,
-                                        candidate.strategy);
-        if (result != Z_OK) {
-            return result == Z_MEM_ERROR ? outOfMemory(error)
-                                         : fail(error, "zlib refused the compression settings");
-        }
-        encoder.begun[c] = true;
-    }
     encoder.settings = settings;
     encoder.ready = true;
+    return true;
+}
+
+// Makes candidate c ready for a strip: its zlib stream begun or reset, or its libdeflate
+// compressor made; its output and held strip emptied, the held strip given room for all of
+// the strip's filtered bytes.
+bool prepareCandidate(StripEncoder &encoder, int c, std::size_t stripBytes, Error &error) {
+    const Candidate &candidate = encoder.settings.candidates[c];
+    const int b = bufferOf(encoder.settings, c);
+    encoder.outputs[b].size = 0;
+    encoder.adlers[c] = libdeflate_adler32(0, nullptr, 0);
+    if (candidate.engine == Engine::libdeflate) {
+        if (encoder.compressors[c] == nullptr) {
+            encoder.compressors[c] = libdeflate_alloc_compressor(candidate.level);
+        }
+        if (encoder.compressors[c] == nullptr || !reserveExactly(encoder.filtered[b], stripBytes)) {
+            return outOfMemory(error);
+        }
+        return true;
+    }
+    if (encoder.begun[c]) {
+        return deflateReset(&encoder.streams[c]) == Z_OK ||
+               fail(error, "zlib failed to compress a strip");
+    }
+    encoder.streams[c] = {};
+    const int result =
+        deflateInit2(&encoder.streams[c], candidate.level, Z_DEFLATED, -15, 8, candidate.strategy);
+    if (result != Z_OK) {
+        return result == Z_MEM_ERROR ? outOfMemory(error)
+                                     : fail(error, "zlib refused the compression settings");
+    }
+    encoder.begun[c] = true;
     return true;
 }
 
@@ -304,7 +345,7 @@ bool deflateInto(z_stream &stream, const uint8_t *data, std::size_t size, int fl
 bool compressWhole(libdeflate_compressor *compressor, const Bytes &filtered, bool last, Bytes &out,
                    Error &error) {
     const std::size_t bound = libdeflate_deflate_compress_bound(compressor, filtered.size);
-    if (!reserveRoom(out, bound + kJoinRoom, false)) {
+    if (!reserveExactly(out, bound + kJoinRoom)) {
         return outOfMemory(error);
     }
     const std::size_t size = libdeflate_deflate_compress(compressor, filtered.data.get(),
@@ -313,19 +354,16 @@ bool compressWhole(libdeflate_compressor *compressor, const Bytes &filtered, boo
     return out.size > 0 || fail(error, "libdeflate failed to compress a strip");
 }
 
-// Adds a filtered row to candidate c: to its zlib stream, or to the strip held for libdeflate
-// or, with hold, for the estimate.
-bool addRow(StripEncoder &encoder, int c, const uint8_t *filtered, std::size_t size, bool hold,
-            Error &error) {
-    if (!hold && encoder.settings.candidates[c].engine == Engine::zlib) {
+// Adds a filtered row to candidate c: to its zlib stream, or to the strip held for libdeflate,
+// which has room for it (prepareCandidate).
+bool addRow(StripEncoder &encoder, int c, const uint8_t *filtered, std::size_t size, Error &error) {
+    const int b = bufferOf(encoder.settings, c);
+    if (encoder.settings.candidates[c].engine == Engine::zlib) {
         encoder.adlers[c] = libdeflate_adler32(encoder.adlers[c], filtered, size);
-        return deflateInto(encoder.streams[c], filtered, size, Z_NO_FLUSH, encoder.outputs[c],
+        return deflateInto(encoder.streams[c], filtered, size, Z_NO_FLUSH, encoder.outputs[b],
                            error);
     }
-    Bytes &strip = encoder.filtered[c];
-    if (!reserveRoom(strip, size)) {
-        return outOfMemory(error);
-    }
+    Bytes &strip = encoder.filtered[b];
     std::memcpy(strip.data.get() + strip.size, filtered, size);
     strip.size += size;
     return true;
@@ -347,124 +385,133 @@ void filterUp(const uint8_t *current, const uint8_t *prior, uint8_t *up, std::si
     }
 }
 
-// Deflates candidate c to the strip's end: the rest of its zlib stream or, where the strip is
-// held, all of it, whose Adler-32 is then taken.
+// Deflates candidate c to the strip's end: the end of its zlib stream or, for libdeflate, the
+// whole strip held, whose Adler-32 is then taken.
 bool finishCandidate(StripEncoder &encoder, int c, bool last, Error &error) {
-    const Bytes &held = encoder.filtered[c];
-    if (held.size > 0) {
-        encoder.adlers[c] = libdeflate_adler32(encoder.adlers[c], held.data.get(), held.size);
-    }
+    const int b = bufferOf(encoder.settings, c);
     if (encoder.settings.candidates[c].engine == Engine::zlib) {
-        return deflateInto(encoder.streams[c], held.data.get(), held.size,
-                           last ? Z_FINISH : Z_SYNC_FLUSH, encoder.outputs[c], error);
+        return deflateInto(encoder.streams[c], nullptr, 0, last ? Z_FINISH : Z_SYNC_FLUSH,
+                           encoder.outputs[b], error);
     }
-    return compressWhole(encoder.compressors[c], held, last, encoder.outputs[c], error);
+    const Bytes &held = encoder.filtered[b];
+    encoder.adlers[c] = libdeflate_adler32(encoder.adlers[c], held.data.get(), held.size);
+    return compressWhole(encoder.compressors[c], held, last, encoder.outputs[b], error);
 }
 
-// The sum of n log2 n over the counts n of each byte value in the rows held, filter-type bytes
-// left out. For the same number of bytes, the larger it is, the smaller their order-0 entropy:
-// N log2 N minus this sum is N times that entropy in bits.
-double concentrationOf(const Bytes &held, std::size_t filteredBytes) {
-    uint32_t counts[4][256] = {};
-    const std::size_t rowBytes = filteredBytes - 1;
-    for (std::size_t start = 0; start < held.size; start += filteredBytes) {
-        const uint8_t *bytes = held.data.get() + start + 1;
-        std::size_t x = 0;
-        for (; x + 4 <= rowBytes; x += 4) {
-            ++counts[0][bytes[x]];
-            ++counts[1][bytes[x + 1]];
-            ++counts[2][bytes[x + 2]];
-            ++counts[3][bytes[x + 3]];
-        }
-        for (; x < rowBytes; ++x) {
-            ++counts[0][bytes[x]];
-        }
+// How many times each byte value comes in the rows counted, in four tables that the bytes of a
+// row take in turn, so that a run of one value does not wait on one counter.
+struct ByteCounts {
+    uint32_t counts[4][256];
+};
+
+void countBytes(const uint8_t *bytes, std::size_t size, ByteCounts &counts) {
+    std::size_t x = 0;
+    for (; x + 4 <= size; x += 4) {
+        ++counts.counts[0][bytes[x]];
+        ++counts.counts[1][bytes[x + 1]];
+        ++counts.counts[2][bytes[x + 2]];
+        ++counts.counts[3][bytes[x + 3]];
     }
+    for (; x < size; ++x) {
+        ++counts.counts[0][bytes[x]];
+    }
+}
+
+// The sum of n log2 n over the counts n of each byte value. For the same number of bytes, the
+// larger it is, the smaller their order-0 entropy: N log2 N minus this sum is N times that
+// entropy in bits.
+double concentrationOf(const ByteCounts &counts) {
     double sum = 0;
     for (int value = 0; value < 256; ++value) {
-        const auto n = static_cast<double>(counts[0][value] + counts[1][value] + counts[2][value] +
-                                           counts[3][value]);
+        const auto n = static_cast<double>(counts.counts[0][value] + counts.counts[1][value] +
+                                           counts.counts[2][value] + counts.counts[3][value]);
         sum += n > 0 ? n * std::log2(n) : 0;
     }
     return sum;
 }
 
-// The candidate whose held rows look the cheapest (the first of equals), and that candidate
-// made to go on from them: a zlib stream takes them in, a strip for libdeflate keeps them.
-int chooseCandidate(StripEncoder &encoder, std::size_t filteredBytes, Error &error, bool &made) {
+// Fills the prior row with the row above first, or with zeros above the image's first row.
+void fillAbove(StripEncoder &encoder, const ImageRows &rows, std::size_t rowBytes, int32_t first) {
+    if (first > 0) {
+        rows.fill(rows.context, first - 1, encoder.prior.get() + 1);
+    } else {
+        std::memset(encoder.prior.get(), 0, rowBytes + 1);
+    }
+}
+
+// The candidate whose filtered form of the sampled rows from first looks the cheapest (the
+// first of equals). The rows are produced and counted each candidate's way, filter-type bytes
+// left out, and none of them is kept.
+int estimateCandidate(StripEncoder &encoder, const ImageRows &rows, std::size_t rowBytes,
+                      int32_t first, int32_t sampled) {
     const Settings &settings = encoder.settings;
+    ByteCounts counts[2] = {};
+    fillAbove(encoder, rows, rowBytes, first);
+    for (int32_t y = first; y < first + sampled; ++y) {
+        rows.fill(rows.context, y, encoder.current.get() + 1);
+        filterUp(encoder.current.get() + 1, encoder.prior.get() + 1, encoder.up.get() + 1,
+                 rowBytes);
+        for (int c = 0; c < settings.candidateCount; ++c) {
+            const uint8_t *filtered = settings.candidates[c].filter == kFilterUp
+                                          ? encoder.up.get()
+                                          : encoder.current.get();
+            countBytes(filtered + 1, rowBytes, counts[c]);
+        }
+        std::swap(encoder.prior, encoder.current);
+    }
     int chosen = 0;
-    double cheapest = concentrationOf(encoder.filtered[0], filteredBytes);
+    double cheapest = concentrationOf(counts[0]);
     for (int c = 1; c < settings.candidateCount; ++c) {
-        const double concentration = concentrationOf(encoder.filtered[c], filteredBytes);
+        const double concentration = concentrationOf(counts[c]);
         if (concentration > cheapest) {
             chosen = c;
             cheapest = concentration;
         }
     }
-    made = true;
-    Bytes &held = encoder.filtered[chosen];
-    if (settings.candidates[chosen].engine == Engine::zlib) {
-        encoder.adlers[chosen] =
-            libdeflate_adler32(encoder.adlers[chosen], held.data.get(), held.size);
-        made = deflateInto(encoder.streams[chosen], held.data.get(), held.size, Z_NO_FLUSH,
-                           encoder.outputs[chosen], error);
-        held.size = 0;
-    }
     return chosen;
 }
 
 // Produces, filters and deflates strip number strip of the image into output. Where the way is
-// estimated, the first kEstimateRows rows are held both ways and the rest go to the chosen one
-// alone, as they would with that one way only.
+// estimated, the first kEstimateRows rows choose it, and the chosen one alone then takes the
+// strip from its first row, as it would as the only way.
 bool encodeStrip(StripEncoder &encoder, const ImageRows &rows, std::size_t rowBytes, int32_t strip,
                  int32_t stripCount, StripOutput &output, Error &error) {
     const Settings &settings = encoder.settings;
     const int32_t first = strip * kStripRows;
     const int32_t count = std::min(kStripRows, rows.height - first);
     const std::size_t filteredBytes = rowBytes + 1;
+    const bool estimated = settings.choice == Choice::estimated;
+    // The one candidate that encodes the strip, or -1 for each of them.
+    const int only = estimated ? estimateCandidate(encoder, rows, rowBytes, first,
+                                                   std::min(count, kEstimateRows))
+                               : -1;
+    bool upWanted = false;
     for (int c = 0; c < settings.candidateCount; ++c) {
-        if (encoder.begun[c]) {
-            deflateReset(&encoder.streams[c]);
+        if (only < 0 || c == only) {
+            if (!prepareCandidate(encoder, c, filteredBytes * static_cast<std::size_t>(count),
+                                  error)) {
+                return false;
+            }
+            upWanted = upWanted || settings.candidates[c].filter == kFilterUp;
         }
-        encoder.outputs[c].size = 0;
-        encoder.filtered[c].size = 0;
-        encoder.adlers[c] = libdeflate_adler32(0, nullptr, 0);
     }
-    if (first > 0) {
-        rows.fill(rows.context, first - 1, encoder.prior.get() + 1);
-    } else {
-        std::memset(encoder.prior.get(), 0, rowBytes + 1);
-    }
+    fillAbove(encoder, rows, rowBytes, first);
     encoder.current[0] = kFilterNone;
     encoder.up[0] = kFilterUp;
-    const bool estimated = settings.choice == Choice::estimated;
-    const int32_t sampled = estimated ? std::min(count, kEstimateRows) : 0;
-    int chosen = -1; // the candidate estimated, once it is
     for (int32_t y = first; y < first + count; ++y) {
         rows.fill(rows.context, y, encoder.current.get() + 1);
-        const uint8_t *current = encoder.current.get() + 1;
-        const uint8_t *prior = encoder.prior.get() + 1;
-        const bool hold = y - first < sampled;
-        const bool upWanted = chosen < 0 || settings.candidates[chosen].filter == kFilterUp;
         if (upWanted) {
-            filterUp(current, prior, encoder.up.get() + 1, rowBytes);
+            filterUp(encoder.current.get() + 1, encoder.prior.get() + 1, encoder.up.get() + 1,
+                     rowBytes);
         }
         for (int c = 0; c < settings.candidateCount; ++c) {
-            if (chosen >= 0 && c != chosen) {
+            if (only >= 0 && c != only) {
                 continue;
             }
             const uint8_t *filtered = settings.candidates[c].filter == kFilterUp
                                           ? encoder.up.get()
                                           : encoder.current.get();
-            if (!addRow(encoder, c, filtered, filteredBytes, hold, error)) {
-                return false;
-            }
-        }
-        if (hold && y - first + 1 == sampled) {
-            bool made = false;
-            chosen = chooseCandidate(encoder, filteredBytes, error, made);
-            if (!made) {
+            if (!addRow(encoder, c, filtered, filteredBytes, error)) {
                 return false;
             }
         }
@@ -472,21 +519,20 @@ bool encodeStrip(StripEncoder &encoder, const ImageRows &rows, std::size_t rowBy
         encoder.current[0] = kFilterNone;
     }
     const bool last = strip == stripCount - 1;
-    int best = 0;
-    if (estimated) {
-        best = chosen;
-        if (!finishCandidate(encoder, best, last, error)) {
+    int best = only >= 0 ? only : 0;
+    for (int c = 0; c < settings.candidateCount; ++c) {
+        if (only >= 0 && c != only) {
+            continue;
+        }
+        if (!finishCandidate(encoder, c, last, error)) {
             return false;
         }
-    } else {
-        for (int c = 0; c < settings.candidateCount; ++c) {
-            if (!finishCandidate(encoder, c, last, error)) {
-                return false;
-            }
-            best = encoder.outputs[c].size < encoder.outputs[best].size ? c : best;
-        }
+        best = encoder.outputs[bufferOf(settings, c)].size <
+                       encoder.outputs[bufferOf(settings, best)].size
+                   ? c
+                   : best;
     }
-    std::swap(output.deflated, encoder.outputs[best]);
+    std::swap(output.deflated, encoder.outputs[bufferOf(settings, best)]);
     output.adler = encoder.adlers[best];
     output.filteredBytes = filteredBytes * static_cast<std::size_t>(count);
     return true;
