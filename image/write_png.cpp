@@ -405,15 +405,20 @@ struct ByteCounts {
 };
 
 void countBytes(const uint8_t *bytes, std::size_t size, ByteCounts &counts) {
+    // A pointer to each table, so that an increment is one instruction wherever counts is.
+    uint32_t *const first = counts.counts[0];
+    uint32_t *const second = counts.counts[1];
+    uint32_t *const third = counts.counts[2];
+    uint32_t *const fourth = counts.counts[3];
     std::size_t x = 0;
     for (; x + 4 <= size; x += 4) {
-        ++counts.counts[0][bytes[x]];
-        ++counts.counts[1][bytes[x + 1]];
-        ++counts.counts[2][bytes[x + 2]];
-        ++counts.counts[3][bytes[x + 3]];
+        ++first[bytes[x]];
+        ++second[bytes[x + 1]];
+        ++third[bytes[x + 2]];
+        ++fourth[bytes[x + 3]];
     }
     for (; x < size; ++x) {
-        ++counts.counts[0][bytes[x]];
+        ++first[bytes[x]];
     }
 }
 
