@@ -221,6 +221,7 @@ struct StripEncoder {
     Bytes filtered[2];
     Bytes outputs[2];
     uint32_t adlers[2];
+    int lastChosen; // the candidate of the last strip whose way was estimated
     std::size_t rowCapacity;
     std::unique_ptr<uint8_t[]> prior;
     std::unique_ptr<uint8_t[]> current;
@@ -268,6 +269,7 @@ bool beginEncoder(StripEncoder &encoder, const Settings &settings, std::size_t r
     }
     endEncoder(encoder);
     encoder.settings = settings;
+    encoder.lastChosen = 0;
     encoder.ready = true;
     return true;
 }
@@ -444,29 +446,48 @@ void fillAbove(StripEncoder &encoder, const ImageRows &rows, std::size_t rowByte
     }
 }
 
-// The candidate whose filtered form of the sampled rows from first looks the cheapest (the
-// first of equals). The rows are produced and counted each candidate's way, filter-type bytes
-// left out, and none of them is kept.
-int estimateCandidate(StripEncoder &encoder, const ImageRows &rows, std::size_t rowBytes,
-                      int32_t first, int32_t sampled) {
+// Produces rows from up to end, the prior row holding the one above from, and adds each, filtered
+// its way, to candidate only (-1: to every candidate); with counts, also counts each row's bytes
+// every candidate's way, filter-type bytes left out.
+bool encodeRows(StripEncoder &encoder, const ImageRows &rows, std::size_t rowBytes, int32_t from,
+                int32_t end, int only, ByteCounts *counts, Error &error) {
     const Settings &settings = encoder.settings;
-    ByteCounts counts[2] = {};
-    fillAbove(encoder, rows, rowBytes, first);
-    for (int32_t y = first; y < first + sampled; ++y) {
+    bool upWanted = counts != nullptr;
+    for (int c = 0; c < settings.candidateCount; ++c) {
+        upWanted =
+            upWanted || ((only < 0 || c == only) && settings.candidates[c].filter == kFilterUp);
+    }
+    encoder.current[0] = kFilterNone;
+    encoder.up[0] = kFilterUp;
+    for (int32_t y = from; y < end; ++y) {
         rows.fill(rows.context, y, encoder.current.get() + 1);
-        filterUp(encoder.current.get() + 1, encoder.prior.get() + 1, encoder.up.get() + 1,
-                 rowBytes);
+        if (upWanted) {
+            filterUp(encoder.current.get() + 1, encoder.prior.get() + 1, encoder.up.get() + 1,
+                     rowBytes);
+        }
         for (int c = 0; c < settings.candidateCount; ++c) {
             const uint8_t *filtered = settings.candidates[c].filter == kFilterUp
                                           ? encoder.up.get()
                                           : encoder.current.get();
-            countBytes(filtered + 1, rowBytes, counts[c]);
+            if (counts != nullptr) {
+                countBytes(filtered + 1, rowBytes, counts[c]);
+            }
+            if ((only < 0 || c == only) && !addRow(encoder, c, filtered, rowBytes + 1, error)) {
+                return false;
+            }
         }
         std::swap(encoder.prior, encoder.current);
+        encoder.current[0] = kFilterNone;
     }
+    return true;
+}
+
+// The candidate whose counted bytes look the cheapest: the largest concentration, the first of
+// equals.
+int cheapestOf(const ByteCounts *counts, int candidateCount) {
     int chosen = 0;
     double cheapest = concentrationOf(counts[0]);
-    for (int c = 1; c < settings.candidateCount; ++c) {
+    for (int c = 1; c < candidateCount; ++c) {
         const double concentration = concentrationOf(counts[c]);
         if (concentration > cheapest) {
             chosen = c;
@@ -477,51 +498,52 @@ int estimateCandidate(StripEncoder &encoder, const ImageRows &rows, std::size_t 
 }
 
 // Produces, filters and deflates strip number strip of the image into output. Where the way is
-// estimated, the first kEstimateRows rows choose it, and the chosen one alone then takes the
-// strip from its first row, as it would as the only way.
+// estimated, the first kEstimateRows rows choose it, and the strip is encoded the chosen way
+// alone, as it would be as the only way. Those rows go first to the way that the thread's strip
+// before took, which goes on with the rest when chosen again, as across most images; otherwise
+// the chosen way is begun afresh and takes the strip from its first row. So no way holds rows
+// that it does not deflate, and rows are produced twice only where the way changes.
 bool encodeStrip(StripEncoder &encoder, const ImageRows &rows, std::size_t rowBytes, int32_t strip,
                  int32_t stripCount, StripOutput &output, Error &error) {
     const Settings &settings = encoder.settings;
     const int32_t first = strip * kStripRows;
     const int32_t count = std::min(kStripRows, rows.height - first);
+    const int32_t end = first + count;
     const std::size_t filteredBytes = rowBytes + 1;
-    const bool estimated = settings.choice == Choice::estimated;
-    // The one candidate that encodes the strip, or -1 for each of them.
-    const int only = estimated ? estimateCandidate(encoder, rows, rowBytes, first,
-                                                   std::min(count, kEstimateRows))
-                               : -1;
-    bool upWanted = false;
-    for (int c = 0; c < settings.candidateCount; ++c) {
-        if (only < 0 || c == only) {
-            if (!prepareCandidate(encoder, c, filteredBytes * static_cast<std::size_t>(count),
-                                  error)) {
+    const std::size_t stripBytes = filteredBytes * static_cast<std::size_t>(count);
+    int only = -1; // the one candidate that encodes the strip, or -1 for each of them
+    if (settings.choice == Choice::estimated) {
+        const int guess = encoder.lastChosen;
+        const int32_t sampled = std::min(count, kEstimateRows);
+        ByteCounts counts[2] = {};
+        fillAbove(encoder, rows, rowBytes, first);
+        if (!prepareCandidate(encoder, guess, stripBytes, error) ||
+            !encodeRows(encoder, rows, rowBytes, first, first + sampled, guess, counts, error)) {
+            return false;
+        }
+        only = cheapestOf(counts, settings.candidateCount);
+        int32_t from = first + sampled;
+        if (only != guess) {
+            fillAbove(encoder, rows, rowBytes, first);
+            if (!prepareCandidate(encoder, only, stripBytes, error)) {
                 return false;
             }
-            upWanted = upWanted || settings.candidates[c].filter == kFilterUp;
+            from = first;
         }
-    }
-    fillAbove(encoder, rows, rowBytes, first);
-    encoder.current[0] = kFilterNone;
-    encoder.up[0] = kFilterUp;
-    for (int32_t y = first; y < first + count; ++y) {
-        rows.fill(rows.context, y, encoder.current.get() + 1);
-        if (upWanted) {
-            filterUp(encoder.current.get() + 1, encoder.prior.get() + 1, encoder.up.get() + 1,
-                     rowBytes);
+        encoder.lastChosen = only;
+        if (!encodeRows(encoder, rows, rowBytes, from, end, only, nullptr, error)) {
+            return false;
         }
+    } else {
         for (int c = 0; c < settings.candidateCount; ++c) {
-            if (only >= 0 && c != only) {
-                continue;
-            }
-            const uint8_t *filtered = settings.candidates[c].filter == kFilterUp
-                                          ? encoder.up.get()
-                                          : encoder.current.get();
-            if (!addRow(encoder, c, filtered, filteredBytes, error)) {
+            if (!prepareCandidate(encoder, c, stripBytes, error)) {
                 return false;
             }
         }
-        std::swap(encoder.prior, encoder.current);
-        encoder.current[0] = kFilterNone;
+        fillAbove(encoder, rows, rowBytes, first);
+        if (!encodeRows(encoder, rows, rowBytes, first, end, -1, nullptr, error)) {
+            return false;
+        }
     }
     const bool last = strip == stripCount - 1;
     int best = only >= 0 ? only : 0;
@@ -539,7 +561,7 @@ bool encodeStrip(StripEncoder &encoder, const ImageRows &rows, std::size_t rowBy
     }
     std::swap(output.deflated, encoder.outputs[bufferOf(settings, best)]);
     output.adler = encoder.adlers[best];
-    output.filteredBytes = filteredBytes * static_cast<std::size_t>(count);
+    output.filteredBytes = stripBytes;
     return true;
 }
 

@@ -50,12 +50,16 @@ uint8_t sample(int32_t x, int32_t y, int32_t channel) {
 }
 
 // Strips of 128 rows (those the writer deflates together) whose first eight rows are of the
-// other kind than the rest: noise then ramps in the odd strips, ramps then noise in the even.
+// other kind than the rest, in pairs: two strips of ramps then noise, two of noise then ramps,
+// and so on, so that a strip follows one of its own kind and one of the other.
+bool headIsNoise(int32_t y) {
+    return (y / 128 / 2) % 2 == 1;
+}
+
 uint8_t stripHeadSample(int32_t x, int32_t y, int32_t channel) {
     const auto column = static_cast<uint32_t>(x * 3 + channel);
     const bool head = y % 128 < 8;
-    const bool oddStrip = (y / 128) % 2 == 1;
-    return head == oddStrip ? noiseSample(column, y) : rampSample(column, y);
+    return head == headIsNoise(y) ? noiseSample(column, y) : rampSample(column, y);
 }
 
 int32_t channelsOf(PixelFormat format) {
@@ -374,13 +378,13 @@ TEST(WritePng, FiltersOfEachCompression) {
 // fast chooses each strip's way from its first eight rows alone and then takes the whole strip,
 // those rows too, that way: every row of a strip whose head is noise has no filter, every row of
 // one whose head is ramps has Up, though the rest of the strip would choose the other. The
-// pixels read back and the bytes are the same whatever the threads, also when a workspace has
-// just encoded strips the other way.
+// pixels read back and the bytes are the same whatever the threads, whichever way the strip
+// before took, also when a workspace has just encoded strips the other way.
 TEST(WritePng, FastTakesEachStripTheWayOfItsFirstRows) {
     PngWorkspace *workspace = newPngWorkspace();
     ASSERT_NE(workspace, nullptr);
     for (const Pattern &pattern :
-         {Pattern{1000, 677, PixelFormat::grey8}, Pattern{300, 520, PixelFormat::rgb8}}) {
+         {Pattern{1000, 805, PixelFormat::grey8}, Pattern{300, 520, PixelFormat::rgb8}}) {
         const std::vector<uint8_t> expected = expectedSamples(pattern, fillStripHeads);
         std::vector<uint8_t> oneThread;
         for (const int32_t threads : kThreads) {
@@ -393,7 +397,7 @@ TEST(WritePng, FastTakesEachStripTheWayOfItsFirstRows) {
             const Inflated inflated = inflateChunks(png.bytes, pattern);
             ASSERT_TRUE(inflated.valid) << name << ": " << inflated.problem;
             for (int32_t y = 0; y < pattern.height; ++y) {
-                const uint8_t filter = (y / 128) % 2 == 1 ? 0 : 2;
+                const uint8_t filter = headIsNoise(y) ? 0 : 2;
                 ASSERT_EQ(inflated.filterTypes[static_cast<std::size_t>(y)], filter)
                     << name << ", row " << y;
             }
