@@ -276,7 +276,9 @@ bool beginEncoder(StripEncoder &encoder, const Settings &settings, std::size_t r
 
 // Makes candidate c ready for a strip: its zlib stream begun or reset, or its libdeflate
 // compressor made; its output and held strip emptied, the held strip given room for all of
-// the strip's filtered bytes.
+// the strip's filtered bytes and a zlib stream's output room for zlib's bound on them, so that
+// it is not copied as it grows (libdeflate's output gets its bound in compressWhole). Room that
+// is never written costs no memory: the pages of a large block are only backed once touched.
 bool prepareCandidate(StripEncoder &encoder, int c, std::size_t stripBytes, Error &error) {
     const Candidate &candidate = encoder.settings.candidates[c];
     const int b = bufferOf(encoder.settings, c);
@@ -292,18 +294,21 @@ bool prepareCandidate(StripEncoder &encoder, int c, std::size_t stripBytes, Erro
         return true;
     }
     if (encoder.begun[c]) {
-        return deflateReset(&encoder.streams[c]) == Z_OK ||
-               fail(error, "zlib failed to compress a strip");
+        if (deflateReset(&encoder.streams[c]) != Z_OK) {
+            return fail(error, "zlib failed to compress a strip");
+        }
+    } else {
+        encoder.streams[c] = {};
+        const int result = deflateInit2(&encoder.streams[c], candidate.level, Z_DEFLATED, -15, 8,
+                                        candidate.strategy);
+        if (result != Z_OK) {
+            return result == Z_MEM_ERROR ? outOfMemory(error)
+                                         : fail(error, "zlib refused the compression settings");
+        }
+        encoder.begun[c] = true;
     }
-    encoder.streams[c] = {};
-    const int result =
-        deflateInit2(&encoder.streams[c], candidate.level, Z_DEFLATED, -15, 8, candidate.strategy);
-    if (result != Z_OK) {
-        return result == Z_MEM_ERROR ? outOfMemory(error)
-                                     : fail(error, "zlib refused the compression settings");
-    }
-    encoder.begun[c] = true;
-    return true;
+    const std::size_t bound = deflateBound(&encoder.streams[c], static_cast<uLong>(stripBytes));
+    return reserveExactly(encoder.outputs[b], bound + kLeastRoom) || outOfMemory(error);
 }
 
 // Deflates size bytes into out, which grows as needed, and then flushes as asked: Z_NO_FLUSH,
