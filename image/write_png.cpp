@@ -13,9 +13,9 @@
 // thread writes the strips in order as they complete; at most two strips per thread are held,
 // compressed, so memory stays a few strips whatever the image. The compressors and buffers
 // live in a workspace that a caller may keep from image to image. Where a strip's way is chosen
-// by an estimate rather than by trying each, its first rows are produced and counted both ways
-// and kept by neither; the chosen way then encodes the strip alone from its first row, into the
-// one set of buffers that every way shares, so nothing of the other way is ever held.
+// by an estimate rather than by trying each, its first rows are counted both ways while they go
+// to the way the thread's strip before took; that way goes on if chosen, else the chosen one
+// begins the strip afresh. Every way uses the same buffers, and none holds rows for another.
 #define ZLIB_CONST
 #include "write_png.h"
 
@@ -120,7 +120,8 @@ bool operator==(const Settings &a, const Settings &b) {
 // 2.5 times slower; sampling every eighth row of the strip instead chose the same everywhere).
 // Holding the whole strip both ways to estimate it made the text at 8192² about 5 % slower with
 // every core. Holding the eight rows both ways took 128 KiB a thread (2.7 MiB of peak memory
-// with 15 threads at 8192²); producing them once more costs less than the copies it saves.
+// with 15 threads at 8192²); counting them as they go to the way of the strip before, produced
+// a second time only where the way changes, holds nothing and costs fewer instructions.
 // libdeflate's level 7 is smaller and about twice as fast as zlib's 6; the pair at libdeflate
 // 8 and 7 is smaller than zlib's pair at 7 in less time. Levels 10-12 (near-optimal parsing)
 // are 15-20 % smaller still, but take 10 s and more at 4096². Up alone leaves noise 45 %
