@@ -121,7 +121,9 @@ bool operator==(const Settings &a, const Settings &b) {
 // Holding the whole strip both ways to estimate it made the text at 8192² about 5 % slower with
 // every core. Holding the eight rows both ways took 128 KiB a thread (2.7 MiB of peak memory
 // with 15 threads at 8192²); counting them as they go to the way of the strip before, produced
-// a second time only where the way changes, holds nothing and costs fewer instructions.
+// a second time only where the way changes, holds nothing and costs 0.1-0.4 % fewer
+// instructions on the three fields (1 % more on bands of noise and strokes whose way changes
+// at most strips, zlib having taken eight rows of noise for nothing).
 // libdeflate's level 7 is smaller and about twice as fast as zlib's 6; the pair at libdeflate
 // 8 and 7 is smaller than zlib's pair at 7 in less time. Levels 10-12 (near-optimal parsing)
 // are 15-20 % smaller still, but take 10 s and more at 4096². Up alone leaves noise 45 %
