@@ -13,8 +13,9 @@
 // thread writes the strips in order as they complete; at most two strips per thread are held,
 // compressed, so memory stays a few strips whatever the image. The compressors and buffers
 // live in a workspace that a caller may keep from image to image. Where a strip's way is chosen
-// by an estimate rather than by trying each, its first rows are held filtered both ways, and
-// only the chosen way takes them and the rest.
+// by an estimate rather than by trying each, its first rows are counted both ways while they go
+// to the way the thread's strip before took; that way goes on if chosen, else the chosen one
+// begins the strip afresh. Every way uses the same buffers, and none holds rows for another.
 #define ZLIB_CONST
 #include "write_png.h"
 
@@ -118,7 +119,11 @@ bool operator==(const Settings &a, const Settings &b) {
 // 4096², all but one of 64 at 8192², and Up on the text, where None would be 4 % smaller but
 // 2.5 times slower; sampling every eighth row of the strip instead chose the same everywhere).
 // Holding the whole strip both ways to estimate it made the text at 8192² about 5 % slower with
-// every core; holding eight rows costs nothing measurable.
+// every core. Holding the eight rows both ways took 128 KiB a thread (2.7 MiB of peak memory
+// with 15 threads at 8192²); counting them as they go to the way of the strip before, produced
+// a second time only where the way changes, holds nothing and costs 0.1-0.4 % fewer
+// instructions on the three fields (1 % more on bands of noise and strokes whose way changes
+// at most strips, zlib having taken eight rows of noise for nothing).
 // libdeflate's level 7 is smaller and about twice as fast as zlib's 6; the pair at libdeflate
 // 8 and 7 is smaller than zlib's pair at 7 in less time. Levels 10-12 (near-optimal parsing)
 // are 15-20 % smaller still, but take 10 s and more at 4096². Up alone leaves noise 45 %
@@ -157,8 +162,8 @@ struct Bytes {
     std::size_t capacity;
 };
 
-// Makes room for room more bytes; what is held is kept when keep is set.
-bool reserveRoom(Bytes &bytes, std::size_t room, bool keep = true) {
+// Makes room for room more bytes, keeping what is held.
+bool reserveRoom(Bytes &bytes, std::size_t room) {
     if (bytes.capacity - bytes.size >= room) {
         return true;
     }
@@ -170,11 +175,28 @@ bool reserveRoom(Bytes &bytes, std::size_t room, bool keep = true) {
     if (!bigger) {
         return false;
     }
-    if (keep && bytes.size > 0) {
+    if (bytes.size > 0) {
         std::memcpy(bigger.get(), bytes.data.get(), bytes.size);
     }
     bytes.data = std::move(bigger);
     bytes.capacity = capacity;
+    return true;
+}
+
+// Makes the capacity at least size, with nothing held: exactly size when it grows, for a buffer
+// whose full size is known (a whole strip, a compressor's bound), so that it is neither copied
+// on the way nor given room that it never uses.
+bool reserveExactly(Bytes &bytes, std::size_t size) {
+    bytes.size = 0;
+    if (bytes.capacity >= size) {
+        return true;
+    }
+    bytes.capacity = 0;
+    bytes.data.reset(new (std::nothrow) uint8_t[size]);
+    if (!bytes.data) {
+        return false;
+    }
+    bytes.capacity = size;
     return true;
 }
 
@@ -187,10 +209,12 @@ struct StripOutput {
 };
 
 // What one thread needs to encode strips: per candidate a zlib stream or a libdeflate
-// compressor, the filtered strip a libdeflate compressor takes whole, and an output; and the
-// rows. Each row is stored behind a filter-type byte, so that the current row with type None is
-// already its filtered form. Kept from strip to strip and, in a workspace, from image to image:
-// begun again only for other settings, its buffers grown only for wider rows.
+// compressor, each set up the first time a strip takes that candidate, the filtered strip a
+// libdeflate compressor takes whole, and an output (the first of each for every candidate where
+// only one encodes a strip: bufferOf); and the rows. Each row is stored behind a filter-type byte,
+// so that the current row with type None is already its filtered form. Kept from strip to strip
+// and, in a workspace, from image to image: begun again only for other settings, its buffers
+// grown only for wider rows or larger strips.
 struct StripEncoder {
     Settings settings;
     bool ready;
@@ -200,6 +224,7 @@ struct StripEncoder {
     Bytes filtered[2];
     Bytes outputs[2];
     uint32_t adlers[2];
+    int lastChosen; // the candidate of the last strip whose way was estimated
     std::size_t rowCapacity;
     std::unique_ptr<uint8_t[]> prior;
     std::unique_ptr<uint8_t[]> current;
@@ -224,6 +249,12 @@ void endEncoder(StripEncoder &encoder) {
     encoder.ready = false;
 }
 
+// The held strip and the output that candidate c uses: its own where every candidate encodes
+// the strip, the first otherwise.
+int bufferOf(const Settings &settings, int c) {
+    return settings.choice == Choice::estimated ? 0 : c;
+}
+
 bool beginEncoder(StripEncoder &encoder, const Settings &settings, std::size_t rowBytes,
                   Error &error) {
     if (encoder.rowCapacity < rowBytes + 1) {
@@ -240,15 +271,36 @@ bool beginEncoder(StripEncoder &encoder, const Settings &settings, std::size_t r
         return true;
     }
     endEncoder(encoder);
-    for (int c = 0; c < settings.candidateCount; ++c) {
-        const Candidate &candidate = settings.candidates[c];
-        if (candidate.engine == Engine::libdeflate) {
+    encoder.settings = settings;
+    encoder.lastChosen = 0;
+    encoder.ready = true;
+    return true;
+}
+
+// Makes candidate c ready for a strip: its zlib stream begun or reset, or its libdeflate
+// compressor made; its output and held strip emptied, the held strip given room for all of
+// the strip's filtered bytes and a zlib stream's output room for zlib's bound on them, so that
+// it is not copied as it grows (libdeflate's output gets its bound in compressWhole). Room that
+// is never written costs no memory: the pages of a large block are only backed once touched.
+bool prepareCandidate(StripEncoder &encoder, int c, std::size_t stripBytes, Error &error) {
+    const Candidate &candidate = encoder.settings.candidates[c];
+    const int b = bufferOf(encoder.settings, c);
+    encoder.outputs[b].size = 0;
+    encoder.adlers[c] = libdeflate_adler32(0, nullptr, 0);
+    if (candidate.engine == Engine::libdeflate) {
+        if (encoder.compressors[c] == nullptr) {
             encoder.compressors[c] = libdeflate_alloc_compressor(candidate.level);
-            if (encoder.compressors[c] == nullptr) {
-                return outOfMemory(error);
-            }
-            continue;
         }
+        if (encoder.compressors[c] == nullptr || !reserveExactly(encoder.filtered[b], stripBytes)) {
+            return outOfMemory(error);
+        }
+        return true;
+    }
+    if (encoder.begun[c]) {
+        if (deflateReset(&encoder.streams[c]) != Z_OK) {
+            return fail(error, "zlib failed to compress a strip");
+        }
+    } else {
         encoder.streams[c] = {};
         const int result = deflateInit2(&encoder.streams[c], candidate.level, Z_DEFLATED, -15, 8,
                                         candidate.strategy);
@@ -258,9 +310,8 @@ bool beginEncoder(StripEncoder &encoder, const Settings &settings, std::size_t r
         }
         encoder.begun[c] = true;
     }
-    encoder.settings = settings;
-    encoder.ready = true;
-    return true;
+    const std::size_t bound = deflateBound(&encoder.streams[c], static_cast<uLong>(stripBytes));
+    return reserveExactly(encoder.outputs[b], bound + kLeastRoom) || outOfMemory(error);
 }
 
 // Deflates size bytes into out, which grows as needed, and then flushes as asked: Z_NO_FLUSH,
@@ -304,7 +355,7 @@ bool deflateInto(z_stream &stream, const uint8_t *data, std::size_t size, int fl
 bool compressWhole(libdeflate_compressor *compressor, const Bytes &filtered, bool last, Bytes &out,
                    Error &error) {
     const std::size_t bound = libdeflate_deflate_compress_bound(compressor, filtered.size);
-    if (!reserveRoom(out, bound + kJoinRoom, false)) {
+    if (!reserveExactly(out, bound + kJoinRoom)) {
         return outOfMemory(error);
     }
     const std::size_t size = libdeflate_deflate_compress(compressor, filtered.data.get(),
@@ -313,19 +364,16 @@ bool compressWhole(libdeflate_compressor *compressor, const Bytes &filtered, boo
     return out.size > 0 || fail(error, "libdeflate failed to compress a strip");
 }
 
-// Adds a filtered row to candidate c: to its zlib stream, or to the strip held for libdeflate
-// or, with hold, for the estimate.
-bool addRow(StripEncoder &encoder, int c, const uint8_t *filtered, std::size_t size, bool hold,
-            Error &error) {
-    if (!hold && encoder.settings.candidates[c].engine == Engine::zlib) {
+// Adds a filtered row to candidate c: to its zlib stream, or to the strip held for libdeflate,
+// which has room for it (prepareCandidate).
+bool addRow(StripEncoder &encoder, int c, const uint8_t *filtered, std::size_t size, Error &error) {
+    const int b = bufferOf(encoder.settings, c);
+    if (encoder.settings.candidates[c].engine == Engine::zlib) {
         encoder.adlers[c] = libdeflate_adler32(encoder.adlers[c], filtered, size);
-        return deflateInto(encoder.streams[c], filtered, size, Z_NO_FLUSH, encoder.outputs[c],
+        return deflateInto(encoder.streams[c], filtered, size, Z_NO_FLUSH, encoder.outputs[b],
                            error);
     }
-    Bytes &strip = encoder.filtered[c];
-    if (!reserveRoom(strip, size)) {
-        return outOfMemory(error);
-    }
+    Bytes &strip = encoder.filtered[b];
     std::memcpy(strip.data.get() + strip.size, filtered, size);
     strip.size += size;
     return true;
@@ -347,148 +395,181 @@ void filterUp(const uint8_t *current, const uint8_t *prior, uint8_t *up, std::si
     }
 }
 
-// Deflates candidate c to the strip's end: the rest of its zlib stream or, where the strip is
-// held, all of it, whose Adler-32 is then taken.
+// Deflates candidate c to the strip's end: the end of its zlib stream or, for libdeflate, the
+// whole strip held, whose Adler-32 is then taken.
 bool finishCandidate(StripEncoder &encoder, int c, bool last, Error &error) {
-    const Bytes &held = encoder.filtered[c];
-    if (held.size > 0) {
-        encoder.adlers[c] = libdeflate_adler32(encoder.adlers[c], held.data.get(), held.size);
-    }
+    const int b = bufferOf(encoder.settings, c);
     if (encoder.settings.candidates[c].engine == Engine::zlib) {
-        return deflateInto(encoder.streams[c], held.data.get(), held.size,
-                           last ? Z_FINISH : Z_SYNC_FLUSH, encoder.outputs[c], error);
+        return deflateInto(encoder.streams[c], nullptr, 0, last ? Z_FINISH : Z_SYNC_FLUSH,
+                           encoder.outputs[b], error);
     }
-    return compressWhole(encoder.compressors[c], held, last, encoder.outputs[c], error);
+    const Bytes &held = encoder.filtered[b];
+    encoder.adlers[c] = libdeflate_adler32(encoder.adlers[c], held.data.get(), held.size);
+    return compressWhole(encoder.compressors[c], held, last, encoder.outputs[b], error);
 }
 
-// The sum of n log2 n over the counts n of each byte value in the rows held, filter-type bytes
-// left out. For the same number of bytes, the larger it is, the smaller their order-0 entropy:
-// N log2 N minus this sum is N times that entropy in bits.
-double concentrationOf(const Bytes &held, std::size_t filteredBytes) {
-    uint32_t counts[4][256] = {};
-    const std::size_t rowBytes = filteredBytes - 1;
-    for (std::size_t start = 0; start < held.size; start += filteredBytes) {
-        const uint8_t *bytes = held.data.get() + start + 1;
-        std::size_t x = 0;
-        for (; x + 4 <= rowBytes; x += 4) {
-            ++counts[0][bytes[x]];
-            ++counts[1][bytes[x + 1]];
-            ++counts[2][bytes[x + 2]];
-            ++counts[3][bytes[x + 3]];
-        }
-        for (; x < rowBytes; ++x) {
-            ++counts[0][bytes[x]];
-        }
+// How many times each byte value comes in the rows counted, in four tables that the bytes of a
+// row take in turn, so that a run of one value does not wait on one counter.
+struct ByteCounts {
+    uint32_t counts[4][256];
+};
+
+void countBytes(const uint8_t *bytes, std::size_t size, ByteCounts &counts) {
+    // A pointer to each table, so that an increment is one instruction wherever counts is.
+    uint32_t *const first = counts.counts[0];
+    uint32_t *const second = counts.counts[1];
+    uint32_t *const third = counts.counts[2];
+    uint32_t *const fourth = counts.counts[3];
+    std::size_t x = 0;
+    for (; x + 4 <= size; x += 4) {
+        ++first[bytes[x]];
+        ++second[bytes[x + 1]];
+        ++third[bytes[x + 2]];
+        ++fourth[bytes[x + 3]];
     }
+    for (; x < size; ++x) {
+        ++first[bytes[x]];
+    }
+}
+
+// The sum of n log2 n over the counts n of each byte value. For the same number of bytes, the
+// larger it is, the smaller their order-0 entropy: N log2 N minus this sum is N times that
+// entropy in bits.
+double concentrationOf(const ByteCounts &counts) {
     double sum = 0;
     for (int value = 0; value < 256; ++value) {
-        const auto n = static_cast<double>(counts[0][value] + counts[1][value] + counts[2][value] +
-                                           counts[3][value]);
+        const auto n = static_cast<double>(counts.counts[0][value] + counts.counts[1][value] +
+                                           counts.counts[2][value] + counts.counts[3][value]);
         sum += n > 0 ? n * std::log2(n) : 0;
     }
     return sum;
 }
 
-// The candidate whose held rows look the cheapest (the first of equals), and that candidate
-// made to go on from them: a zlib stream takes them in, a strip for libdeflate keeps them.
-int chooseCandidate(StripEncoder &encoder, std::size_t filteredBytes, Error &error, bool &made) {
-    const Settings &settings = encoder.settings;
-    int chosen = 0;
-    double cheapest = concentrationOf(encoder.filtered[0], filteredBytes);
-    for (int c = 1; c < settings.candidateCount; ++c) {
-        const double concentration = concentrationOf(encoder.filtered[c], filteredBytes);
-        if (concentration > cheapest) {
-            chosen = c;
-            cheapest = concentration;
-        }
-    }
-    made = true;
-    Bytes &held = encoder.filtered[chosen];
-    if (settings.candidates[chosen].engine == Engine::zlib) {
-        encoder.adlers[chosen] =
-            libdeflate_adler32(encoder.adlers[chosen], held.data.get(), held.size);
-        made = deflateInto(encoder.streams[chosen], held.data.get(), held.size, Z_NO_FLUSH,
-                           encoder.outputs[chosen], error);
-        held.size = 0;
-    }
-    return chosen;
-}
-
-// Produces, filters and deflates strip number strip of the image into output. Where the way is
-// estimated, the first kEstimateRows rows are held both ways and the rest go to the chosen one
-// alone, as they would with that one way only.
-bool encodeStrip(StripEncoder &encoder, const ImageRows &rows, std::size_t rowBytes, int32_t strip,
-                 int32_t stripCount, StripOutput &output, Error &error) {
-    const Settings &settings = encoder.settings;
-    const int32_t first = strip * kStripRows;
-    const int32_t count = std::min(kStripRows, rows.height - first);
-    const std::size_t filteredBytes = rowBytes + 1;
-    for (int c = 0; c < settings.candidateCount; ++c) {
-        if (encoder.begun[c]) {
-            deflateReset(&encoder.streams[c]);
-        }
-        encoder.outputs[c].size = 0;
-        encoder.filtered[c].size = 0;
-        encoder.adlers[c] = libdeflate_adler32(0, nullptr, 0);
-    }
+// Fills the prior row with the row above first, or with zeros above the image's first row.
+void fillAbove(StripEncoder &encoder, const ImageRows &rows, std::size_t rowBytes, int32_t first) {
     if (first > 0) {
         rows.fill(rows.context, first - 1, encoder.prior.get() + 1);
     } else {
         std::memset(encoder.prior.get(), 0, rowBytes + 1);
     }
+}
+
+// Produces rows from up to end, the prior row holding the one above from, and adds each, filtered
+// its way, to candidate only (-1: to every candidate); with counts, also counts each row's bytes
+// every candidate's way, filter-type bytes left out.
+bool encodeRows(StripEncoder &encoder, const ImageRows &rows, std::size_t rowBytes, int32_t from,
+                int32_t end, int only, ByteCounts *counts, Error &error) {
+    const Settings &settings = encoder.settings;
+    bool upWanted = counts != nullptr;
+    for (int c = 0; c < settings.candidateCount; ++c) {
+        upWanted =
+            upWanted || ((only < 0 || c == only) && settings.candidates[c].filter == kFilterUp);
+    }
     encoder.current[0] = kFilterNone;
     encoder.up[0] = kFilterUp;
-    const bool estimated = settings.choice == Choice::estimated;
-    const int32_t sampled = estimated ? std::min(count, kEstimateRows) : 0;
-    int chosen = -1; // the candidate estimated, once it is
-    for (int32_t y = first; y < first + count; ++y) {
+    for (int32_t y = from; y < end; ++y) {
         rows.fill(rows.context, y, encoder.current.get() + 1);
-        const uint8_t *current = encoder.current.get() + 1;
-        const uint8_t *prior = encoder.prior.get() + 1;
-        const bool hold = y - first < sampled;
-        const bool upWanted = chosen < 0 || settings.candidates[chosen].filter == kFilterUp;
         if (upWanted) {
-            filterUp(current, prior, encoder.up.get() + 1, rowBytes);
+            filterUp(encoder.current.get() + 1, encoder.prior.get() + 1, encoder.up.get() + 1,
+                     rowBytes);
         }
         for (int c = 0; c < settings.candidateCount; ++c) {
-            if (chosen >= 0 && c != chosen) {
-                continue;
-            }
             const uint8_t *filtered = settings.candidates[c].filter == kFilterUp
                                           ? encoder.up.get()
                                           : encoder.current.get();
-            if (!addRow(encoder, c, filtered, filteredBytes, hold, error)) {
-                return false;
+            if (counts != nullptr) {
+                countBytes(filtered + 1, rowBytes, counts[c]);
             }
-        }
-        if (hold && y - first + 1 == sampled) {
-            bool made = false;
-            chosen = chooseCandidate(encoder, filteredBytes, error, made);
-            if (!made) {
+            if ((only < 0 || c == only) && !addRow(encoder, c, filtered, rowBytes + 1, error)) {
                 return false;
             }
         }
         std::swap(encoder.prior, encoder.current);
         encoder.current[0] = kFilterNone;
     }
-    const bool last = strip == stripCount - 1;
-    int best = 0;
-    if (estimated) {
-        best = chosen;
-        if (!finishCandidate(encoder, best, last, error)) {
+    return true;
+}
+
+// The candidate whose counted bytes look the cheapest: the largest concentration, the first of
+// equals.
+int cheapestOf(const ByteCounts *counts, int candidateCount) {
+    int chosen = 0;
+    double cheapest = concentrationOf(counts[0]);
+    for (int c = 1; c < candidateCount; ++c) {
+        const double concentration = concentrationOf(counts[c]);
+        if (concentration > cheapest) {
+            chosen = c;
+            cheapest = concentration;
+        }
+    }
+    return chosen;
+}
+
+// Produces, filters and deflates strip number strip of the image into output. Where the way is
+// estimated, the first kEstimateRows rows choose it, and the strip is encoded the chosen way
+// alone, as it would be as the only way. Those rows go first to the way that the thread's strip
+// before took, which goes on with the rest when chosen again, as across most images; otherwise
+// the chosen way is begun afresh and takes the strip from its first row. So no way holds rows
+// that it does not deflate, and rows are produced twice only where the way changes.
+bool encodeStrip(StripEncoder &encoder, const ImageRows &rows, std::size_t rowBytes, int32_t strip,
+                 int32_t stripCount, StripOutput &output, Error &error) {
+    const Settings &settings = encoder.settings;
+    const int32_t first = strip * kStripRows;
+    const int32_t count = std::min(kStripRows, rows.height - first);
+    const int32_t end = first + count;
+    const std::size_t filteredBytes = rowBytes + 1;
+    const std::size_t stripBytes = filteredBytes * static_cast<std::size_t>(count);
+    int only = -1; // the one candidate that encodes the strip, or -1 for each of them
+    if (settings.choice == Choice::estimated) {
+        const int guess = encoder.lastChosen;
+        const int32_t sampled = std::min(count, kEstimateRows);
+        ByteCounts counts[2] = {};
+        fillAbove(encoder, rows, rowBytes, first);
+        if (!prepareCandidate(encoder, guess, stripBytes, error) ||
+            !encodeRows(encoder, rows, rowBytes, first, first + sampled, guess, counts, error)) {
+            return false;
+        }
+        only = cheapestOf(counts, settings.candidateCount);
+        int32_t from = first + sampled;
+        if (only != guess) {
+            fillAbove(encoder, rows, rowBytes, first);
+            if (!prepareCandidate(encoder, only, stripBytes, error)) {
+                return false;
+            }
+            from = first;
+        }
+        encoder.lastChosen = only;
+        if (!encodeRows(encoder, rows, rowBytes, from, end, only, nullptr, error)) {
             return false;
         }
     } else {
         for (int c = 0; c < settings.candidateCount; ++c) {
-            if (!finishCandidate(encoder, c, last, error)) {
+            if (!prepareCandidate(encoder, c, stripBytes, error)) {
                 return false;
             }
-            best = encoder.outputs[c].size < encoder.outputs[best].size ? c : best;
+        }
+        fillAbove(encoder, rows, rowBytes, first);
+        if (!encodeRows(encoder, rows, rowBytes, first, end, -1, nullptr, error)) {
+            return false;
         }
     }
-    std::swap(output.deflated, encoder.outputs[best]);
+    const bool last = strip == stripCount - 1;
+    int best = only >= 0 ? only : 0;
+    for (int c = 0; c < settings.candidateCount; ++c) {
+        if (only >= 0 && c != only) {
+            continue;
+        }
+        if (!finishCandidate(encoder, c, last, error)) {
+            return false;
+        }
+        best = encoder.outputs[bufferOf(settings, c)].size <
+                       encoder.outputs[bufferOf(settings, best)].size
+                   ? c
+                   : best;
+    }
+    std::swap(output.deflated, encoder.outputs[bufferOf(settings, best)]);
     output.adler = encoder.adlers[best];
-    output.filteredBytes = filteredBytes * static_cast<std::size_t>(count);
+    output.filteredBytes = stripBytes;
     return true;
 }
 

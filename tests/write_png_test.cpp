@@ -25,42 +25,71 @@ struct Pattern {
     PixelFormat format;
 };
 
-// Bands of 300 rows: in the first and third every column climbs by one per row (the Up filter
-// makes it constant), in the second few-valued noise (Up only adds to its entropy), so that
-// each filter is the smaller one somewhere.
+// Every column climbs by one per row: the Up filter makes such rows constant.
+uint8_t rampSample(uint32_t column, int32_t y) {
+    return static_cast<uint8_t>(mix(column) + static_cast<uint32_t>(y));
+}
+
+// Few-valued noise: Up only adds to its entropy.
+uint8_t noiseSample(uint32_t column, int32_t y) {
+    return static_cast<uint8_t>(100 + (mix(column * 65599U + static_cast<uint32_t>(y)) & 3U));
+}
+
+// Bands of 300 rows: ramps in the first and third, noise in the second, so that each filter is
+// the smaller one somewhere.
 uint8_t sample(int32_t x, int32_t y, int32_t channel) {
     const auto column = static_cast<uint32_t>(x * 3 + channel);
-    if ((y / 300) % 2 == 1) {
-        return static_cast<uint8_t>(100 + (mix(column * 65599U + static_cast<uint32_t>(y)) & 3U));
-    }
-    return static_cast<uint8_t>(mix(column) + static_cast<uint32_t>(y));
+    return (y / 300) % 2 == 1 ? noiseSample(column, y) : rampSample(column, y);
+}
+
+// Strips of 128 rows (those the writer deflates together) whose first eight rows are of the
+// other kind than the rest, in pairs: two strips of ramps then noise, two of noise then ramps,
+// and so on, so that a strip follows one of its own kind and one of the other.
+bool headIsNoise(int32_t y) {
+    return (y / 128 / 2) % 2 == 1;
+}
+
+uint8_t stripHeadSample(int32_t x, int32_t y, int32_t channel) {
+    const auto column = static_cast<uint32_t>(x * 3 + channel);
+    const bool head = y % 128 < 8;
+    return head == headIsNoise(y) ? noiseSample(column, y) : rampSample(column, y);
 }
 
 int32_t channelsOf(PixelFormat format) {
     return format == PixelFormat::rgb8 ? 3 : 1;
 }
 
-void fillPattern(const void *context, int32_t y, void *row) {
-    const auto *pattern = static_cast<const Pattern *>(context);
-    const int32_t channels = channelsOf(pattern->format);
+using Fill = void (*)(const void *context, int32_t y, void *row);
+
+void fillWith(uint8_t (*sampleAt)(int32_t, int32_t, int32_t), const Pattern &pattern, int32_t y,
+              void *row) {
+    const int32_t channels = channelsOf(pattern.format);
     auto *bytes = static_cast<uint8_t *>(row);
-    for (int32_t x = 0; x < pattern->width; ++x) {
+    for (int32_t x = 0; x < pattern.width; ++x) {
         for (int32_t c = 0; c < channels; ++c) {
-            bytes[x * channels + c] = sample(x, y, c);
+            bytes[x * channels + c] = sampleAt(x, y, c);
         }
     }
 }
 
-ImageRows rowsOf(const Pattern &pattern) {
-    return {pattern.width, pattern.height, pattern.format, fillPattern, &pattern};
+void fillPattern(const void *context, int32_t y, void *row) {
+    fillWith(sample, *static_cast<const Pattern *>(context), y, row);
 }
 
-std::vector<uint8_t> expectedSamples(const Pattern &pattern) {
+void fillStripHeads(const void *context, int32_t y, void *row) {
+    fillWith(stripHeadSample, *static_cast<const Pattern *>(context), y, row);
+}
+
+ImageRows rowsOf(const Pattern &pattern, Fill fill = fillPattern) {
+    return {pattern.width, pattern.height, pattern.format, fill, &pattern};
+}
+
+std::vector<uint8_t> expectedSamples(const Pattern &pattern, Fill fill = fillPattern) {
     const auto rowBytes = static_cast<std::size_t>(pattern.width) *
                           static_cast<std::size_t>(channelsOf(pattern.format));
     std::vector<uint8_t> samples(rowBytes * static_cast<std::size_t>(pattern.height));
     for (int32_t y = 0; y < pattern.height; ++y) {
-        fillPattern(&pattern, y, &samples[rowBytes * static_cast<std::size_t>(y)]);
+        fill(&pattern, y, &samples[rowBytes * static_cast<std::size_t>(y)]);
     }
     return samples;
 }
@@ -72,7 +101,7 @@ struct Written {
 };
 
 Written writeToMemory(const Pattern &pattern, PngCompression compression, int32_t threads,
-                      PngWorkspace *workspace = nullptr) {
+                      PngWorkspace *workspace = nullptr, Fill fill = fillPattern) {
     Written result = {false, {}, {}};
     std::FILE *file = std::tmpfile();
     if (file == nullptr) {
@@ -80,7 +109,8 @@ Written writeToMemory(const Pattern &pattern, PngCompression compression, int32_
         return result;
     }
     Error error = {};
-    result.written = writePng(file, rowsOf(pattern), {compression, threads}, workspace, error);
+    result.written =
+        writePng(file, rowsOf(pattern, fill), {compression, threads}, workspace, error);
     result.error = error.text;
     const long size = std::ftell(file);
     result.bytes.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
@@ -336,6 +366,45 @@ TEST(WritePng, FiltersOfEachCompression) {
             EXPECT_EQ(up, pattern.height) << kCompressionNames[k];
         }
     }
+}
+
+// fast chooses each strip's way from its first eight rows alone and then takes the whole strip,
+// those rows too, that way: every row of a strip whose head is noise has no filter, every row of
+// one whose head is ramps has Up, though the rest of the strip would choose the other. The
+// pixels read back and the bytes are the same whatever the threads, whichever way the strip
+// before took, also when a workspace has just encoded strips the other way.
+TEST(WritePng, FastTakesEachStripTheWayOfItsFirstRows) {
+    PngWorkspace *workspace = newPngWorkspace();
+    ASSERT_NE(workspace, nullptr);
+    for (const Pattern &pattern :
+         {Pattern{1000, 805, PixelFormat::grey8}, Pattern{300, 520, PixelFormat::rgb8}}) {
+        const std::vector<uint8_t> expected = expectedSamples(pattern, fillStripHeads);
+        std::vector<uint8_t> oneThread;
+        for (const int32_t threads : kThreads) {
+            const std::string name = std::to_string(pattern.width) + "x" +
+                                     std::to_string(pattern.height) + ", " +
+                                     std::to_string(threads) + " threads";
+            const Written png =
+                writeToMemory(pattern, PngCompression::fast, threads, workspace, fillStripHeads);
+            ASSERT_TRUE(png.written) << name << ": " << png.error;
+            const Inflated inflated = inflateChunks(png.bytes, pattern);
+            ASSERT_TRUE(inflated.valid) << name << ": " << inflated.problem;
+            for (int32_t y = 0; y < pattern.height; ++y) {
+                const uint8_t filter = headIsNoise(y) ? 0 : 2;
+                ASSERT_EQ(inflated.filterTypes[static_cast<std::size_t>(y)], filter)
+                    << name << ", row " << y;
+            }
+            const ReadBack back = readWithLibpng(png.bytes, pattern.format);
+            ASSERT_TRUE(back.read) << name;
+            EXPECT_TRUE(back.samples == expected) << name;
+            if (threads == 1) {
+                oneThread = png.bytes;
+            } else {
+                EXPECT_TRUE(png.bytes == oneThread) << name << " gives other bytes";
+            }
+        }
+    }
+    freePngWorkspace(workspace);
 }
 
 TEST(WritePng, AFullDeviceFailsWithTheSystemsReason) {
