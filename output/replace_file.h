@@ -22,8 +22,8 @@ constexpr int kMostTemporaryFiles = 3 * (1024 + kMostPendingInputs);
 
 /// An output being written: its stream, and for a file the temporary file it is written as.
 struct Replacement {
-    const char *path; // as the user gave it
-    int temporary;    // the registered temporary file, -1 when written in place
+    const char *path;   // as the user gave it
+    int temporary = -1; // the registered temporary file, -1 when written in place or not begun
     std::FILE *file;
     bool replacesFile; // an existing regular file is replaced: its mode and owner are kept
     mode_t mode;

@@ -45,6 +45,35 @@ head -c 50000 /dev/zero >full/filler
 check full/d.pfm full "No space left on device" --distances full/d.pfm picture.png full/out.png
 rm -f full/filler
 check ro/out.png ro "Read-only file system" picture.png ro/out.png
+# A batch that fills the disk: the inputs written before it filled keep their outputs, whatever
+# the later inputs' failures remove (the error map not asked for is no file of anyone's), and
+# each later input is reported once for the disk.
+"$export_bin" --distances alone.pfm picture.png alone.png || fail "picture.png alone"
+mkdir full/b full/bd
+copies=""
+for i in 1 2 3 4 5 6 7 8; do
+    cp picture.png "p$i.png"
+    copies="$copies p$i.png"
+done
+# shellcheck disable=SC2086 # the copies are words
+"$export_bin" --threads 1 --output-dir full/b --distances full/bd $copies 2>err.txt
+status=$?
+[ "$status" -eq 1 ] || fail "a batch filling the disk ended with $status: $(cat err.txt)"
+written=0
+for i in 1 2 3 4 5 6 7 8; do
+    if grep -q "^sdf-export: full/bd/p$i.pfm: No space left on device$" err.txt; then
+        [ ! -e "full/b/p$i.png" ] && [ ! -e "full/bd/p$i.pfm" ] ||
+            fail "p$i.png failed for the disk but left an output"
+    else
+        cmp -s alone.png "full/b/p$i.png" && cmp -s alone.pfm "full/bd/p$i.pfm" ||
+            fail "p$i.png was not reported, yet its outputs are not its own: $(cat err.txt)"
+        written=$((written + 1))
+    fi
+done
+[ "$written" -ge 1 ] && [ "$written" -lt 8 ] || fail "a batch filling the disk wrote $written of 8"
+[ "$(wc -l <err.txt)" -eq $((8 - written)) ] || fail "a batch filling the disk: $(cat err.txt)"
+[ -z "$(find full -mindepth 1 -name '.*')" ] || fail "a batch filling the disk left temporary files"
+rm -rf full/b full/bd
 # Room enough, the same run succeeds: the failures above were the disk's.
 "$export_bin" picture.png full/out.png || fail "picture.png to full/out.png"
 [ "$(head -c 4 full/out.png | tail -c 3)" = PNG ] || fail "full/out.png not replaced"
