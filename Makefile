@@ -16,7 +16,7 @@ SANITIZER_OPTIONS = ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
 
 # The tests whose code runs on several threads: the PNG writer's strips, the exporter's two
 # tasks and batch pool, the signal table of the temporary files, sdf-atlas's pool of glyphs.
-THREADED_TESTS = ^(WritePng\.|ExportFields\.(TwoThreads|Releasing)|ExportEdge\.RowsAreTheirPixelsOneAtATimeOnEveryThread$$|ExportCommand\.(ThreadsAndBatches|BatchStreamsAndSignals|OutputNamesAndReplacement)$$|AtlasCommand\.UsageFailuresAndThreads$$)
+THREADED_TESTS = ^(WritePng\.|ExportFields\.(TwoThreads|Releasing)|ReleasePages\.|ExportEdge\.RowsAreTheirPixelsOneAtATimeOnEveryThread$$|ExportCommand\.(ThreadsAndBatches|BatchStreamsAndSignals|OutputNamesAndReplacement)$$|AtlasCommand\.UsageFailuresAndThreads$$)
 TSAN_OPTIONS_RUN = TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/scripts/tsan.supp
 
 .PHONY: run test build build-viewer deps lint test-sanitize test-tsan fuzz valgrind bench export-memory

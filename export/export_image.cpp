@@ -103,8 +103,10 @@ bool exportEdgeDistances(const ExportOptions &options, const char *input, Output
                              options.downsample,
                              {static_cast<double>(options.scale), options.spread}};
     const ProducedOutputs produced = {{edgeGreyRows(edge), edgeDistanceRows(edge), {}}};
-    return writeOutputs(outputs, produced, {options.compression, work.threads}, work.png, work.sync,
-                        failure);
+    const bool written = writeOutputs(outputs, produced, {options.compression, work.threads},
+                                      work.png, work.sync, failure);
+    freeCoverageFields(fields, work.threads);
+    return written;
 }
 
 } // namespace

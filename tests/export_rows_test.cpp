@@ -4,11 +4,9 @@
 #include "centre_rows.h"
 #include "export_fields.h"
 #include "export_fixtures.h"
+#include "resident_pages.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -283,25 +281,6 @@ TEST(ExportFields, ExactPlanesOverTheFieldsAreThoseBesideThem) {
             EXPECT_EQ(differing, 0U) << p.name << ", " << threads << " threads";
         }
     }
-}
-
-// The pages of a block that the system holds, by mincore.
-template <typename T> std::size_t residentPages(const LargeArray<T> &block) {
-    if (!block) {
-        return 0;
-    }
-    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    const std::size_t bytes = block.get_deleter().bytes;
-    std::vector<unsigned char> held((bytes + page - 1) / page);
-    if (mincore(block.get(), bytes, held.data()) != 0) {
-        ADD_FAILURE() << "mincore failed";
-        return 0;
-    }
-    std::size_t resident = 0;
-    for (const unsigned char pageHeld : held) {
-        resident += (pageHeld & 1U) != 0 ? 1 : 0;
-    }
-    return resident;
 }
 
 std::size_t residentFieldPages(const ExportFields &fields) {

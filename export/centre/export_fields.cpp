@@ -2,15 +2,11 @@
 
 #include "exact_distance.h"
 #include "propagate_seeds.h"
-#include "release_large.h"
+#include "release_pages.h"
 #include "two_tasks.h"
 
 #include <algorithm>
-#include <array>
-#include <atomic>
-#include <exception>
-#include <thread>
-#include <vector>
+#include <iterator>
 
 namespace sdf {
 
@@ -72,10 +68,6 @@ void takeBackFieldBlocks(ExportFields &fields) {
     fields.exact = {};
 }
 
-// The most threads that give the fields' pages back: in a measure of two 64 MiB fields, one
-// thread took 22 ms, two 15, four 10 to 12, eight 9 to 10 and fifteen 10 to 11.
-constexpr int32_t kMostReleasingThreads = 8;
-
 } // namespace
 
 bool allocateExportFields(int32_t width, int32_t height, ExactPlaneRoom room, ExportFields &fields,
@@ -136,60 +128,11 @@ void computeExportExactPlanes(ExportFields &fields, int32_t threads) {
 }
 
 void releaseExportFieldPages(const ExportFields &fields, int32_t threads) {
-    // The blocks' steps in turn, taken by the threads from one counter.
-    struct Block {
-        std::size_t steps;
-        void (*release)(const ExportFields &fields, std::size_t step);
-    };
-    const std::array<Block, 6> blocks = {{
-        {releaseSteps(fields.pair.packedDark),
-         [](const ExportFields &f, std::size_t step) { releaseStep(f.pair.packedDark, step); }},
-        {releaseSteps(fields.pair.packedBright),
-         [](const ExportFields &f, std::size_t step) { releaseStep(f.pair.packedBright, step); }},
-        {releaseSteps(fields.pair.wideDark),
-         [](const ExportFields &f, std::size_t step) { releaseStep(f.pair.wideDark, step); }},
-        {releaseSteps(fields.pair.wideBright),
-         [](const ExportFields &f, std::size_t step) { releaseStep(f.pair.wideBright, step); }},
-        {releaseSteps(fields.exact.dark),
-         [](const ExportFields &f, std::size_t step) { releaseStep(f.exact.dark, step); }},
-        {releaseSteps(fields.exact.bright),
-         [](const ExportFields &f, std::size_t step) { releaseStep(f.exact.bright, step); }},
-    }};
-    std::size_t steps = 0;
-    for (const Block &block : blocks) {
-        steps += block.steps;
-    }
-    // The threads that share the steps: fewer than two for blocks that come from the heap.
-    const auto sharing = std::min<int64_t>(
-        {int64_t{threads}, int64_t{kMostReleasingThreads}, static_cast<int64_t>(steps)});
-    if (sharing >= 2) {
-        const auto helpers = static_cast<std::size_t>(sharing - 1);
-        std::atomic<std::size_t> next{0};
-        auto release = [&fields, &blocks, &next, steps] {
-            for (std::size_t step = next++; step < steps; step = next++) {
-                std::size_t within = step;
-                const Block *block = blocks.data();
-                while (within >= block->steps) {
-                    within -= block->steps;
-                    ++block;
-                }
-                block->release(fields, within);
-            }
-        };
-        std::vector<std::thread> others;
-        others.reserve(helpers);
-        try {
-            while (others.size() < helpers) {
-                others.emplace_back(release);
-            }
-        } catch (const std::exception &) {
-            // Fewer threads share the steps; this one takes what is left.
-        }
-        release();
-        for (std::thread &other : others) {
-            other.join();
-        }
-    }
+    const MappedBlock blocks[] = {
+        mappedBlockOf(fields.pair.packedDark), mappedBlockOf(fields.pair.packedBright),
+        mappedBlockOf(fields.pair.wideDark),   mappedBlockOf(fields.pair.wideBright),
+        mappedBlockOf(fields.exact.dark),      mappedBlockOf(fields.exact.bright)};
+    releasePages(blocks, std::size(blocks), threads);
 }
 
 void freeExportFields(ExportFields &fields, int32_t threads) {

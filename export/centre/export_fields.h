@@ -65,8 +65,7 @@ void propagateExportFields(ExportFields &fields, int32_t threads);
 void computeExportExactPlanes(ExportFields &fields, int32_t threads);
 
 /// Gives the pages of the fields' and planes' large blocks back to the system on up to threads
-/// threads (at most eight: the kernel's freeing gains little beyond), with threads 2 or more;
-/// the blocks stay allocated, their values zero.
+/// threads (releasePages); the blocks stay allocated, their values zero.
 void releaseExportFieldPages(const ExportFields &fields, int32_t threads);
 
 /// Frees everything fields holds, its pages given back first by releaseExportFieldPages, so that

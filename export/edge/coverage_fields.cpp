@@ -1,6 +1,9 @@
 #include "coverage_fields.h"
 
+#include "release_pages.h"
 #include "two_tasks.h"
+
+#include <iterator>
 
 namespace sdf {
 
@@ -35,6 +38,21 @@ void prepareCoverageFields(CoverageFields &fields, int32_t threads) {
     auto dark = [&field] { completeTowardsDark(field); };
     auto bright = [&field] { completeTowardsBright(field); };
     runTwo(threads, dark, bright);
+}
+
+void releaseCoverageFieldPages(const CoverageFields &fields, int32_t threads) {
+    const CoverageField &f = fields.field;
+    const MappedBlock blocks[] = {
+        mappedBlockOf(f.coverage),      mappedBlockOf(f.pieces),     mappedBlockOf(f.towardsDark),
+        mappedBlockOf(f.towardsBright), mappedBlockOf(f.packedDark), mappedBlockOf(f.packedBright),
+        mappedBlockOf(f.toHard),        mappedBlockOf(f.toEdge),     mappedBlockOf(f.blockStarts),
+        mappedBlockOf(f.rows),          mappedBlockOf(f.brightRows)};
+    releasePages(blocks, std::size(blocks), threads);
+}
+
+void freeCoverageFields(CoverageFields &fields, int32_t threads) {
+    releaseCoverageFieldPages(fields, threads);
+    fields = {};
 }
 
 } // namespace sdf

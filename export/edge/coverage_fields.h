@@ -32,4 +32,12 @@ ImageClasses coverageClasses(const CoverageFields &fields);
 /// outline.
 void prepareCoverageFields(CoverageFields &fields, int32_t threads);
 
+/// Gives the pages of the field's large blocks back to the system on up to threads threads
+/// (releasePages); the blocks stay allocated, their values zero.
+void releaseCoverageFieldPages(const CoverageFields &fields, int32_t threads);
+
+/// Frees everything fields holds, its pages given back first by releaseCoverageFieldPages, so
+/// that the freeing itself is cheap.
+void freeCoverageFields(CoverageFields &fields, int32_t threads);
+
 } // namespace sdf
