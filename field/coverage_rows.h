@@ -517,6 +517,112 @@ void clearSeedPieces(const Context &c, SeedPieces &pieces) {
     placeFar(c, pieces, 0, kAround);
 }
 
+#if defined(COVERAGE_AVX2)
+// For each set of the eight neighbours of a seed (bit j: lane j, rows above, beside and below,
+// each from left to right), the lanes of its members in order, then lane 0 for the rest.
+struct NeighbourOrder {
+    uint8_t lane[256][8];
+};
+
+constexpr NeighbourOrder neighbourOrder() {
+    NeighbourOrder order = {};
+    for (int32_t set = 0; set < 256; ++set) {
+        int32_t k = 0;
+        for (int32_t j = 0; j < 8; ++j) {
+            if (((set >> j) & 1) != 0) {
+                order.lane[set][k++] = static_cast<uint8_t>(j);
+            }
+        }
+    }
+    return order;
+}
+
+constexpr NeighbourOrder kNeighbourOrder = neighbourOrder();
+
+// One field of eight packed pieces, their low 32 bits in lo and high 32 bits in hi, as floats:
+// unpackPieceField's operations lane by lane.
+template <int shift, int bits>
+inline __m256 fieldLanes(__m256i lo, __m256i hi, float step, float low) {
+    const __m256i mask = _mm256_set1_epi32(static_cast<int32_t>((1U << bits) - 1));
+    __m256i level;
+    if constexpr (shift + bits <= 32) {
+        level = _mm256_srli_epi32(lo, shift);
+    } else if constexpr (shift >= 32) {
+        level = _mm256_srli_epi32(hi, shift - 32);
+    } else {
+        level = _mm256_or_si256(_mm256_srli_epi32(lo, shift), _mm256_slli_epi32(hi, 32 - shift));
+    }
+    level = _mm256_and_si256(level, mask);
+    return _mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(level), _mm256_set1_ps(step)),
+                         _mm256_set1_ps(low));
+}
+
+template <const PieceField &field> inline __m256 fieldLanes(__m256i lo, __m256i hi) {
+    return fieldLanes<field.shift, field.bits>(lo, hi, stepOf(field), field.low);
+}
+
+// The pieces of the edge pixels among the eight neighbours of the seed (sx, sy), inside the
+// image with packed fields (every index fits 32 bits), into lanes 1..8 of pieces in the order
+// of gatherSeedPieces: each neighbour's coverage from the 32-bit word that ends at it (or starts
+// the image), the edge pixels' pieces gathered (the others' not read, their lanes 0) and
+// unpacked as unpackPiece does, then moved to the front. The lanes from the count on keep
+// fields of at most 1 in size, moved far along x as moveFar does. Returns the count with the
+// seed's own piece.
+inline int32_t gatherNeighbours(const Context &c, int32_t sx, int32_t sy, SeedPieces &pieces) {
+    const int32_t w = c.width;
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i bytes = _mm256_set1_epi32(255);
+    const __m256i at =
+        _mm256_add_epi32(_mm256_set1_epi32(sy * w + sx),
+                         _mm256_setr_epi32(-w - 1, -w, -w + 1, -1, 1, w - 1, w, w + 1));
+    const __m256i from = _mm256_max_epi32(_mm256_sub_epi32(at, _mm256_set1_epi32(3)), zero);
+    const __m256i word = _mm256_i32gather_epi32(reinterpret_cast<const int *>(c.coverage), from, 1);
+    const __m256i value = _mm256_and_si256(
+        _mm256_srlv_epi32(word, _mm256_slli_epi32(_mm256_sub_epi32(at, from), 3)), bytes);
+    const __m256i hard =
+        _mm256_or_si256(_mm256_cmpeq_epi32(value, zero), _mm256_cmpeq_epi32(value, bytes));
+    const __m256i edge = _mm256_xor_si256(hard, _mm256_set1_epi32(-1));
+    const auto set = static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(edge)));
+    static_assert(sizeof(EdgePiece) == sizeof(long long));
+    const auto *packed = reinterpret_cast<const long long *>(c.pieces);
+    const __m256i first =
+        _mm256_mask_i32gather_epi64(zero, packed, _mm256_castsi256_si128(at),
+                                    _mm256_cvtepi32_epi64(_mm256_castsi256_si128(edge)), 8);
+    const __m256i second =
+        _mm256_mask_i32gather_epi64(zero, packed, _mm256_extracti128_si256(at, 1),
+                                    _mm256_cvtepi32_epi64(_mm256_extracti128_si256(edge, 1)), 8);
+    // The low and the high halves of the eight pieces, each in lane order.
+    const __m256 firstHalves = _mm256_castsi256_ps(first);
+    const __m256 secondHalves = _mm256_castsi256_ps(second);
+    const __m256i lo = _mm256_permute4x64_epi64(
+        _mm256_castps_si256(_mm256_shuffle_ps(firstHalves, secondHalves, _MM_SHUFFLE(2, 0, 2, 0))),
+        _MM_SHUFFLE(3, 1, 2, 0));
+    const __m256i hi = _mm256_permute4x64_epi64(
+        _mm256_castps_si256(_mm256_shuffle_ps(firstHalves, secondHalves, _MM_SHUFFLE(3, 1, 3, 1))),
+        _MM_SHUFFLE(3, 1, 2, 0));
+    const __m256i order = _mm256_cvtepu8_epi32(
+        _mm_loadl_epi64(reinterpret_cast<const __m128i *>(kNeighbourOrder.lane[set])));
+    const auto count = static_cast<int32_t>(__builtin_popcount(set));
+    const __m256i inside =
+        _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const auto place = [&order](float *to, __m256 lanes) {
+        _mm256_storeu_ps(to, _mm256_permutevar8x32_ps(lanes, order));
+    };
+    place(pieces.dx + 1, _mm256_setr_ps(-1.0F, 0.0F, 1.0F, -1.0F, 1.0F, -1.0F, 0.0F, 1.0F));
+    place(pieces.dy + 1, _mm256_setr_ps(-1.0F, -1.0F, -1.0F, 0.0F, 0.0F, 1.0F, 1.0F, 1.0F));
+    _mm256_storeu_ps(
+        pieces.middleX + 1,
+        _mm256_blendv_ps(_mm256_set1_ps(2.0F * c.none),
+                         _mm256_permutevar8x32_ps(fieldLanes<kPieceMiddleX>(lo, hi), order),
+                         _mm256_castsi256_ps(inside)));
+    place(pieces.middleY + 1, fieldLanes<kPieceMiddleY>(lo, hi));
+    place(pieces.directionX + 1, fieldLanes<kPieceDirectionX>(lo, hi));
+    place(pieces.directionY + 1, fieldLanes<kPieceDirectionY>(lo, hi));
+    place(pieces.half + 1, fieldLanes<kPieceHalf>(lo, hi));
+    return 1 + count;
+}
+#endif
+
 // Fills pieces for the edge pixel (sx, sy): its own piece first, then its edge neighbours',
 // the rest far away (only those that the previous seed used need to be placed again).
 void gatherSeedPieces(const Context &c, const WindowLines &lines, int32_t y, int32_t sx, int32_t sy,
@@ -542,6 +648,12 @@ void gatherSeedPieces(const Context &c, const WindowLines &lines, int32_t y, int
     };
     add(0, 0, lineAt(sx, sy, pieces.seed));
     if (sx > 0 && sy > 0 && sx < c.width - 1 && sy < c.height - 1) {
+#if defined(COVERAGE_AVX2)
+        if (c.packedDark != nullptr) {
+            pieces.count = gatherNeighbours(c, sx, sy, pieces);
+            return;
+        }
+#endif
         // Inside the image every neighbour exists: no position to check.
         for (int32_t dy = -1; dy <= 1; ++dy) {
             const std::size_t row = indexOf(c.width, sx, sy + dy);
