@@ -343,6 +343,8 @@ static_assert(kNearMargin >= kNearReach);
 // nearTargets for the five rows at once: the columns' lanes and their products with the
 // direction taken once. The three lanes beyond the five lie so far across that their squared
 // distances are infinite, so all eight are loaded and stored, those three unchanged.
+// With every target wanted (all), no row is checked.
+template <bool all>
 inline void nearTargetsOfPiece(const PieceLine &line, float *const (&targets)[kWindowRows],
                                int32_t cx) {
     static_assert(kNearReach == 2 && kNearMargin >= 8 - kNearReach - 1);
@@ -356,7 +358,7 @@ inline void nearTargetsOfPiece(const PieceLine &line, float *const (&targets)[kW
     const __m256 along = _mm256_mul_ps(wx, ux);
 #pragma GCC unroll 5
     for (int32_t w = 0; w < kWindowRows; ++w) {
-        if (targets[w] == nullptr) {
+        if (!all && targets[w] == nullptr) {
             continue;
         }
         const auto ry = static_cast<float>(w - kNearReach);
@@ -372,11 +374,12 @@ inline void nearTargetsOfPiece(const PieceLine &line, float *const (&targets)[kW
 }
 #else
 // targets[w][cx + dx] = min(targets[w][cx + dx], squaredDistanceToLine(line, dx, w - kNearReach))
-// for |dx| <= kNearReach and each target row w that is wanted (not null).
+// for |dx| <= kNearReach and each target row w that is wanted (not null; every one if all).
+template <bool all>
 inline void nearTargetsOfPiece(const PieceLine &line, float *const (&targets)[kWindowRows],
                                int32_t cx) {
     for (int32_t w = 0; w < kWindowRows; ++w) {
-        if (targets[w] == nullptr) {
+        if (!all && targets[w] == nullptr) {
             continue;
         }
         const auto ry = static_cast<float>(w - kNearReach);
@@ -402,18 +405,28 @@ inline void nearTargetsOfPiece(const PieceLine &line, float *const (&targets)[kW
 void scatterNearPieces(const Context &c, int32_t s, const PieceLine *lines,
                        float *const (&targets)[kWindowRows]) {
     const std::size_t rowStart = indexOf(c.width, 0, s);
-    for (int32_t x0 = 0; x0 < c.width; x0 += 64) {
-        const int32_t span = std::min(64, c.width - x0);
-        uint64_t empty[2];
-        uint64_t full[2];
-        classBitsOf(c.coverage + rowStart + static_cast<std::size_t>(x0), span, empty, full);
-        for (uint64_t word = lowBits(span) & ~(empty[0] | full[0]); word != 0; word &= word - 1) {
-            const int32_t cx = x0 + __builtin_ctzll(word);
-            nearTargetsOfPiece(lines != nullptr
-                                   ? lines[cx]
-                                   : unpackPiece(c.pieces[rowStart + static_cast<std::size_t>(cx)]),
-                               targets, cx);
+    const auto scatterAll = [&](auto all) {
+        for (int32_t x0 = 0; x0 < c.width; x0 += 64) {
+            const int32_t span = std::min(64, c.width - x0);
+            uint64_t empty[2];
+            uint64_t full[2];
+            classBitsOf(c.coverage + rowStart + static_cast<std::size_t>(x0), span, empty, full);
+            for (uint64_t word = lowBits(span) & ~(empty[0] | full[0]); word != 0;
+                 word &= word - 1) {
+                const int32_t cx = x0 + __builtin_ctzll(word);
+                nearTargetsOfPiece<decltype(all)::value>(
+                    lines != nullptr
+                        ? lines[cx]
+                        : unpackPiece(c.pieces[rowStart + static_cast<std::size_t>(cx)]),
+                    targets, cx);
+            }
         }
+    };
+    // Rows in turn want every target row but near the image's last rows: no row checked.
+    if (std::find(targets, targets + kWindowRows, nullptr) == targets + kWindowRows) {
+        scatterAll(std::true_type{});
+    } else {
+        scatterAll(std::false_type{});
     }
 }
 
