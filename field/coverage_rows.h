@@ -531,14 +531,14 @@ void clearSeedPieces(const Context &c, SeedPieces &pieces) {
 }
 
 #if defined(COVERAGE_AVX2)
-// For each set of the eight neighbours of a seed (bit j: lane j, rows above, beside and below,
-// each from left to right), the lanes of its members in order, then lane 0 for the rest.
-struct NeighbourOrder {
+// For each set of eight lanes (bit j: lane j), the lanes of its members in order, then lane 0
+// for the rest: a permutation that moves the members to the front.
+struct SetLanes {
     uint8_t lane[256][8];
 };
 
-constexpr NeighbourOrder neighbourOrder() {
-    NeighbourOrder order = {};
+constexpr SetLanes setLanesOf() {
+    SetLanes order = {};
     for (int32_t set = 0; set < 256; ++set) {
         int32_t k = 0;
         for (int32_t j = 0; j < 8; ++j) {
@@ -550,7 +550,7 @@ constexpr NeighbourOrder neighbourOrder() {
     return order;
 }
 
-constexpr NeighbourOrder kNeighbourOrder = neighbourOrder();
+constexpr SetLanes kSetLanes = setLanesOf();
 
 // One field of eight packed pieces, their low 32 bits in lo and high 32 bits in hi, as floats:
 // unpackPieceField's operations lane by lane.
@@ -614,7 +614,7 @@ inline int32_t gatherNeighbours(const Context &c, int32_t sx, int32_t sy, SeedPi
         _mm256_castps_si256(_mm256_shuffle_ps(firstHalves, secondHalves, _MM_SHUFFLE(3, 1, 3, 1))),
         _MM_SHUFFLE(3, 1, 2, 0));
     const __m256i order = _mm256_cvtepu8_epi32(
-        _mm_loadl_epi64(reinterpret_cast<const __m128i *>(kNeighbourOrder.lane[set])));
+        _mm_loadl_epi64(reinterpret_cast<const __m128i *>(kSetLanes.lane[set])));
     const auto count = static_cast<int32_t>(__builtin_popcount(set));
     const __m256i inside =
         _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
