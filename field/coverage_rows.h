@@ -714,8 +714,29 @@ inline float nearestOfPieces(const SeedPieces &pieces, float ox, float oy) {
         const float ey = wy - t * pieces.directionY[k];
         squared[k] = ex * ex + ey * ey;
     }
-    float best = squared[0];
-    for (int32_t k = 1; k < lanes; ++k) {
+    // The smallest by halves, in vectors where there are: no squared distance is NaN or -0, so
+    // any order of the minima gives the same value.
+    int32_t k = 0;
+    float best = std::numeric_limits<float>::infinity();
+#if defined(COVERAGE_AVX2)
+    if constexpr (lanes >= 8) {
+        const __m256 all = _mm256_loadu_ps(squared);
+        __m128 half = _mm_min_ps(_mm256_castps256_ps128(all), _mm256_extractf128_ps(all, 1));
+        half = _mm_min_ps(half, _mm_movehl_ps(half, half));
+        best = _mm_cvtss_f32(_mm_min_ss(half, _mm_shuffle_ps(half, half, 1)));
+        k = 8;
+    }
+#endif
+#if defined(__SSE2__) && !defined(FIELD_SCALAR)
+    while (lanes - k >= 4) {
+        __m128 quarter = _mm_loadu_ps(squared + k);
+        quarter = _mm_min_ps(quarter, _mm_movehl_ps(quarter, quarter));
+        best =
+            std::min(best, _mm_cvtss_f32(_mm_min_ss(quarter, _mm_shuffle_ps(quarter, quarter, 1))));
+        k += 4;
+    }
+#endif
+    for (; k < lanes; ++k) {
         best = std::min(best, squared[k]);
     }
     return best;
