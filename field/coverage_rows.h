@@ -466,16 +466,17 @@ inline float discOfRank(const NearDiscs &discs, uint8_t rank) {
 }
 
 // The ranks of nearDiscAt for the full and empty pixels start..start + count - 1 of row y, a
-// byte per pixel (an edge pixel's is not used): for each offset, the pixels whose pixel at that
-// offset is of the other class, as bits, gathered by rank; then each pixel the lowest rank.
+// byte per pixel (an edge pixel's is not used; in AVX2 all kChunk bytes are written, kNoDisc
+// beyond count): for each offset, the pixels whose pixel at that offset is of the other class,
+// as bits, gathered by rank; then each pixel the lowest rank.
 void nearDiscsOfChunk(const NearDiscs &discs, const WindowBits &bits, int32_t start, int32_t count,
                       uint8_t *ranks) {
-    std::fill(ranks, ranks + count, kNoDisc);
     // Bit k: pixel start + k, from the window's bits of the chunk's own row.
     const int32_t own = start - bits.first;
     const uint64_t ownFull = bitsFrom(bits.full[kNearReach], own);
     const uint64_t ownEmpty = bitsFrom(bits.empty[kNearReach], own);
     if ((ownFull | ownEmpty) == 0) {
+        std::fill(ranks, ranks + count, kNoDisc);
         return;
     }
     uint64_t byRank[kDiscRanks] = {};
@@ -492,11 +493,35 @@ void nearDiscsOfChunk(const NearDiscs &discs, const WindowBits &bits, int32_t st
         }
     }
     const uint64_t inChunk = lowBits(count);
+#if defined(COVERAGE_AVX2)
+    // Thirty-two pixels' bytes at a time: each byte picks its pixel's bit of a rank's bits (byte
+    // j / 8 of the 32, then bit j % 8), from the highest rank down, so that the lowest is kept.
+    static_assert(kChunk == 64);
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2,
+                                            2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
+    const __m256i bit = _mm256_set1_epi64x(0x8040201008040201);
+    __m256i byByte[2] = {_mm256_set1_epi8(static_cast<char>(kNoDisc)),
+                         _mm256_set1_epi8(static_cast<char>(kNoDisc))};
+    for (int32_t rank = kDiscRanks - 1; rank >= 0; --rank) {
+        const uint64_t word = byRank[rank] & inChunk;
+        for (int32_t h = 0; h < 2; ++h) {
+            const auto bits32 = static_cast<int32_t>(static_cast<uint32_t>(word >> (32U * h)));
+            const __m256i picked =
+                _mm256_and_si256(_mm256_shuffle_epi8(_mm256_set1_epi32(bits32), spread), bit);
+            byByte[h] = _mm256_blendv_epi8(byByte[h], _mm256_set1_epi8(static_cast<char>(rank)),
+                                           _mm256_cmpeq_epi8(picked, bit));
+        }
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(ranks), byByte[0]);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(ranks + 32), byByte[1]);
+#else
+    std::fill(ranks, ranks + count, kNoDisc);
     for (int32_t rank = kDiscRanks - 1; rank >= 0; --rank) {
         for (uint64_t word = byRank[rank] & inChunk; word != 0; word &= word - 1) {
             ranks[__builtin_ctzll(word)] = static_cast<uint8_t>(rank);
         }
     }
+#endif
 }
 
 constexpr int32_t kAround = kSeedAround;
