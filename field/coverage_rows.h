@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <limits>
 #include <type_traits>
+#include <utility>
 
 #if defined(__SSE2__) && !defined(FIELD_SCALAR)
 #include <emmintrin.h>
@@ -207,23 +208,6 @@ bool uniformWindow(const Context &c, const WindowBits &bits, int32_t y, int32_t 
         }
     }
     return true;
-}
-
-// Bits shift..shift + 63 of a row's two words (bits below 0 are 0), shift in -63..64.
-inline uint64_t bitsFrom(const uint64_t (&words)[2], int32_t shift) {
-    if (shift < 0) {
-        return words[0] << static_cast<uint32_t>(-shift);
-    }
-    if (shift == 0) {
-        return words[0];
-    }
-    if (shift == 64) {
-        return words[1];
-    }
-    // shift is 1..63 here; the masks, which the shift instructions apply anyway, keep both
-    // counts below 64 for any shift.
-    return words[0] >> (static_cast<uint32_t>(shift) & 63U) |
-           words[1] << (static_cast<uint32_t>(64 - shift) & 63U);
 }
 
 #if defined(COVERAGE_AVX2)
@@ -435,26 +419,41 @@ void scatterNearPieces(const Context &c, int32_t s, const PieceLine *lines,
 constexpr int32_t kDiscRanks = 5;
 constexpr uint8_t kNoDisc = 255;
 
+// The rank of the disc at each offset (dy, dx) + kNearReach, kNoDisc for none.
+struct DiscRanks {
+    uint8_t rank[2 * kNearReach + 1][2 * kNearReach + 1];
+};
+
+constexpr int32_t kDiscSquared[kDiscRanks] = {1, 2, 4, 5, 8};
+
+constexpr DiscRanks discRanksOf() {
+    DiscRanks ranks = {};
+    for (int32_t dy = -kNearReach; dy <= kNearReach; ++dy) {
+        for (int32_t dx = -kNearReach; dx <= kNearReach; ++dx) {
+            const int32_t squared = dx * dx + dy * dy;
+            uint8_t rank = kNoDisc;
+            for (int32_t r = 0; r < kDiscRanks; ++r) {
+                rank = kDiscSquared[r] == squared ? static_cast<uint8_t>(r) : rank;
+            }
+            ranks.rank[dy + kNearReach][dx + kNearReach] = rank;
+        }
+    }
+    return ranks;
+}
+
+constexpr DiscRanks kDiscRank = discRanksOf();
+
 struct NearDiscs {
     uint8_t rank[2 * kNearReach + 1][2 * kNearReach + 1]; // by (dy, dx) + kNearReach
     float distance[kDiscRanks + 1];                       // by rank; kDiscRanks: none
 };
 
 NearDiscs nearDiscs() {
-    constexpr int32_t kSquared[kDiscRanks] = {1, 2, 4, 5, 8};
     NearDiscs discs = {};
-    for (int32_t dy = -kNearReach; dy <= kNearReach; ++dy) {
-        for (int32_t dx = -kNearReach; dx <= kNearReach; ++dx) {
-            const int32_t squared = dx * dx + dy * dy;
-            uint8_t rank = kNoDisc;
-            for (int32_t r = 0; r < kDiscRanks; ++r) {
-                rank = kSquared[r] == squared ? static_cast<uint8_t>(r) : rank;
-            }
-            discs.rank[dy + kNearReach][dx + kNearReach] = rank;
-        }
-    }
+    std::copy(&kDiscRank.rank[0][0], &kDiscRank.rank[0][0] + sizeof kDiscRank.rank,
+              &discs.rank[0][0]);
     for (int32_t r = 0; r < kDiscRanks; ++r) {
-        discs.distance[r] = std::sqrt(static_cast<float>(kSquared[r])) - kHalf;
+        discs.distance[r] = std::sqrt(static_cast<float>(kDiscSquared[r])) - kHalf;
     }
     discs.distance[kDiscRanks] = std::numeric_limits<float>::infinity();
     return discs;
@@ -469,26 +468,39 @@ inline float discOfRank(const NearDiscs &discs, uint8_t rank) {
 // byte per pixel (an edge pixel's is not used; in AVX2 all kChunk bytes are written, kNoDisc
 // beyond count): for each offset, the pixels whose pixel at that offset is of the other class,
 // as bits, gathered by rank; then each pixel the lowest rank.
-void nearDiscsOfChunk(const NearDiscs &discs, const WindowBits &bits, int32_t start, int32_t count,
-                      uint8_t *ranks) {
+void nearDiscsOfChunk(const WindowBits &bits, int32_t start, int32_t count, uint8_t *ranks) {
+    // The window's bits as if it began kNearReach columns before the chunk, as it does but in a
+    // row's first chunk, where it begins at the chunk (start is a multiple of kChunk): then the
+    // pixel at offset dx of pixel start + k is bit k + kNearReach + dx of every row, a shift
+    // known when the loops below are unrolled. Beyond the image's columns the bits are 0.
+    static_assert(kChunk % 64 == 0 && kChunk > kNearReach);
+    const auto pad = static_cast<uint32_t>(kNearReach - (start - bits.first));
+    const auto padded = [pad](const uint64_t(&words)[2]) {
+        return std::pair<uint64_t, uint64_t>{words[0] << pad,
+                                             words[1] << pad | (words[0] >> 1U) >> (63U - pad)};
+    };
+    // Bits shift..shift + 63 of the padded words, shift in 0..63.
+    const auto from = [](std::pair<uint64_t, uint64_t> words, uint32_t shift) {
+        return words.first >> shift | (words.second << 1U) << (63U - shift);
+    };
     // Bit k: pixel start + k, from the window's bits of the chunk's own row.
-    const int32_t own = start - bits.first;
-    const uint64_t ownFull = bitsFrom(bits.full[kNearReach], own);
-    const uint64_t ownEmpty = bitsFrom(bits.empty[kNearReach], own);
+    const uint64_t ownFull = from(padded(bits.full[kNearReach]), kNearReach);
+    const uint64_t ownEmpty = from(padded(bits.empty[kNearReach]), kNearReach);
     if ((ownFull | ownEmpty) == 0) {
         std::fill(ranks, ranks + count, kNoDisc);
         return;
     }
     uint64_t byRank[kDiscRanks] = {};
+#pragma GCC unroll 5
     for (int32_t w = 0; w < kWindowRows; ++w) {
+        const std::pair<uint64_t, uint64_t> empties = padded(bits.empty[w]);
+        const std::pair<uint64_t, uint64_t> fulls = padded(bits.full[w]);
+#pragma GCC unroll 5
         for (int32_t dx = -kNearReach; dx <= kNearReach; ++dx) {
-            // The pixel at offset dx of pixel start + k is bit k + own + dx of the row; beyond
-            // the image's columns the bits are 0.
-            const uint64_t empty = bitsFrom(bits.empty[w], own + dx);
-            const uint64_t full = bitsFrom(bits.full[w], own + dx);
-            const uint8_t rank = discs.rank[w][dx + kNearReach];
+            const uint8_t rank = kDiscRank.rank[w][dx + kNearReach];
             if (rank != kNoDisc) {
-                byRank[rank] |= (ownFull & empty) | (ownEmpty & full);
+                const auto shift = static_cast<uint32_t>(kNearReach + dx);
+                byRank[rank] |= (ownFull & from(empties, shift)) | (ownEmpty & from(fulls, shift));
             }
         }
     }
@@ -1017,7 +1029,7 @@ void propagatedRowOf(const Context &c, int32_t y, float *row, SeedCache &cache,
             } else {
                 nearPiecesOfChunk(c, bits, lines, y, start, count, row + start);
             }
-            nearDiscsOfChunk(discs, bits, start, count, ranks);
+            nearDiscsOfChunk(bits, start, count, ranks);
         }
         int32_t k = 0;
 #if defined(COVERAGE_AVX2)
