@@ -169,8 +169,11 @@ struct WindowBits {
     bool rowInImage[kWindowRows];
 };
 
-// The window of pixels start..start + count - 1 of row y.
-WindowBits windowBitsOf(const Context &c, int32_t y, int32_t start, int32_t count) {
+// The window of pixels start..start + count - 1 of row y, its rows' class bits from classes
+// where they hold them (start a multiple of 64: the window's words are the row's words moved by
+// kNearReach columns, or the first two).
+WindowBits windowBitsOf(const Context &c, int32_t y, int32_t start, int32_t count,
+                        const WindowClassWords &classes) {
     WindowBits bits;
     bits.first = std::max(0, start - kNearReach);
     bits.span = std::min(c.width, start + count + kNearReach) - bits.first;
@@ -184,8 +187,25 @@ WindowBits windowBitsOf(const Context &c, int32_t y, int32_t start, int32_t coun
             }
             continue;
         }
-        classBitsOf(c.coverage + indexOf(c.width, bits.first, r), bits.span, bits.empty[w],
-                    bits.full[w]);
+        if (const uint64_t *held = classes.rows[w]; held != nullptr) {
+            static_assert(kChunk % 64 == 0 && kNearReach > 0 && kNearReach < 64);
+            const auto word = static_cast<std::size_t>(start) / 64;
+            const auto from = [word, start, &all](const uint64_t *words, uint64_t(&to)[2]) {
+                constexpr auto kBack = static_cast<uint32_t>(64 - kNearReach);
+                if (start == 0) {
+                    to[0] = words[0] & all[0];
+                    to[1] = words[1] & all[1];
+                } else {
+                    to[0] = (words[word - 1] >> kBack | words[word] << kNearReach) & all[0];
+                    to[1] = (words[word] >> kBack | words[word + 1] << kNearReach) & all[1];
+                }
+            };
+            from(held, bits.empty[w]);
+            from(held + classes.wordsPerRow, bits.full[w]);
+        } else {
+            classBitsOf(c.coverage + indexOf(c.width, bits.first, r), bits.span, bits.empty[w],
+                        bits.full[w]);
+        }
         for (int32_t h = 0; h < 2; ++h) {
             bits.edge[w][h] = all[h] & ~(bits.empty[w][h] | bits.full[w][h]);
         }
@@ -264,6 +284,7 @@ inline void fourNearTargets(const PieceLine &line, float ry, float *targets) {
 // the planes.
 struct WindowLines {
     const PieceLine *rows[kWindowRows];
+    WindowClassWords classes; // their class bits, where the work holds them
 };
 
 // nearPiecesSquared for pixels start..start + count - 1 of row y: each edge pixel of the rows
@@ -1019,7 +1040,7 @@ void propagatedRowOf(const Context &c, int32_t y, float *row, SeedCache &cache,
         const int32_t count = std::min(kChunk, c.width - start);
         // The near pieces' squared distances go to the row itself before the distances replace
         // them; a chunk far from the outline and from the other class has none.
-        const WindowBits bits = windowBitsOf(c, y, start, count);
+        const WindowBits bits = windowBitsOf(c, y, start, count, lines.classes);
         if (uniformWindow(c, bits, y, start)) {
             std::fill(row + start, row + start + count, std::numeric_limits<float>::infinity());
             std::fill(ranks, ranks + count, kNoDisc);
