@@ -300,8 +300,8 @@ Image clusters(const std::string &name, int32_t width, int32_t height, uint32_t 
     }
     const int32_t count = width * height / 100;
     for (int32_t k = 0; k < count; ++k) {
-        const int32_t cx = static_cast<int32_t>(random() % static_cast<uint32_t>(width));
-        const int32_t cy = static_cast<int32_t>(random() % static_cast<uint32_t>(height));
+        const auto cx = static_cast<int32_t>(random() % static_cast<uint32_t>(width));
+        const auto cy = static_cast<int32_t>(random() % static_cast<uint32_t>(height));
         const uint32_t cells = random(); // which of the 5 x 5 around (cx, cy) turn grey
         for (int32_t j = 0; j < 25; ++j) {
             const int32_t x = cx + j % 5 - 2;
