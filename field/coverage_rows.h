@@ -635,8 +635,8 @@ template <const PieceField &field> inline __m256 fieldLanes(__m256i lo, __m256i 
 // The pieces of the edge pixels among the eight neighbours of the seed (sx, sy), inside the
 // image with packed fields (every index fits 32 bits), into lanes 1..8 of pieces in the order
 // of gatherSeedPieces: each neighbour's coverage from the 32-bit word that ends at it (or starts
-// the image), the edge pixels' pieces gathered (the others' not read, their lanes 0) and
-// unpacked as unpackPiece does, then moved to the front. The lanes from the count on keep
+// the image), the pieces gathered (the edge pixels' kept, the others' lanes 0) and unpacked as
+// unpackPiece does, then moved to the front. The lanes from the count on keep
 // fields of at most 1 in size, moved far along x as moveFar does. Returns the count with the
 // seed's own piece.
 inline int32_t gatherNeighbours(const Context &c, int32_t sx, int32_t sy, SeedPieces &pieces) {
@@ -656,12 +656,15 @@ inline int32_t gatherNeighbours(const Context &c, int32_t sx, int32_t sy, SeedPi
     const auto set = static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(edge)));
     static_assert(sizeof(EdgePiece) == sizeof(long long));
     const auto *packed = reinterpret_cast<const long long *>(c.pieces);
+    // Every neighbour's piece, gathered at the same time as the coverage (not waiting for it,
+    // where both miss the caches), then kept for the edge pixels only: the others' lanes 0, so
+    // that nothing the planes hold for a pixel without a piece enters an entry.
     const __m256i first =
-        _mm256_mask_i32gather_epi64(zero, packed, _mm256_castsi256_si128(at),
-                                    _mm256_cvtepi32_epi64(_mm256_castsi256_si128(edge)), 8);
+        _mm256_and_si256(_mm256_i32gather_epi64(packed, _mm256_castsi256_si128(at), 8),
+                         _mm256_cvtepi32_epi64(_mm256_castsi256_si128(edge)));
     const __m256i second =
-        _mm256_mask_i32gather_epi64(zero, packed, _mm256_extracti128_si256(at, 1),
-                                    _mm256_cvtepi32_epi64(_mm256_extracti128_si256(edge, 1)), 8);
+        _mm256_and_si256(_mm256_i32gather_epi64(packed, _mm256_extracti128_si256(at, 1), 8),
+                         _mm256_cvtepi32_epi64(_mm256_extracti128_si256(edge, 1)));
     // The low and the high halves of the eight pieces, each in lane order.
     const __m256 firstHalves = _mm256_castsi256_ps(first);
     const __m256 secondHalves = _mm256_castsi256_ps(second);
