@@ -532,7 +532,7 @@ void nearDiscsOfChunk(const WindowBits &bits, int32_t start, int32_t count, uint
     static_assert(kChunk == 64);
     const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2,
                                             2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
-    const __m256i bit = _mm256_set1_epi64x(0x8040201008040201);
+    const __m256i bit = _mm256_set1_epi64x(static_cast<int64_t>(uint64_t{0x8040201008040201}));
     __m256i byByte[2] = {_mm256_set1_epi8(static_cast<char>(kNoDisc)),
                          _mm256_set1_epi8(static_cast<char>(kNoDisc))};
     for (int32_t rank = kDiscRanks - 1; rank >= 0; --rank) {
