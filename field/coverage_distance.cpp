@@ -444,14 +444,19 @@ int32_t seedShiftFor(int32_t width) {
     return shift;
 }
 
-// Unpacks the pieces of row r's edge pixels into lines, by column.
-void unpackRow(const Context &c, int32_t r, PieceLine *lines) {
+// Unpacks the pieces of row r's edge pixels into lines, by column, keeping its class bits in
+// words as WindowClassWords holds them (wordsPerRow words of each class).
+void unpackRow(const Context &c, int32_t r, PieceLine *lines, uint64_t *words,
+               std::size_t wordsPerRow) {
     const std::size_t rowStart = indexOf(c.width, 0, r);
+    std::fill(words, words + 2 * wordsPerRow, 0);
     for (int32_t x0 = 0; x0 < c.width; x0 += 64) {
         const int32_t span = std::min(64, c.width - x0);
         uint64_t empty[2];
         uint64_t full[2];
         classBitsOf(c.coverage + rowStart + static_cast<std::size_t>(x0), span, empty, full);
+        words[x0 / 64] = empty[0];
+        words[wordsPerRow + static_cast<std::size_t>(x0 / 64)] = full[0];
         for (uint64_t word = lowBits(span) & ~(empty[0] | full[0]); word != 0; word &= word - 1) {
             const int32_t x = x0 + __builtin_ctzll(word);
             lines[x] = unpackPiece(c.pieces[rowStart + static_cast<std::size_t>(x)]);
@@ -464,11 +469,17 @@ void unpackRow(const Context &c, int32_t r, PieceLine *lines) {
 WindowLines windowLinesOf(const Context &c, int32_t y, CoverageRowWork &work) {
     WindowLines lines = {};
     const auto width = static_cast<std::size_t>(c.width);
+    // The words of the columns and two more, so that a window's words past the last column
+    // read 0.
+    const std::size_t wordsPerRow = width / 64 + 2;
     if (work.lineWidth < width) {
         work.lines = allocateLarge<PieceLine>(width * kLineRows);
-        work.lineWidth = work.lines ? width : 0;
+        work.classWords = allocateLarge<uint64_t>(2 * wordsPerRow * kLineRows);
+        const bool held = work.lines && work.classWords;
+        work.lineWidth = held ? width : 0;
+        work.wordsPerRow = held ? wordsPerRow : 0;
         std::fill(work.lineRow, work.lineRow + kLineRows, -1);
-        if (!work.lines) {
+        if (!held) {
             return lines;
         }
     }
@@ -479,12 +490,16 @@ WindowLines windowLinesOf(const Context &c, int32_t y, CoverageRowWork &work) {
         }
         const int32_t slot = r % kLineRows;
         PieceLine *held = work.lines.get() + static_cast<std::size_t>(slot) * work.lineWidth;
+        uint64_t *words =
+            work.classWords.get() + static_cast<std::size_t>(slot) * 2 * work.wordsPerRow;
         if (work.lineRow[slot] != r) {
-            unpackRow(c, r, held);
+            unpackRow(c, r, held, words, work.wordsPerRow);
             work.lineRow[slot] = r;
         }
         lines.rows[w] = held;
+        lines.classes.rows[w] = words;
     }
+    lines.classes.wordsPerRow = work.wordsPerRow;
     return lines;
 }
 
@@ -563,7 +578,7 @@ void rowOfEither([[maybe_unused]] const CoveragePlanes &planes, const Context &c
                  const float *near) {
 #if defined(FIELD_AVX2_ROWS)
     if (hasAvx2()) {
-        propagatedCoverageRowAvx2(planes, y, row, entries, shift, lines.rows, near);
+        propagatedCoverageRowAvx2(planes, y, row, entries, shift, lines.rows, lines.classes, near);
         return;
     }
 #endif

@@ -326,36 +326,47 @@ using PieceVector = __m128;
 #endif
 #endif
 
-// The edge pixels of a row waiting for their pieces: gradient, coverage and index.
+// The edge pixels of a row waiting for their pieces: gradient, coverage and column, with room
+// for a vector's lanes beyond the lanes placed at a time.
 struct PendingPieces {
-    float gx[kPieceLanes];
-    float gy[kPieceLanes];
-    float a[kPieceLanes];
-    std::size_t at[kPieceLanes];
+    float gx[2 * kPieceLanes];
+    float gy[2 * kPieceLanes];
+    float a[2 * kPieceLanes];
+    int32_t column[2 * kPieceLanes];
     int32_t count;
 };
 
-// The pieces of the pending edge pixels into pieces, a vector's lanes at a time; then none is
-// pending.
-void placePending(PendingPieces &pending, EdgePiece *pieces) {
+// The pieces of the first pending edge pixels of the row at rowStart, at most a vector's lanes,
+// into pieces, a vector's lanes at a time; the rest move to the front.
+void placePending(PendingPieces &pending, EdgePiece *pieces, std::size_t rowStart) {
+    const int32_t count = std::min(pending.count, kPieceLanes);
     EdgePiece placed[kPieceLanes];
 #if defined(__SSE2__) && !defined(FIELD_SCALAR)
     // A lone pixel's gradient in the lanes not used.
-    for (int32_t k = pending.count; k < kPieceLanes; ++k) {
+    for (int32_t k = count; k < kPieceLanes; ++k) {
         pending.gx[k] = 0.0F;
         pending.gy[k] = 0.0F;
         pending.a[k] = kHalf;
     }
     piecesOfLanes<PieceVector>(pending.gx, pending.gy, pending.a, placed);
 #else
-    for (int32_t k = 0; k < pending.count; ++k) {
+    for (int32_t k = 0; k < count; ++k) {
         placed[k] = pieceOfGradient({pending.gx[k], pending.gy[k]}, pending.a[k]);
     }
 #endif
-    for (int32_t k = 0; k < pending.count; ++k) {
-        pieces[pending.at[k]] = placed[k];
+    for (int32_t k = 0; k < count; ++k) {
+        pieces[rowStart + static_cast<std::size_t>(pending.column[k])] = placed[k];
     }
-    pending.count = 0;
+    pending.count -= count;
+    if (pending.count > 0) {
+        // count is kPieceLanes here: the next lanes, whatever they hold, move as a whole.
+        for (int32_t k = 0; k < kPieceLanes; ++k) {
+            pending.gx[k] = pending.gx[kPieceLanes + k];
+            pending.gy[k] = pending.gy[kPieceLanes + k];
+            pending.a[k] = pending.a[kPieceLanes + k];
+            pending.column[k] = pending.column[kPieceLanes + k];
+        }
+    }
 }
 
 // The coverage of (x + dx, y + dy) around edge pixel (x, y), clamped to the image.
@@ -372,44 +383,112 @@ struct ClampedAt {
     }
 };
 
+// Edge pixel x of row (coverage from row, the image's rows width apart) as the next pending one.
+void addPending(const CoveragePlanes &planes, const uint8_t *row, int32_t x, int32_t y,
+                PendingPieces &pending) {
+    const int32_t width = planes.width;
+    Gradient g = {};
+    if (y > 0 && y < planes.height - 1 && x > 0 && x < width - 1) {
+        const uint8_t *centre = row + x;
+        g = gradientOf([centre, width](int32_t dx, int32_t dy) {
+            return static_cast<int32_t>(centre[static_cast<std::ptrdiff_t>(dy) * width + dx]);
+        });
+    } else {
+        g = gradientOf(ClampedAt{planes.coverage, width, planes.height, x, y});
+    }
+    pending.gx[pending.count] = g.gx;
+    pending.gy[pending.count] = g.gy;
+    pending.a[pending.count] = static_cast<float>(row[x]) * (1.0F / 255.0F);
+    pending.column[pending.count] = x;
+    ++pending.count;
+}
+
+#if defined(COVERAGE_AVX2)
+// The edge pixels among pixels x..x + 7 of an inner row (set: bit j for pixel x + j), all of
+// whose neighbours lie in the image, as the next pending ones: the gradients of all eight in
+// lanes, gradientOf's operations lane by lane, then the edge pixels' moved to the front in order.
+void addPendingEight(const uint8_t *row, int32_t width, int32_t x, uint32_t set,
+                     PendingPieces &pending) {
+    const auto at = [row, width, x](int32_t dx, int32_t dy) {
+        return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(
+            row + static_cast<std::ptrdiff_t>(dy) * width + x + dx)));
+    };
+    const __m256i upLeft = at(-1, -1);
+    const __m256i up = at(0, -1);
+    const __m256i upRight = at(1, -1);
+    const __m256i left = at(-1, 0);
+    const __m256i centre = at(0, 0);
+    const __m256i right = at(1, 0);
+    const __m256i downLeft = at(-1, 1);
+    const __m256i down = at(0, 1);
+    const __m256i downRight = at(1, 1);
+    const __m256 root2 = _mm256_set1_ps(1.41421356F);
+    const __m256i acrossX =
+        _mm256_sub_epi32(_mm256_sub_epi32(_mm256_add_epi32(upRight, downRight), upLeft), downLeft);
+    const __m256i acrossY =
+        _mm256_sub_epi32(_mm256_sub_epi32(_mm256_add_epi32(downLeft, downRight), upLeft), upRight);
+    const __m256 gx =
+        _mm256_add_ps(_mm256_cvtepi32_ps(acrossX),
+                      _mm256_mul_ps(root2, _mm256_cvtepi32_ps(_mm256_sub_epi32(right, left))));
+    const __m256 gy =
+        _mm256_add_ps(_mm256_cvtepi32_ps(acrossY),
+                      _mm256_mul_ps(root2, _mm256_cvtepi32_ps(_mm256_sub_epi32(down, up))));
+    const __m256 a = _mm256_mul_ps(_mm256_cvtepi32_ps(centre), _mm256_set1_ps(1.0F / 255.0F));
+    const __m256i columns =
+        _mm256_add_epi32(_mm256_set1_epi32(x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256i order = _mm256_cvtepu8_epi32(
+        _mm_loadl_epi64(reinterpret_cast<const __m128i *>(kSetLanes.lane[set])));
+    const int32_t k = pending.count;
+    _mm256_storeu_ps(pending.gx + k, _mm256_permutevar8x32_ps(gx, order));
+    _mm256_storeu_ps(pending.gy + k, _mm256_permutevar8x32_ps(gy, order));
+    _mm256_storeu_ps(pending.a + k, _mm256_permutevar8x32_ps(a, order));
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(pending.column + k),
+                        _mm256_permutevar8x32_epi32(columns, order));
+    pending.count = k + __builtin_popcount(set);
+}
+#endif
+
 // The pieces of the edge pixels of row y.
 void piecesOfRow(const CoveragePlanes &planes, int32_t y) {
     const int32_t width = planes.width;
-    const int32_t height = planes.height;
     const std::size_t rowStart = indexOf(width, 0, y);
     const uint8_t *row = planes.coverage + rowStart;
-    const bool innerRow = y > 0 && y < height - 1;
-    PendingPieces pending;
-    pending.count = 0;
+    [[maybe_unused]] const bool innerRow = y > 0 && y < planes.height - 1;
+    PendingPieces pending = {};
     // The edge pixels of 64 columns at a time, from their bits.
     for (int32_t x0 = 0; x0 < width; x0 += 64) {
         const int32_t span = std::min(64, width - x0);
         uint64_t empty[2];
         uint64_t full[2];
         classBitsOf(row + x0, span, empty, full);
-        for (uint64_t word = lowBits(span) & ~(empty[0] | full[0]); word != 0; word &= word - 1) {
-            const int32_t x = x0 + __builtin_ctzll(word);
-            Gradient g = {};
-            if (innerRow && x > 0 && x < width - 1) {
-                const uint8_t *centre = row + x;
-                g = gradientOf([centre, width](int32_t dx, int32_t dy) {
-                    return static_cast<int32_t>(
-                        centre[static_cast<std::ptrdiff_t>(dy) * width + dx]);
-                });
-            } else {
-                g = gradientOf(ClampedAt{planes.coverage, width, height, x, y});
+        uint64_t word = lowBits(span) & ~(empty[0] | full[0]);
+#if defined(COVERAGE_AVX2)
+        // Eight columns at a time where they and their neighbours lie in the image; the first
+        // eight of the row, the last and those of the first and the last rows one at a time.
+        if (innerRow) {
+            const int32_t end = std::min(span, width - 1 - x0); // pixel x0 + end has none after it
+            for (int32_t j = x0 == 0 ? 8 : 0; j + 8 <= end; j += 8) {
+                const auto set = static_cast<uint32_t>(word >> static_cast<uint32_t>(j)) & 0xFFU;
+                if (set == 0) {
+                    continue;
+                }
+                addPendingEight(row, width, x0 + j, set, pending);
+                word &= ~(uint64_t{0xFF} << static_cast<uint32_t>(j));
+                if (pending.count >= kPieceLanes) {
+                    placePending(pending, planes.pieces, rowStart);
+                }
             }
-            pending.gx[pending.count] = g.gx;
-            pending.gy[pending.count] = g.gy;
-            pending.a[pending.count] = static_cast<float>(row[x]) * (1.0F / 255.0F);
-            pending.at[pending.count] = rowStart + static_cast<std::size_t>(x);
-            if (++pending.count == kPieceLanes) {
-                placePending(pending, planes.pieces);
+        }
+#endif
+        for (; word != 0; word &= word - 1) {
+            addPending(planes, row, x0 + __builtin_ctzll(word), y, pending);
+            if (pending.count == kPieceLanes) {
+                placePending(pending, planes.pieces, rowStart);
             }
         }
     }
-    if (pending.count > 0) {
-        placePending(pending, planes.pieces);
+    while (pending.count > 0) {
+        placePending(pending, planes.pieces, rowStart);
     }
 }
 

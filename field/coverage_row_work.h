@@ -44,6 +44,15 @@ constexpr int32_t kLineRows = 5;
 /// its reach, and in AVX2 the three after them, which it leaves as they were.
 constexpr int32_t kNearMargin = 6;
 
+/// The class bits of the rows of a row's window that a work holds with their unpacked pieces:
+/// rows[w] is row y + w - 2's bits of its empty pixels, then of its full pixels, wordsPerRow
+/// words each (bit j of word i: column 64 i + j; 0 beyond the last column, and at least one
+/// word of 0 after it); null where not held.
+struct WindowClassWords {
+    const uint64_t *rows[kLineRows];
+    std::size_t wordsPerRow;
+};
+
 /// The entries by seed, each seed in one entry chosen by its index, the pieces of the last rows
 /// unpacked, and the near pieces' squared distances of the next rows, for the planes of one
 /// preparation (their generation; 0 for none yet). A work belongs to one thread.
@@ -57,6 +66,9 @@ struct CoverageRowWork {
     LargeArray<PieceLine> lines;
     std::size_t lineWidth;
     int32_t lineRow[kLineRows];
+    /// The class bits of the rows in lines, slot by slot as WindowClassWords holds them.
+    LargeArray<uint64_t> classWords;
+    std::size_t wordsPerRow;
     /// kLineRows rows of nearWidth squared distances (the width and kNearMargin on each side):
     /// row r, in slot r % kLineRows, the nearest so far of the pieces of the edge pixels within
     /// two pixels of each pixel, in both directions. Once row nearRow is given, the slots hold

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <limits>
 #include <type_traits>
+#include <utility>
 
 #if defined(__SSE2__) && !defined(FIELD_SCALAR)
 #include <emmintrin.h>
@@ -168,8 +169,11 @@ struct WindowBits {
     bool rowInImage[kWindowRows];
 };
 
-// The window of pixels start..start + count - 1 of row y.
-WindowBits windowBitsOf(const Context &c, int32_t y, int32_t start, int32_t count) {
+// The window of pixels start..start + count - 1 of row y, its rows' class bits from classes
+// where they hold them (start a multiple of 64: the window's words are the row's words moved by
+// kNearReach columns, or the first two).
+WindowBits windowBitsOf(const Context &c, int32_t y, int32_t start, int32_t count,
+                        const WindowClassWords &classes) {
     WindowBits bits;
     bits.first = std::max(0, start - kNearReach);
     bits.span = std::min(c.width, start + count + kNearReach) - bits.first;
@@ -183,8 +187,25 @@ WindowBits windowBitsOf(const Context &c, int32_t y, int32_t start, int32_t coun
             }
             continue;
         }
-        classBitsOf(c.coverage + indexOf(c.width, bits.first, r), bits.span, bits.empty[w],
-                    bits.full[w]);
+        if (const uint64_t *held = classes.rows[w]; held != nullptr) {
+            static_assert(kChunk % 64 == 0 && kNearReach > 0 && kNearReach < 64);
+            const auto word = static_cast<std::size_t>(start) / 64;
+            const auto from = [word, start, &all](const uint64_t *words, uint64_t(&to)[2]) {
+                constexpr auto kBack = static_cast<uint32_t>(64 - kNearReach);
+                if (start == 0) {
+                    to[0] = words[0] & all[0];
+                    to[1] = words[1] & all[1];
+                } else {
+                    to[0] = (words[word - 1] >> kBack | words[word] << kNearReach) & all[0];
+                    to[1] = (words[word] >> kBack | words[word + 1] << kNearReach) & all[1];
+                }
+            };
+            from(held, bits.empty[w]);
+            from(held + classes.wordsPerRow, bits.full[w]);
+        } else {
+            classBitsOf(c.coverage + indexOf(c.width, bits.first, r), bits.span, bits.empty[w],
+                        bits.full[w]);
+        }
         for (int32_t h = 0; h < 2; ++h) {
             bits.edge[w][h] = all[h] & ~(bits.empty[w][h] | bits.full[w][h]);
         }
@@ -207,23 +228,6 @@ bool uniformWindow(const Context &c, const WindowBits &bits, int32_t y, int32_t 
         }
     }
     return true;
-}
-
-// Bits shift..shift + 63 of a row's two words (bits below 0 are 0), shift in -63..64.
-inline uint64_t bitsFrom(const uint64_t (&words)[2], int32_t shift) {
-    if (shift < 0) {
-        return words[0] << static_cast<uint32_t>(-shift);
-    }
-    if (shift == 0) {
-        return words[0];
-    }
-    if (shift == 64) {
-        return words[1];
-    }
-    // shift is 1..63 here; the masks, which the shift instructions apply anyway, keep both
-    // counts below 64 for any shift.
-    return words[0] >> (static_cast<uint32_t>(shift) & 63U) |
-           words[1] << (static_cast<uint32_t>(64 - shift) & 63U);
 }
 
 #if defined(COVERAGE_AVX2)
@@ -280,6 +284,7 @@ inline void fourNearTargets(const PieceLine &line, float ry, float *targets) {
 // the planes.
 struct WindowLines {
     const PieceLine *rows[kWindowRows];
+    WindowClassWords classes; // their class bits, where the work holds them
 };
 
 // nearPiecesSquared for pixels start..start + count - 1 of row y: each edge pixel of the rows
@@ -343,6 +348,8 @@ static_assert(kNearMargin >= kNearReach);
 // nearTargets for the five rows at once: the columns' lanes and their products with the
 // direction taken once. The three lanes beyond the five lie so far across that their squared
 // distances are infinite, so all eight are loaded and stored, those three unchanged.
+// With every target wanted (all), no row is checked.
+template <bool all>
 inline void nearTargetsOfPiece(const PieceLine &line, float *const (&targets)[kWindowRows],
                                int32_t cx) {
     static_assert(kNearReach == 2 && kNearMargin >= 8 - kNearReach - 1);
@@ -356,7 +363,7 @@ inline void nearTargetsOfPiece(const PieceLine &line, float *const (&targets)[kW
     const __m256 along = _mm256_mul_ps(wx, ux);
 #pragma GCC unroll 5
     for (int32_t w = 0; w < kWindowRows; ++w) {
-        if (targets[w] == nullptr) {
+        if (!all && targets[w] == nullptr) {
             continue;
         }
         const auto ry = static_cast<float>(w - kNearReach);
@@ -372,11 +379,12 @@ inline void nearTargetsOfPiece(const PieceLine &line, float *const (&targets)[kW
 }
 #else
 // targets[w][cx + dx] = min(targets[w][cx + dx], squaredDistanceToLine(line, dx, w - kNearReach))
-// for |dx| <= kNearReach and each target row w that is wanted (not null).
+// for |dx| <= kNearReach and each target row w that is wanted (not null; every one if all).
+template <bool all>
 inline void nearTargetsOfPiece(const PieceLine &line, float *const (&targets)[kWindowRows],
                                int32_t cx) {
     for (int32_t w = 0; w < kWindowRows; ++w) {
-        if (targets[w] == nullptr) {
+        if (!all && targets[w] == nullptr) {
             continue;
         }
         const auto ry = static_cast<float>(w - kNearReach);
@@ -402,18 +410,28 @@ inline void nearTargetsOfPiece(const PieceLine &line, float *const (&targets)[kW
 void scatterNearPieces(const Context &c, int32_t s, const PieceLine *lines,
                        float *const (&targets)[kWindowRows]) {
     const std::size_t rowStart = indexOf(c.width, 0, s);
-    for (int32_t x0 = 0; x0 < c.width; x0 += 64) {
-        const int32_t span = std::min(64, c.width - x0);
-        uint64_t empty[2];
-        uint64_t full[2];
-        classBitsOf(c.coverage + rowStart + static_cast<std::size_t>(x0), span, empty, full);
-        for (uint64_t word = lowBits(span) & ~(empty[0] | full[0]); word != 0; word &= word - 1) {
-            const int32_t cx = x0 + __builtin_ctzll(word);
-            nearTargetsOfPiece(lines != nullptr
-                                   ? lines[cx]
-                                   : unpackPiece(c.pieces[rowStart + static_cast<std::size_t>(cx)]),
-                               targets, cx);
+    const auto scatterAll = [&](auto all) {
+        for (int32_t x0 = 0; x0 < c.width; x0 += 64) {
+            const int32_t span = std::min(64, c.width - x0);
+            uint64_t empty[2];
+            uint64_t full[2];
+            classBitsOf(c.coverage + rowStart + static_cast<std::size_t>(x0), span, empty, full);
+            for (uint64_t word = lowBits(span) & ~(empty[0] | full[0]); word != 0;
+                 word &= word - 1) {
+                const int32_t cx = x0 + __builtin_ctzll(word);
+                nearTargetsOfPiece<decltype(all)::value>(
+                    lines != nullptr
+                        ? lines[cx]
+                        : unpackPiece(c.pieces[rowStart + static_cast<std::size_t>(cx)]),
+                    targets, cx);
+            }
         }
+    };
+    // Rows in turn want every target row but near the image's last rows: no row checked.
+    if (std::find(targets, targets + kWindowRows, nullptr) == targets + kWindowRows) {
+        scatterAll(std::true_type{});
+    } else {
+        scatterAll(std::false_type{});
     }
 }
 
@@ -422,26 +440,41 @@ void scatterNearPieces(const Context &c, int32_t s, const PieceLine *lines,
 constexpr int32_t kDiscRanks = 5;
 constexpr uint8_t kNoDisc = 255;
 
+// The rank of the disc at each offset (dy, dx) + kNearReach, kNoDisc for none.
+struct DiscRanks {
+    uint8_t rank[2 * kNearReach + 1][2 * kNearReach + 1];
+};
+
+constexpr int32_t kDiscSquared[kDiscRanks] = {1, 2, 4, 5, 8};
+
+constexpr DiscRanks discRanksOf() {
+    DiscRanks ranks = {};
+    for (int32_t dy = -kNearReach; dy <= kNearReach; ++dy) {
+        for (int32_t dx = -kNearReach; dx <= kNearReach; ++dx) {
+            const int32_t squared = dx * dx + dy * dy;
+            uint8_t rank = kNoDisc;
+            for (int32_t r = 0; r < kDiscRanks; ++r) {
+                rank = kDiscSquared[r] == squared ? static_cast<uint8_t>(r) : rank;
+            }
+            ranks.rank[dy + kNearReach][dx + kNearReach] = rank;
+        }
+    }
+    return ranks;
+}
+
+constexpr DiscRanks kDiscRank = discRanksOf();
+
 struct NearDiscs {
     uint8_t rank[2 * kNearReach + 1][2 * kNearReach + 1]; // by (dy, dx) + kNearReach
     float distance[kDiscRanks + 1];                       // by rank; kDiscRanks: none
 };
 
 NearDiscs nearDiscs() {
-    constexpr int32_t kSquared[kDiscRanks] = {1, 2, 4, 5, 8};
     NearDiscs discs = {};
-    for (int32_t dy = -kNearReach; dy <= kNearReach; ++dy) {
-        for (int32_t dx = -kNearReach; dx <= kNearReach; ++dx) {
-            const int32_t squared = dx * dx + dy * dy;
-            uint8_t rank = kNoDisc;
-            for (int32_t r = 0; r < kDiscRanks; ++r) {
-                rank = kSquared[r] == squared ? static_cast<uint8_t>(r) : rank;
-            }
-            discs.rank[dy + kNearReach][dx + kNearReach] = rank;
-        }
-    }
+    std::copy(&kDiscRank.rank[0][0], &kDiscRank.rank[0][0] + sizeof kDiscRank.rank,
+              &discs.rank[0][0]);
     for (int32_t r = 0; r < kDiscRanks; ++r) {
-        discs.distance[r] = std::sqrt(static_cast<float>(kSquared[r])) - kHalf;
+        discs.distance[r] = std::sqrt(static_cast<float>(kDiscSquared[r])) - kHalf;
     }
     discs.distance[kDiscRanks] = std::numeric_limits<float>::infinity();
     return discs;
@@ -453,37 +486,75 @@ inline float discOfRank(const NearDiscs &discs, uint8_t rank) {
 }
 
 // The ranks of nearDiscAt for the full and empty pixels start..start + count - 1 of row y, a
-// byte per pixel (an edge pixel's is not used): for each offset, the pixels whose pixel at that
-// offset is of the other class, as bits, gathered by rank; then each pixel the lowest rank.
-void nearDiscsOfChunk(const NearDiscs &discs, const WindowBits &bits, int32_t start, int32_t count,
-                      uint8_t *ranks) {
-    std::fill(ranks, ranks + count, kNoDisc);
+// byte per pixel (an edge pixel's is not used; in AVX2 all kChunk bytes are written, kNoDisc
+// beyond count): for each offset, the pixels whose pixel at that offset is of the other class,
+// as bits, gathered by rank; then each pixel the lowest rank.
+void nearDiscsOfChunk(const WindowBits &bits, int32_t start, int32_t count, uint8_t *ranks) {
+    // The window's bits as if it began kNearReach columns before the chunk, as it does but in a
+    // row's first chunk, where it begins at the chunk (start is a multiple of kChunk): then the
+    // pixel at offset dx of pixel start + k is bit k + kNearReach + dx of every row, a shift
+    // known when the loops below are unrolled. Beyond the image's columns the bits are 0.
+    static_assert(kChunk % 64 == 0 && kChunk > kNearReach);
+    const auto pad = static_cast<uint32_t>(kNearReach - (start - bits.first));
+    const auto padded = [pad](const uint64_t(&words)[2]) {
+        return std::pair<uint64_t, uint64_t>{words[0] << pad,
+                                             words[1] << pad | (words[0] >> 1U) >> (63U - pad)};
+    };
+    // Bits shift..shift + 63 of the padded words, shift in 0..63.
+    const auto from = [](std::pair<uint64_t, uint64_t> words, uint32_t shift) {
+        return words.first >> shift | (words.second << 1U) << (63U - shift);
+    };
     // Bit k: pixel start + k, from the window's bits of the chunk's own row.
-    const int32_t own = start - bits.first;
-    const uint64_t ownFull = bitsFrom(bits.full[kNearReach], own);
-    const uint64_t ownEmpty = bitsFrom(bits.empty[kNearReach], own);
+    const uint64_t ownFull = from(padded(bits.full[kNearReach]), kNearReach);
+    const uint64_t ownEmpty = from(padded(bits.empty[kNearReach]), kNearReach);
     if ((ownFull | ownEmpty) == 0) {
+        std::fill(ranks, ranks + count, kNoDisc);
         return;
     }
     uint64_t byRank[kDiscRanks] = {};
+#pragma GCC unroll 5
     for (int32_t w = 0; w < kWindowRows; ++w) {
+        const std::pair<uint64_t, uint64_t> empties = padded(bits.empty[w]);
+        const std::pair<uint64_t, uint64_t> fulls = padded(bits.full[w]);
+#pragma GCC unroll 5
         for (int32_t dx = -kNearReach; dx <= kNearReach; ++dx) {
-            // The pixel at offset dx of pixel start + k is bit k + own + dx of the row; beyond
-            // the image's columns the bits are 0.
-            const uint64_t empty = bitsFrom(bits.empty[w], own + dx);
-            const uint64_t full = bitsFrom(bits.full[w], own + dx);
-            const uint8_t rank = discs.rank[w][dx + kNearReach];
+            const uint8_t rank = kDiscRank.rank[w][dx + kNearReach];
             if (rank != kNoDisc) {
-                byRank[rank] |= (ownFull & empty) | (ownEmpty & full);
+                const auto shift = static_cast<uint32_t>(kNearReach + dx);
+                byRank[rank] |= (ownFull & from(empties, shift)) | (ownEmpty & from(fulls, shift));
             }
         }
     }
     const uint64_t inChunk = lowBits(count);
+#if defined(COVERAGE_AVX2)
+    // Thirty-two pixels' bytes at a time: each byte picks its pixel's bit of a rank's bits (byte
+    // j / 8 of the 32, then bit j % 8), from the highest rank down, so that the lowest is kept.
+    static_assert(kChunk == 64);
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2,
+                                            2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
+    const __m256i bit = _mm256_set1_epi64x(static_cast<int64_t>(uint64_t{0x8040201008040201}));
+    __m256i byByte[2] = {_mm256_set1_epi8(static_cast<char>(kNoDisc)),
+                         _mm256_set1_epi8(static_cast<char>(kNoDisc))};
+    for (int32_t rank = kDiscRanks - 1; rank >= 0; --rank) {
+        const uint64_t word = byRank[rank] & inChunk;
+        for (int32_t h = 0; h < 2; ++h) {
+            const auto bits32 = static_cast<int32_t>(static_cast<uint32_t>(word >> (32U * h)));
+            const __m256i picked =
+                _mm256_and_si256(_mm256_shuffle_epi8(_mm256_set1_epi32(bits32), spread), bit);
+            byByte[h] = _mm256_blendv_epi8(byByte[h], _mm256_set1_epi8(static_cast<char>(rank)),
+                                           _mm256_cmpeq_epi8(picked, bit));
+        }
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(ranks), byByte[0]);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(ranks + 32), byByte[1]);
+#else
+    std::fill(ranks, ranks + count, kNoDisc);
     for (int32_t rank = kDiscRanks - 1; rank >= 0; --rank) {
         for (uint64_t word = byRank[rank] & inChunk; word != 0; word &= word - 1) {
             ranks[__builtin_ctzll(word)] = static_cast<uint8_t>(rank);
         }
     }
+#endif
 }
 
 constexpr int32_t kAround = kSeedAround;
@@ -517,6 +588,115 @@ void clearSeedPieces(const Context &c, SeedPieces &pieces) {
     placeFar(c, pieces, 0, kAround);
 }
 
+#if defined(COVERAGE_AVX2)
+// For each set of eight lanes (bit j: lane j), the lanes of its members in order, then lane 0
+// for the rest: a permutation that moves the members to the front.
+struct SetLanes {
+    uint8_t lane[256][8];
+};
+
+constexpr SetLanes setLanesOf() {
+    SetLanes order = {};
+    for (int32_t set = 0; set < 256; ++set) {
+        int32_t k = 0;
+        for (int32_t j = 0; j < 8; ++j) {
+            if (((set >> j) & 1) != 0) {
+                order.lane[set][k++] = static_cast<uint8_t>(j);
+            }
+        }
+    }
+    return order;
+}
+
+constexpr SetLanes kSetLanes = setLanesOf();
+
+// One field of eight packed pieces, their low 32 bits in lo and high 32 bits in hi, as floats:
+// unpackPieceField's operations lane by lane.
+template <int shift, int bits>
+inline __m256 fieldLanes(__m256i lo, __m256i hi, float step, float low) {
+    const __m256i mask = _mm256_set1_epi32(static_cast<int32_t>((1U << bits) - 1));
+    __m256i level;
+    if constexpr (shift + bits <= 32) {
+        level = _mm256_srli_epi32(lo, shift);
+    } else if constexpr (shift >= 32) {
+        level = _mm256_srli_epi32(hi, shift - 32);
+    } else {
+        level = _mm256_or_si256(_mm256_srli_epi32(lo, shift), _mm256_slli_epi32(hi, 32 - shift));
+    }
+    level = _mm256_and_si256(level, mask);
+    return _mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(level), _mm256_set1_ps(step)),
+                         _mm256_set1_ps(low));
+}
+
+template <const PieceField &field> inline __m256 fieldLanes(__m256i lo, __m256i hi) {
+    return fieldLanes<field.shift, field.bits>(lo, hi, stepOf(field), field.low);
+}
+
+// The pieces of the edge pixels among the eight neighbours of the seed (sx, sy), inside the
+// image with packed fields (every index fits 32 bits), into lanes 1..8 of pieces in the order
+// of gatherSeedPieces: each neighbour's coverage from the 32-bit word that ends at it (or starts
+// the image), the pieces gathered (the edge pixels' kept, the others' lanes 0) and unpacked as
+// unpackPiece does, then moved to the front. The lanes from the count on keep
+// fields of at most 1 in size, moved far along x as moveFar does. Returns the count with the
+// seed's own piece.
+inline int32_t gatherNeighbours(const Context &c, int32_t sx, int32_t sy, SeedPieces &pieces) {
+    const int32_t w = c.width;
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i bytes = _mm256_set1_epi32(255);
+    const __m256i at =
+        _mm256_add_epi32(_mm256_set1_epi32(sy * w + sx),
+                         _mm256_setr_epi32(-w - 1, -w, -w + 1, -1, 1, w - 1, w, w + 1));
+    const __m256i from = _mm256_max_epi32(_mm256_sub_epi32(at, _mm256_set1_epi32(3)), zero);
+    const __m256i word = _mm256_i32gather_epi32(reinterpret_cast<const int *>(c.coverage), from, 1);
+    const __m256i value = _mm256_and_si256(
+        _mm256_srlv_epi32(word, _mm256_slli_epi32(_mm256_sub_epi32(at, from), 3)), bytes);
+    const __m256i hard =
+        _mm256_or_si256(_mm256_cmpeq_epi32(value, zero), _mm256_cmpeq_epi32(value, bytes));
+    const __m256i edge = _mm256_xor_si256(hard, _mm256_set1_epi32(-1));
+    const auto set = static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(edge)));
+    static_assert(sizeof(EdgePiece) == sizeof(long long));
+    const auto *packed = reinterpret_cast<const long long *>(c.pieces);
+    // Every neighbour's piece, gathered at the same time as the coverage (not waiting for it,
+    // where both miss the caches), then kept for the edge pixels only: the others' lanes 0, so
+    // that nothing the planes hold for a pixel without a piece enters an entry.
+    const __m256i first =
+        _mm256_and_si256(_mm256_i32gather_epi64(packed, _mm256_castsi256_si128(at), 8),
+                         _mm256_cvtepi32_epi64(_mm256_castsi256_si128(edge)));
+    const __m256i second =
+        _mm256_and_si256(_mm256_i32gather_epi64(packed, _mm256_extracti128_si256(at, 1), 8),
+                         _mm256_cvtepi32_epi64(_mm256_extracti128_si256(edge, 1)));
+    // The low and the high halves of the eight pieces, each in lane order.
+    const __m256 firstHalves = _mm256_castsi256_ps(first);
+    const __m256 secondHalves = _mm256_castsi256_ps(second);
+    const __m256i lo = _mm256_permute4x64_epi64(
+        _mm256_castps_si256(_mm256_shuffle_ps(firstHalves, secondHalves, _MM_SHUFFLE(2, 0, 2, 0))),
+        _MM_SHUFFLE(3, 1, 2, 0));
+    const __m256i hi = _mm256_permute4x64_epi64(
+        _mm256_castps_si256(_mm256_shuffle_ps(firstHalves, secondHalves, _MM_SHUFFLE(3, 1, 3, 1))),
+        _MM_SHUFFLE(3, 1, 2, 0));
+    const __m256i order = _mm256_cvtepu8_epi32(
+        _mm_loadl_epi64(reinterpret_cast<const __m128i *>(kSetLanes.lane[set])));
+    const auto count = static_cast<int32_t>(__builtin_popcount(set));
+    const __m256i inside =
+        _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const auto place = [&order](float *to, __m256 lanes) {
+        _mm256_storeu_ps(to, _mm256_permutevar8x32_ps(lanes, order));
+    };
+    place(pieces.dx + 1, _mm256_setr_ps(-1.0F, 0.0F, 1.0F, -1.0F, 1.0F, -1.0F, 0.0F, 1.0F));
+    place(pieces.dy + 1, _mm256_setr_ps(-1.0F, -1.0F, -1.0F, 0.0F, 0.0F, 1.0F, 1.0F, 1.0F));
+    _mm256_storeu_ps(
+        pieces.middleX + 1,
+        _mm256_blendv_ps(_mm256_set1_ps(2.0F * c.none),
+                         _mm256_permutevar8x32_ps(fieldLanes<kPieceMiddleX>(lo, hi), order),
+                         _mm256_castsi256_ps(inside)));
+    place(pieces.middleY + 1, fieldLanes<kPieceMiddleY>(lo, hi));
+    place(pieces.directionX + 1, fieldLanes<kPieceDirectionX>(lo, hi));
+    place(pieces.directionY + 1, fieldLanes<kPieceDirectionY>(lo, hi));
+    place(pieces.half + 1, fieldLanes<kPieceHalf>(lo, hi));
+    return 1 + count;
+}
+#endif
+
 // Fills pieces for the edge pixel (sx, sy): its own piece first, then its edge neighbours',
 // the rest far away (only those that the previous seed used need to be placed again).
 void gatherSeedPieces(const Context &c, const WindowLines &lines, int32_t y, int32_t sx, int32_t sy,
@@ -542,6 +722,12 @@ void gatherSeedPieces(const Context &c, const WindowLines &lines, int32_t y, int
     };
     add(0, 0, lineAt(sx, sy, pieces.seed));
     if (sx > 0 && sy > 0 && sx < c.width - 1 && sy < c.height - 1) {
+#if defined(COVERAGE_AVX2)
+        if (c.packedDark != nullptr) {
+            pieces.count = gatherNeighbours(c, sx, sy, pieces);
+            return;
+        }
+#endif
         // Inside the image every neighbour exists: no position to check.
         for (int32_t dy = -1; dy <= 1; ++dy) {
             const std::size_t row = indexOf(c.width, sx, sy + dy);
@@ -589,8 +775,29 @@ inline float nearestOfPieces(const SeedPieces &pieces, float ox, float oy) {
         const float ey = wy - t * pieces.directionY[k];
         squared[k] = ex * ex + ey * ey;
     }
-    float best = squared[0];
-    for (int32_t k = 1; k < lanes; ++k) {
+    // The smallest by halves, in vectors where there are: no squared distance is NaN or -0, so
+    // any order of the minima gives the same value.
+    int32_t k = 0;
+    float best = std::numeric_limits<float>::infinity();
+#if defined(COVERAGE_AVX2)
+    if constexpr (lanes >= 8) {
+        const __m256 all = _mm256_loadu_ps(squared);
+        __m128 half = _mm_min_ps(_mm256_castps256_ps128(all), _mm256_extractf128_ps(all, 1));
+        half = _mm_min_ps(half, _mm_movehl_ps(half, half));
+        best = _mm_cvtss_f32(_mm_min_ss(half, _mm_shuffle_ps(half, half, 1)));
+        k = 8;
+    }
+#endif
+#if defined(__SSE2__) && !defined(FIELD_SCALAR)
+    while (lanes - k >= 4) {
+        __m128 quarter = _mm_loadu_ps(squared + k);
+        quarter = _mm_min_ps(quarter, _mm_movehl_ps(quarter, quarter));
+        best =
+            std::min(best, _mm_cvtss_f32(_mm_min_ss(quarter, _mm_shuffle_ps(quarter, quarter, 1))));
+        k += 4;
+    }
+#endif
+    for (; k < lanes; ++k) {
         best = std::min(best, squared[k]);
     }
     return best;
@@ -836,7 +1043,7 @@ void propagatedRowOf(const Context &c, int32_t y, float *row, SeedCache &cache,
         const int32_t count = std::min(kChunk, c.width - start);
         // The near pieces' squared distances go to the row itself before the distances replace
         // them; a chunk far from the outline and from the other class has none.
-        const WindowBits bits = windowBitsOf(c, y, start, count);
+        const WindowBits bits = windowBitsOf(c, y, start, count, lines.classes);
         if (uniformWindow(c, bits, y, start)) {
             std::fill(row + start, row + start + count, std::numeric_limits<float>::infinity());
             std::fill(ranks, ranks + count, kNoDisc);
@@ -846,7 +1053,7 @@ void propagatedRowOf(const Context &c, int32_t y, float *row, SeedCache &cache,
             } else {
                 nearPiecesOfChunk(c, bits, lines, y, start, count, row + start);
             }
-            nearDiscsOfChunk(discs, bits, start, count, ranks);
+            nearDiscsOfChunk(bits, start, count, ranks);
         }
         int32_t k = 0;
 #if defined(COVERAGE_AVX2)

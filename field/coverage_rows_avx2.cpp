@@ -10,11 +10,10 @@ namespace sdf {
 
 // Everything it calls is inlined into it, so that no function built for AVX2 is left for the
 // linker to share with the rest.
-__attribute__((flatten)) void propagatedCoverageRowAvx2(const CoveragePlanes &planes, int32_t y,
-                                                        float *row, SeedPieces *entries,
-                                                        int32_t shift,
-                                                        const PieceLine *const (&lines)[kLineRows],
-                                                        const float *near) {
+__attribute__((flatten)) void
+propagatedCoverageRowAvx2(const CoveragePlanes &planes, int32_t y, float *row, SeedPieces *entries,
+                          int32_t shift, const PieceLine *const (&lines)[kLineRows],
+                          const WindowClassWords &classes, const float *near) {
     static_assert(kLineRows == kWindowRows);
     const Context c = contextOf(planes);
     SeedPieces single;
@@ -23,6 +22,7 @@ __attribute__((flatten)) void propagatedCoverageRowAvx2(const CoveragePlanes &pl
                        entries != nullptr ? shift : 0};
     WindowLines window = {};
     std::copy(lines, lines + kLineRows, window.rows);
+    window.classes = classes;
     propagatedRow(c, y, row, cache, window, near);
 }
 

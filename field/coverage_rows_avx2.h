@@ -15,7 +15,8 @@ namespace sdf {
 /// near pieces' squared distances from near where not null.
 void propagatedCoverageRowAvx2(const CoveragePlanes &planes, int32_t y, float *row,
                                SeedPieces *entries, int32_t shift,
-                               const PieceLine *const (&lines)[kLineRows], const float *near);
+                               const PieceLine *const (&lines)[kLineRows],
+                               const WindowClassWords &classes, const float *near);
 
 /// Every edge pixel of row s of the planes gives its piece's squared distances to the pixels
 /// within two pixels of it into the rows s - 2..s + 2 (targets[w]: row s + w - 2 by column,

@@ -87,8 +87,19 @@ std::vector<Image> antiAliasedImages() {
         unsigned partial;
         unsigned full;
     } noises[] = {
-        {16, 23, 30, 35}, {16, 23, 5, 50},  {9, 7, 60, 20},   {1, 29, 25, 40}, {31, 1, 25, 40},
-        {40, 33, 2, 49},  {40, 33, 12, 44}, {37, 41, 80, 10}, {96, 80, 3, 48}, {96, 80, 20, 10},
+        {16, 23, 30, 35},
+        {16, 23, 5, 50},
+        {9, 7, 60, 20},
+        {1, 29, 25, 40},
+        {31, 1, 25, 40},
+        {40, 33, 2, 49},
+        {40, 33, 12, 44},
+        {37, 41, 80, 10},
+        {96, 80, 3, 48},
+        {96, 80, 20, 10},
+        // Dense edge pixels in every set of eight columns, a row of 64 and then 17 columns
+        // whose last eight have no column after them.
+        {81, 6, 60, 20},
     };
     for (const auto &n : noises) {
         images.push_back(noise(random, n.width, n.height, n.partial, n.full));

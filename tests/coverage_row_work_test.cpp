@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <numeric>
 #include <random>
 #include <string>
@@ -282,5 +283,151 @@ TEST(CoverageRowWork, BothFieldsTogetherAreEachCompletedAlone) {
                     << (dark ? "towards dark " : "towards bright ") << i;
             }
         }
+    }
+}
+
+namespace {
+
+// Grey clusters on full and empty runs: seeds with every number of edge neighbours, from none
+// to eight, in the image's first and last rows and columns as well as inside.
+Image clusters(const std::string &name, int32_t width, int32_t height, uint32_t seed) {
+    std::mt19937 random(seed);
+    Image image{name, width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height)};
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            image.values[static_cast<size_t>(y) * width + x] = (x / 9 + y / 7) % 2 == 0 ? 0 : 255;
+        }
+    }
+    const int32_t count = width * height / 100;
+    for (int32_t k = 0; k < count; ++k) {
+        const auto cx = static_cast<int32_t>(random() % static_cast<uint32_t>(width));
+        const auto cy = static_cast<int32_t>(random() % static_cast<uint32_t>(height));
+        const uint32_t cells = random(); // which of the 5 x 5 around (cx, cy) turn grey
+        for (int32_t j = 0; j < 25; ++j) {
+            const int32_t x = cx + j % 5 - 2;
+            const int32_t y = cy + j / 5 - 2;
+            if (((cells >> j) & 1) != 0 && x >= 0 && y >= 0 && x < width && y < height) {
+                image.values[static_cast<size_t>(y) * width + x] =
+                    static_cast<uint8_t>(1 + random() % 254);
+            }
+        }
+    }
+    return image;
+}
+
+// What the propagated form measures at full or empty pixel (x, y), from the brute force's
+// segments in doubles: the pieces of the edge pixels and the discs of the other class within
+// two pixels in both directions and, where the seed (sx, sy) is an edge pixel farther than one
+// pixel in either direction, its piece and those of its edge neighbours.
+double candidatesDistance(const Image &image, const EdgePiece *pieces, int32_t x, int32_t y,
+                          int32_t sx, int32_t sy) {
+    const auto at = [&image](int32_t px, int32_t py) {
+        return image.values[static_cast<size_t>(py) * image.width + px];
+    };
+    const auto inImage = [&image](int32_t px, int32_t py) {
+        return px >= 0 && py >= 0 && px < image.width && py < image.height;
+    };
+    const uint8_t own = at(x, y);
+    double best = std::numeric_limits<double>::infinity();
+    const auto piece = [&](int32_t px, int32_t py) {
+        const Segment s = segmentOf(pieces[static_cast<size_t>(py) * image.width + px], px, py);
+        best = std::min(best, distanceToSegment(s, x + 0.5, y + 0.5));
+    };
+    for (int32_t dy = -2; dy <= 2; ++dy) {
+        for (int32_t dx = -2; dx <= 2; ++dx) {
+            if (!inImage(x + dx, y + dy)) {
+                continue;
+            }
+            const uint8_t value = at(x + dx, y + dy);
+            if (isEdgeValue(value)) {
+                piece(x + dx, y + dy);
+            } else if ((value ^ own) == 255) {
+                best = std::min(best, std::hypot(double(dx), double(dy)) - 0.5);
+            }
+        }
+    }
+    if (std::abs(sx - x) > 1 || std::abs(sy - y) > 1) {
+        for (int32_t dy = -1; dy <= 1; ++dy) {
+            for (int32_t dx = -1; dx <= 1; ++dx) {
+                if (inImage(sx + dx, sy + dy) && isEdgeValue(at(sx + dx, sy + dy))) {
+                    piece(sx + dx, sy + dy);
+                }
+            }
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+// Far from the outline a pixel whose seed is an edge pixel takes the nearest of the seed's piece
+// and its edge neighbours' (and of the near candidates): against the brute force's segments, on
+// seeds with every set of edge neighbours, inside the image and on its borders, with a row work
+// in turn and without one. Every case has such pixels, and together seeds of every count of
+// edge neighbours up to five: a pixel two or more columns (or rows) away has at least three of
+// the seed's neighbours nearer than the seed, unless tied, so they are not edge pixels.
+TEST(CoverageRowWork, AFarSeedGivesTheNearestOfItsOwnAndItsEdgeNeighboursPieces) {
+    const std::vector<Image> cases = {
+        ring("ring 8 to 20 in 50x45", 50, 45, 24.3, 22.6, 8, 20),
+        ring("ring 3 to 5 in 75x40", 75, 40, 36.6, 19.1, 3, 5),
+        sparse("sparse 90x30", 90, 30, 31),
+        clusters("clusters 80x50", 80, 50, 32),
+        clusters("clusters 67x9", 67, 9, 33),
+        clusters("clusters 9x70", 9, 70, 34),
+    };
+    bool counts[9] = {};
+    for (const Image &image : cases) {
+        const CoverageField field = fieldOf(image);
+        const CoveragePlanes planes = coveragePlanesOf(field);
+        CoverageRowWork work;
+        ASSERT_TRUE(allocateCoverageRowWork(work));
+        std::vector<float> inTurn(static_cast<size_t>(image.width));
+        std::vector<float> alone(static_cast<size_t>(image.width));
+        int32_t far = 0;
+        for (int32_t y = 0; y < image.height; ++y) {
+            coverageDistanceRow(planes, y, inTurn.data(), work);
+            coverageDistanceRow(planes, y, alone.data());
+            for (int32_t x = 0; x < image.width; ++x) {
+                const size_t i = static_cast<size_t>(y) * image.width + x;
+                const uint8_t value = image.values[i];
+                if (isEdgeValue(value)) {
+                    continue;
+                }
+                const SeedVector seed = fieldVectorAt(field, value == 255, i);
+                const int32_t sx = x + seed.offsetX;
+                const int32_t sy = y + seed.offsetY;
+                if (sx < 0 || sy < 0 || sx >= image.width || sy >= image.height ||
+                    !isEdgeValue(image.values[static_cast<size_t>(sy) * image.width + sx]) ||
+                    (std::abs(sx - x) <= 1 && std::abs(sy - y) <= 1)) {
+                    continue;
+                }
+                ++far;
+                int32_t neighbours = 0;
+                for (int32_t j = 0; j < 9; ++j) {
+                    const int32_t nx = sx + j % 3 - 1;
+                    const int32_t ny = sy + j / 3 - 1;
+                    neighbours +=
+                        j != 4 && nx >= 0 && ny >= 0 && nx < image.width && ny < image.height &&
+                                isEdgeValue(
+                                    image.values[static_cast<size_t>(ny) * image.width + nx])
+                            ? 1
+                            : 0;
+                }
+                counts[neighbours] = true;
+                const double expected =
+                    candidatesDistance(image, field.pieces.get(), x, y, sx, sy) *
+                    (value == 255 ? 1 : -1);
+                EXPECT_NEAR(inTurn[static_cast<size_t>(x)], expected, 1e-4)
+                    << image.name << " at (" << x << ", " << y << "), seed (" << sx << ", " << sy
+                    << ")";
+                ASSERT_EQ(bitsOf(inTurn[static_cast<size_t>(x)]),
+                          bitsOf(alone[static_cast<size_t>(x)]))
+                    << image.name << " at (" << x << ", " << y << ")";
+            }
+        }
+        EXPECT_GT(far, 0) << image.name;
+    }
+    for (int32_t k = 0; k <= 5; ++k) {
+        EXPECT_TRUE(counts[k]) << "no far seed with " << k << " edge neighbours";
     }
 }
