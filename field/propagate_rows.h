@@ -24,8 +24,10 @@
 // or starts again from P, whose next candidate, length and gain the offers hold ready. So a
 // visit is one comparison and either three additions or two loads, and the sweep stores only
 // the candidate it leaves for the next cell; the result of the visit is that candidate less the
-// step. The offers of the row's second sweep, and the row itself, are derived from the stored
-// candidates, a group of cells at a time.
+// step. The offers of the row's second sweep, and the row itself, are derived from the
+// candidates left, a group of cells at a time: in the vector forms by the sweeps themselves, as
+// they leave each block (the second sweep's offers kept apart from the first's); without lanes,
+// in a loop over the row after each sweep.
 //
 // Fields up to 10922 cells on a side, whose vectors stay within ±32767 (the far value plus the
 // side), pack a vector into 32 bits, offsetX in the low half and offsetY in the high half, each
@@ -153,13 +155,15 @@ template <typename Form> struct SweepOffers {
 // neighbouring row is unbiased, with an outside cell holding the far vector at each end: column
 // c is near[c + 1]. Where the width is known ahead the narrow offers' lengths and candidates have
 // an outside cell at each end too, columns -1 and width, standing for the outside position of the
-// sweeps that start there. The offers serve both sweeps of a row in turn. A sweep leaves its
-// candidates in the offers' candidates (the wide form's words), each in place of the offer it has
-// read, which the next step reads: where a block keeps its offers, they are what the sweep leaves
-// already.
+// sweeps that start there. The offers serve both sweeps of a row in turn, but for the narrow form,
+// whose second sweep has offers of its own (back), formed as the first sweep leaves its blocks.
+// Where a sweep leaves its candidates in the offers' candidates (the wide form's words), each in
+// place of the offer it has read, the next step reads them: where a block keeps its offers, they
+// are what the sweep leaves already.
 template <typename Form> struct Rows {
     typename Form::Packed *near;
     SweepOffers<Form> offers;
+    SweepOffers<Form> back; // the narrow form's offers of a row's second sweep, words shared
 };
 
 // The next n elements of the buffer as an array of T, 8-byte aligned.
@@ -750,9 +754,16 @@ void blockWords(const SweepOffers<Form> &offers, int32_t lo) {
     }
 }
 
-template <typename Form, typename L>
-void blockCandidates(const SweepOffers<Form> &offers, int32_t lo) {
-    if constexpr (std::is_same_v<Form, Narrow> && L::kCells > 0) {
+// Where the sweep hands its results on (Hand not nullptr: the narrow form in lanes), the
+// candidates left go to hand a group at a time instead.
+template <typename Form, typename L, typename Hand>
+void blockCandidates(const SweepOffers<Form> &offers, int32_t lo, Hand hand) {
+    if constexpr (!std::is_same_v<Hand, std::nullptr_t>) {
+        for (int32_t g = 0; g < kBlockCells / L::kCells; ++g) {
+            const int32_t c = lo + g * L::kCells;
+            hand(c, L::bitXor(L::loadHighHalves(&offers.word[c]), L::set1(kBias<Narrow>)));
+        }
+    } else if constexpr (std::is_same_v<Form, Narrow> && L::kCells > 0) {
         for (int32_t g = 0; g < kBlockCells / L::kCells; ++g) {
             candidatesGroup<L>(offers, lo + g * L::kCells);
         }
@@ -791,14 +802,19 @@ inline bool visitBlock(Running<Form> &state, const SweepOffers<Form> &offers, in
 
 // The visits after the last whole block, each cell's word formed and its candidate left at once
 // in the narrow form.
-template <typename Form, int32_t K>
-void sweepTail(Running<Form> &state, const SweepOffers<Form> &offers, int32_t n, int32_t width) {
+template <typename Form, int32_t K, typename Hand>
+void sweepTail(Running<Form> &state, const SweepOffers<Form> &offers, int32_t n, int32_t width,
+               Hand hand) {
     for (; n < width; ++n) {
         const int32_t c = K < 0 ? n : width - 1 - n;
         if constexpr (std::is_same_v<Form, Narrow>) {
             offers.word[c] = wordOfCandidate<K>(offers.candidate[c]);
             visit<Form, K>(state, offers, c);
-            offers.candidate[c] = candidateOfWord(state.word);
+            if constexpr (std::is_same_v<Hand, std::nullptr_t>) {
+                offers.candidate[c] = candidateOfWord(state.word);
+            } else {
+                hand(c, candidateOfWord(state.word));
+            }
         } else {
             visit<Form, K>(state, offers, c);
             offers.word[c] = state.word;
@@ -820,9 +836,14 @@ void sweepTail(Running<Form> &state, const SweepOffers<Form> &offers, int32_t n,
 // line): its first loads would otherwise wait on memory in fields larger than the caches, and
 // the requests spread over the sweep keep as many lines in flight as the memory system takes.
 // PassesFirst: the first block may be passed over as well, from the offers' outside cell, where
-// the width is known ahead (the viewer's and 256² pairs).
-template <typename Form, typename L, int32_t K, bool PassesFirst, typename Ahead>
-void serialSweep(const SweepOffers<Form> &offers, int32_t width, SeedVector far, Ahead ahead) {
+// the width is known ahead (the viewer's and 256² pairs). Where hand is not nullptr (the narrow
+// form in lanes), the candidates that the sweep leaves go to hand(column, candidates) as each
+// block is passed over or taken back, a group of lanes at a time (one candidate at the tail),
+// instead of into the offers.
+template <typename Form, typename L, int32_t K, bool PassesFirst, typename Ahead,
+          typename Hand = std::nullptr_t>
+void serialSweep(const SweepOffers<Form> &offers, int32_t width, SeedVector far, Ahead ahead,
+                 Hand hand = nullptr) {
     Running<Form> state = startOfSweep<Form, K>(far);
     // Captured by reference: without a row to ask for, nothing is used.
     const auto askAhead = [&](int32_t n) {
@@ -842,22 +863,28 @@ void serialSweep(const SweepOffers<Form> &offers, int32_t width, SeedVector far,
         const int32_t lo = K < 0 ? n : width - n - kBlockCells;
         if (onOffer) {
             if (blockKeepsOffers<Form, L, K>(offers, lo)) {
+                if constexpr (!std::is_same_v<Hand, std::nullptr_t>) {
+                    for (int32_t g = 0; g < kBlockCells / L::kCells; ++g) {
+                        const int32_t c = lo + g * L::kCells;
+                        hand(c, L::load(&offers.candidate[c]));
+                    }
+                }
                 continue;
             }
             state = stateOfOffer<Form, K>(offers, before(n));
         }
         onOffer = visitBlock<Form, L, K>(state, offers, n, lo, width);
         if (untaken >= 0) {
-            blockCandidates<Form, L>(offers, untaken);
+            blockCandidates<Form, L>(offers, untaken, hand);
         }
         untaken = lo;
     }
     if (onOffer && n > 0 && n < width) {
         state = stateOfOffer<Form, K>(offers, before(n));
     }
-    sweepTail<Form, K>(state, offers, n, width);
+    sweepTail<Form, K>(state, offers, n, width, hand);
     if (untaken >= 0) {
-        blockCandidates<Form, L>(offers, untaken);
+        blockCandidates<Form, L>(offers, untaken, hand);
     }
 }
 
@@ -881,8 +908,9 @@ void offerOutside(const SweepOffers<Narrow> &offers, int32_t outside, SeedVector
 }
 
 // The working rows of a field of the given width; where the width is known ahead (FixedWidth),
-// the offers have their outside cells, from which the sweeps pass over their first blocks.
-template <typename Form, int32_t FixedWidth>
+// the offers have their outside cells, from which the sweeps pass over their first blocks; the
+// narrow form in lanes has its second sweeps' offers apart.
+template <typename Form, typename L, int32_t FixedWidth>
 Rows<Form> carveRows(std::byte *bytes, int32_t width, SeedVector far) {
     constexpr bool kOutside = FixedWidth != 0;
     Rows<Form> rows = {};
@@ -895,10 +923,20 @@ Rows<Form> carveRows(std::byte *bytes, int32_t width, SeedVector far) {
     } else {
         rows.offers.candidate = carveOffers<uint32_t, kOutside>(bytes, width);
     }
+    if constexpr (std::is_same_v<Form, Narrow> && L::kCells > 0) {
+        rows.back = rows.offers;
+        rows.back.threshold = carve<int32_t>(bytes, width);
+        rows.back.start = carveOffers<int32_t, kOutside>(bytes, width);
+        rows.back.candidate = carveOffers<uint32_t, kOutside>(bytes, width);
+    }
     if constexpr (kOutside) {
         // Written once: the offers and the sweeps write columns 0 to width - 1 only.
         offerOutside<-1>(rows.offers, -1, far);
         offerOutside<+1>(rows.offers, width, far);
+        if constexpr (L::kCells > 0) {
+            offerOutside<-1>(rows.back, -1, far);
+            offerOutside<+1>(rows.back, width, far);
+        }
     }
     return rows;
 }
@@ -968,10 +1006,45 @@ void sweepRow(const Rows<Form> &rows, Cell *cells, const Cell *next, const Near 
         }
         return;
     }
-    serialSweep<Form, L, Dy, FixedWidth != 0>(rows.offers, width, far, next);
-    secondOffers<Form, L, Dy>(rows.offers, width);
-    serialSweep<Form, L, -Dy, FixedWidth != 0>(rows.offers, width, far, nullptr);
-    finishRow<Form, L, -Dy>(rows.offers, rows.near, cells, width);
+    if constexpr (std::is_same_v<Form, Narrow> && L::kCells > 0) {
+        using V = typename L::V;
+        // The first sweep's results, as the candidates it leaves, become the second sweep's
+        // offers, and the second's the row, a group (or at the tail a cell) at a time as the
+        // sweeps take them.
+        const auto offerBack = [&rows](int32_t c, auto left) {
+            if constexpr (std::is_same_v<decltype(left), uint32_t>) {
+                const uint32_t p = stepped<-Dy>(left);
+                const int32_t px = unpackX<Narrow>(p);
+                const int32_t py = unpackY<Narrow>(p);
+                offerOne<Narrow, -Dy>(rows.back, c, px, py, lengthOf<Narrow>(px, py));
+            } else {
+                const V p = L::add16(left, L::set1(pack<Narrow>(-Dy, 0)));
+                offerGroup<L, -Dy>(rows.back, c, p, L::squares(p));
+            }
+        };
+        const auto finish = [&](int32_t c, auto left) {
+            if constexpr (std::is_same_v<decltype(left), uint32_t>) {
+                const uint32_t r = stepped<Dy>(left);
+                if constexpr (!kRowsInField<Cell>) {
+                    rows.near[c + 1] = r;
+                }
+                cells[c] = cellFrom<Cell>(unpackX<Narrow>(r), unpackY<Narrow>(r));
+            } else {
+                const V r = L::add16(left, L::set1(pack<Narrow>(Dy, 0)));
+                if constexpr (!kRowsInField<Cell>) {
+                    L::store(&rows.near[c + 1], r);
+                }
+                L::storeCells(&cells[c], r);
+            }
+        };
+        serialSweep<Form, L, Dy, FixedWidth != 0>(rows.offers, width, far, next, offerBack);
+        serialSweep<Form, L, -Dy, FixedWidth != 0>(rows.back, width, far, nullptr, finish);
+    } else {
+        serialSweep<Form, L, Dy, FixedWidth != 0>(rows.offers, width, far, next);
+        secondOffers<Form, L, Dy>(rows.offers, width);
+        serialSweep<Form, L, -Dy, FixedWidth != 0>(rows.offers, width, far, nullptr);
+        finishRow<Form, L, -Dy>(rows.offers, rows.near, cells, width);
+    }
 }
 
 // The first pass (rows downwards, each row's neighbouring row the one above) over rows
@@ -1041,7 +1114,7 @@ template <typename Form, typename L, int32_t FixedWidth = 0, typename View>
 __attribute__((flatten)) void propagateRows(View field, std::byte *bytes) {
     static_assert(std::is_same_v<Form, Narrow> || std::is_same_v<View, FieldView>,
                   "packed fields are narrow");
-    const Rows<Form> rows = carveRows<Form, FixedWidth>(
+    const Rows<Form> rows = carveRows<Form, L, FixedWidth>(
         bytes, FixedWidth != 0 ? FixedWidth : field.width, farVectorFor(field.width, field.height));
     firstPassRows<Form, L, FixedWidth>(field, rows, 0, field.height);
     secondPassRows<Form, L, FixedWidth>(field, rows);
@@ -1059,8 +1132,8 @@ __attribute__((flatten)) void propagatePairRows(View a, View b, std::byte *bytes
     using Cell = CellOf<View>;
     const int32_t width = FixedWidth != 0 ? FixedWidth : a.width;
     const SeedVector far = farVectorFor(a.width, a.height);
-    const Rows<Form> rowsA = carveRows<Form, FixedWidth>(bytesA, width, far);
-    const Rows<Form> rowsB = carveRows<Form, FixedWidth>(bytesB, width, far);
+    const Rows<Form> rowsA = carveRows<Form, L, FixedWidth>(bytesA, width, far);
+    const Rows<Form> rowsB = carveRows<Form, L, FixedWidth>(bytesB, width, far);
     NearRows<Form, Cell> nearA = startPass<Form, Cell>(rowsA, width, far);
     NearRows<Form, Cell> nearB = startPass<Form, Cell>(rowsB, width, far);
     for (int32_t row = 0; row < a.height; ++row) {
@@ -1094,7 +1167,7 @@ __attribute__((flatten)) void propagateFirstPassRows(View field, std::byte *byte
                                                      int32_t end) {
     static_assert(std::is_same_v<Form, Narrow> || std::is_same_v<View, FieldView>,
                   "packed fields are narrow");
-    const Rows<Form> rows = carveRows<Form, FixedWidth>(
+    const Rows<Form> rows = carveRows<Form, L, FixedWidth>(
         bytes, FixedWidth != 0 ? FixedWidth : field.width, farVectorFor(field.width, field.height));
     firstPassRows<Form, L, FixedWidth>(field, rows, begin, end);
 }
@@ -1104,7 +1177,7 @@ template <typename Form, typename L, int32_t FixedWidth = 0, typename View>
 __attribute__((flatten)) void propagateSecondPassRows(View field, std::byte *bytes) {
     static_assert(std::is_same_v<Form, Narrow> || std::is_same_v<View, FieldView>,
                   "packed fields are narrow");
-    const Rows<Form> rows = carveRows<Form, FixedWidth>(
+    const Rows<Form> rows = carveRows<Form, L, FixedWidth>(
         bytes, FixedWidth != 0 ? FixedWidth : field.width, farVectorFor(field.width, field.height));
     secondPassRows<Form, L, FixedWidth>(field, rows);
 }
