@@ -24,29 +24,36 @@
 // or starts again from P, whose next candidate, length and gain the offers hold ready. So a
 // visit is one comparison and either three additions or two loads, and the sweep stores only
 // the candidate it leaves for the next cell; the result of the visit is that candidate less the
-// step. The offers of the row's second sweep, and the row itself, are derived from the stored
-// candidates, a group of cells at a time.
+// step. The offers of the row's second sweep, and the row itself, are derived from the
+// candidates left, a group of cells at a time: in the vector forms by the sweeps themselves, as
+// they leave each block (the second sweep's offers kept apart from the first's); without lanes,
+// in a loop over the row after each sweep.
 //
 // Fields up to 10922 cells on a side, whose vectors stay within ±32767 (the far value plus the
 // side), pack a vector into 32 bits, offsetX in the low half and offsetY in the high half, each
 // biased by half its range so that a horizontal step never borrows from the other half. The
 // candidate and its gain then share one 64-bit word, C·2³² + g, so that one addition makes both
 // steps, and squared lengths take 32 bits: SSE2 forms the offers four cells at a time (eight
-// with AVX2, where the processor has it). Larger fields pack vectors into 64-bit words with
-// 32-bit halves and 64-bit lengths, the gain apart, one cell at a time. A field may store its
-// cells as SeedVector (FieldView), converted to and from the packed words a group at a time,
-// or, up to 10922 on a side, packed already (PackedView: the unbiased 32-bit word in memory),
-// loaded and stored as it is.
+// with AVX2, where the processor has it). The narrow offers hold the next candidate unbiased in
+// 32 bits, and the words only where a block is visited (below): they are formed from the
+// candidates before its visits, and the candidates that the visits leave are taken back from
+// the words after them, so the next step reads one 32-bit candidate a cell. Larger fields pack
+// vectors into 64-bit words with 32-bit halves and 64-bit lengths, the gain apart, one cell at a
+// time. A field may store its cells as SeedVector (FieldView), converted to and from the packed
+// words a group at a time, or, up to 10922 on a side, packed already (PackedView: the unbiased
+// 32-bit word in memory), loaded and stored as it is.
 //
 // Most visits end with their offer: where the visit before a cell ended with its own offer,
 // the candidate is that offer's next one, known ahead. So a sweep takes the row in blocks of
 // eight cells and passes over a block whole, its results the offers, when the running state is
 // the offer of the cell before and no cell's threshold is beaten by the candidate from its
 // predecessor's offer unless that candidate is the cell's own offer (the same vector, so the
-// same result). A visit stores its candidate in place of the cell's offer word, so such a block
-// is passed over without a store; otherwise it visits the block's cells one by one, by conditional
-// moves rather than a branch, since in such a block whether the candidate is kept is often anyone's
-// guess. Two fields of one size are swept a row of each in turn.
+// same result). A visit leaves its candidate in place of the cell's offer, so such a block is
+// passed over without a store, and without a state: the state is taken from the offer of the
+// cell before only where a block is visited after one passed over. Otherwise the sweep visits
+// the block's cells one by one, by conditional moves rather than a branch, since in such a block
+// whether the candidate is kept is often anyone's guess. Two fields of one size are swept a row
+// of each in turn.
 //
 // A row whose cells are all seeds is left as it is: nothing is shorter than a seed.
 #pragma once
@@ -134,8 +141,8 @@ constexpr uint64_t narrowWord(int32_t cx, int32_t cy, int32_t gain) {
 
 // What the visits of one serial sweep start from where the running candidate loses: the next
 // candidate after P and its squared length, and the threshold T. The narrow form keeps the
-// candidate and its gain in one word; the wide form holds the biased candidate in word and its
-// gain apart.
+// candidate unbiased, and in word the candidate with its gain for the blocks being visited; the
+// wide form holds the biased candidate in word and its gain apart.
 template <typename Form> struct SweepOffers {
     typename Form::Length *threshold;
     typename Form::Length *start;
@@ -146,14 +153,17 @@ template <typename Form> struct SweepOffers {
 
 // The working rows of one propagation, carved from the caller's buffer. The finished
 // neighbouring row is unbiased, with an outside cell holding the far vector at each end: column
-// c is near[c + 1]. The offers' lengths, words and candidates have an outside cell at each end
-// too, columns -1 and width, standing for the outside position of the sweeps that start there. The
-// offers serve both sweeps of a row in turn. A sweep leaves its candidates in the offers' words,
-// each in place of the offer it has just read, which the next step reads: where a block keeps its
-// offers, they are what the sweep leaves already.
+// c is near[c + 1]. Where the width is known ahead the narrow offers' lengths and candidates have
+// an outside cell at each end too, columns -1 and width, standing for the outside position of the
+// sweeps that start there. The offers serve both sweeps of a row in turn, but for the narrow form,
+// whose second sweep has offers of its own (back), formed as the first sweep leaves its blocks.
+// Where a sweep leaves its candidates in the offers' candidates (the wide form's words), each in
+// place of the offer it has read, the next step reads them: where a block keeps its offers, they
+// are what the sweep leaves already.
 template <typename Form> struct Rows {
     typename Form::Packed *near;
     SweepOffers<Form> offers;
+    SweepOffers<Form> back; // the narrow form's offers of a row's second sweep, words shared
 };
 
 // The next n elements of the buffer as an array of T, 8-byte aligned.
@@ -170,28 +180,42 @@ void offerOne(const SweepOffers<Form> &offers, int32_t c, int32_t px, int32_t py
               typename Form::Length t) {
     using Length = typename Form::Length;
     const int32_t cx = px + K;
-    const Length gain = 1 + 2 * K * static_cast<Length>(cx);
     offers.threshold[c] = t;
     offers.start[c] = lengthOf<Form>(cx, py);
     if constexpr (std::is_same_v<Form, Narrow>) {
-        offers.word[c] = narrowWord(cx, py, gain);
         offers.candidate[c] = pack<Narrow>(cx, py);
     } else {
         offers.word[c] = pack<Wide>(cx, py) ^ kBias<Wide>;
-        offers.gain[c] = gain;
+        offers.gain[c] = 1 + 2 * K * static_cast<Length>(cx);
     }
 }
 
+// The narrow form's candidate (unbiased) moved by one more step (K, 0).
+template <int32_t K> constexpr uint32_t stepped(uint32_t candidate) {
+    return pack<Narrow>(unpackX<Narrow>(candidate) + K, unpackY<Narrow>(candidate));
+}
+
+// The narrow form's word of a candidate (unbiased) for a sweep at step (K, 0): its gain
+// 1 + 2·K·x follows from the candidate.
+template <int32_t K> constexpr uint64_t wordOfCandidate(uint32_t candidate) {
+    const int32_t cx = unpackX<Narrow>(candidate);
+    return narrowWord(cx, unpackY<Narrow>(candidate), 1 + 2 * K * cx);
+}
+
+// The narrow form's candidate (unbiased) of a word, the gain's borrow rounded off.
+constexpr uint32_t candidateOfWord(uint64_t word) {
+    return static_cast<uint32_t>((word + (uint64_t{1} << 31U)) >> 32U) ^ kBias<Narrow>;
+}
+
 // The vector, unbiased, that a sweep whose running neighbour lies at step (K, 0) left at cell c:
-// the candidate it stored for the next cell less that step.
+// the candidate it left for the next cell less that step.
 template <typename Form, int32_t K>
-typename Form::Packed resultOf(const uint64_t *left, int32_t c) {
+typename Form::Packed resultOf(const SweepOffers<Form> &left, int32_t c) {
     using Packed = typename Form::Packed;
     if constexpr (std::is_same_v<Form, Narrow>) {
-        const uint64_t word = left[c] + (uint64_t{1} << 31U);
-        return (static_cast<Packed>(word >> 32U) - static_cast<Packed>(K)) ^ kBias<Narrow>;
+        return stepped<-K>(left.candidate[c]);
     } else {
-        return (left[c] - static_cast<Packed>(K)) ^ kBias<Wide>;
+        return (left.word[c] - static_cast<Packed>(K)) ^ kBias<Wide>;
     }
 }
 
@@ -261,10 +285,9 @@ bool firstOffersOneByOne(const Cell *cells, const Near *near, const SweepOffers<
 // The offers of a row's second sweep, whose running neighbour lies at step (-K, 0), from what
 // its first sweep left in [begin, end): P is the first sweep's result and T its squared length.
 template <typename Form, int32_t K>
-void secondOffersOneByOne(const uint64_t *left, const SweepOffers<Form> &offers, int32_t begin,
-                          int32_t end) {
+void secondOffersOneByOne(const SweepOffers<Form> &offers, int32_t begin, int32_t end) {
     for (int32_t c = begin; c < end; ++c) {
-        const typename Form::Packed p = resultOf<Form, K>(left, c);
+        const typename Form::Packed p = resultOf<Form, K>(offers, c);
         const int32_t px = unpackX<Form>(p);
         const int32_t py = unpackY<Form>(p);
         offerOne<Form, -K>(offers, c, px, py, lengthOf<Form>(px, py));
@@ -278,8 +301,8 @@ template <typename Cell> constexpr bool kRowsInField = std::is_same_v<Cell, Pack
 // The results of a row's second sweep, at step (K, 0), in [begin, end): stored in the field and,
 // for a field of SeedVector cells, kept as the next row's neighbour.
 template <typename Form, int32_t K, typename Cell>
-void finishOneByOne(const uint64_t *left, typename Form::Packed *near, Cell *cells, int32_t begin,
-                    int32_t end) {
+void finishOneByOne(const SweepOffers<Form> &left, typename Form::Packed *near, Cell *cells,
+                    int32_t begin, int32_t end) {
     for (int32_t c = begin; c < end; ++c) {
         const typename Form::Packed r = resultOf<Form, K>(left, c);
         if constexpr (!kRowsInField<Cell>) {
@@ -351,11 +374,6 @@ struct Sse2Lanes {
         const __m128 b = _mm_castsi128_ps(_mm_add_epi64(load(&words[2]), half));
         return _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
     }
-    // resultOf for the four words from words on.
-    template <int32_t K> static V results(const uint64_t *words) {
-        return bitXor(sub32(loadHighHalves(words), set1(static_cast<uint32_t>(K))),
-                      set1(kBias<Narrow>));
-    }
     // Whether any of four cells takes a candidate other than its offer from the offer of the
     // cell before: the candidate beats the threshold and is not the cell's own.
     static bool anyChange(const int32_t *startBefore, const int32_t *threshold,
@@ -381,17 +399,28 @@ void offerGroup(const SweepOffers<Narrow> &offers, int32_t c, typename L::V p,
                 typename L::V threshold) {
     using V = typename L::V;
     const V candidate = L::add16(p, L::set1(pack<Narrow>(K, 0)));
+    L::store(&offers.threshold[c], threshold);
+    L::store(&offers.start[c], L::squares(candidate));
+    L::store(&offers.candidate[c], candidate);
+}
+
+// wordOfCandidate for the group of cells from c on, from their candidates into their words.
+template <typename L, int32_t K> void wordsGroup(const SweepOffers<Narrow> &offers, int32_t c) {
+    using V = typename L::V;
     // The words' halves are formed lane by lane from the candidates in word order.
-    const V ordered = L::inWordOrder(candidate);
+    const V ordered = L::inWordOrder(L::load(&offers.candidate[c]));
     const V twiceX = L::twiceLow(ordered);
     const V one = L::set1(1);
     const V gain = K > 0 ? L::add32(one, twiceX) : L::sub32(one, twiceX);
     // A negative gain borrows from the candidate's half of the word.
     const V high = L::add32(L::bitXor(ordered, L::set1(kBias<Narrow>)), L::signOf(gain));
-    L::store(&offers.threshold[c], threshold);
-    L::store(&offers.start[c], L::squares(candidate));
     L::storeWords(&offers.word[c], gain, high);
-    L::store(&offers.candidate[c], candidate);
+}
+
+// candidateOfWord for the group of cells from c on, from their words into their candidates.
+template <typename L> void candidatesGroup(const SweepOffers<Narrow> &offers, int32_t c) {
+    L::store(&offers.candidate[c],
+             L::bitXor(L::loadHighHalves(&offers.word[c]), L::set1(kBias<Narrow>)));
 }
 
 // firstOfferOne for the group of cells from c on, given the packed words of the neighbouring
@@ -454,20 +483,26 @@ bool firstOffersAtEnds(const PackedVector *cells, const Near *near,
     return L::allZero(L::bitOr(firstLengths, lastLengths));
 }
 
+// resultOf for the narrow form's group of cells from c on.
+template <typename L, int32_t K>
+typename L::V resultsGroup(const SweepOffers<Narrow> &left, int32_t c) {
+    return L::add16(L::load(&left.candidate[c]), L::set1(pack<Narrow>(-K, 0)));
+}
+
 // secondOffersOneByOne for the narrow form over [0, end).
 template <typename L, int32_t K>
-void secondOffersGrouped(const uint64_t *left, const SweepOffers<Narrow> &offers, int32_t end) {
+void secondOffersGrouped(const SweepOffers<Narrow> &offers, int32_t end) {
     for (int32_t c = 0; c < end; c += L::kCells) {
-        const typename L::V p = L::template results<K>(&left[c]);
+        const typename L::V p = resultsGroup<L, K>(offers, c);
         offerGroup<L, -K>(offers, c, p, L::squares(p));
     }
 }
 
 // finishOneByOne for the narrow form over [0, end).
 template <typename L, int32_t K, typename Cell>
-void finishGrouped(const uint64_t *left, uint32_t *near, Cell *cells, int32_t end) {
+void finishGrouped(const SweepOffers<Narrow> &left, uint32_t *near, Cell *cells, int32_t end) {
     for (int32_t c = 0; c < end; c += L::kCells) {
-        const typename L::V r = L::template results<K>(&left[c]);
+        const typename L::V r = resultsGroup<L, K>(left, c);
         if constexpr (!kRowsInField<Cell>) {
             L::store(&near[c + 1], r);
         }
@@ -551,16 +586,17 @@ bool firstOffers(const Cell *cells, const Near *near, const SweepOffers<Form> &o
 }
 
 template <typename Form, typename L, int32_t K>
-void secondOffers(const uint64_t *left, const SweepOffers<Form> &offers, int32_t width) {
+void secondOffers(const SweepOffers<Form> &offers, int32_t width) {
     const int32_t grouped = groupedCells<Form, L>(width);
     if constexpr (std::is_same_v<Form, Narrow> && L::kCells > 0) {
-        secondOffersGrouped<L, K>(left, offers, grouped);
+        secondOffersGrouped<L, K>(offers, grouped);
     }
-    secondOffersOneByOne<Form, K>(left, offers, grouped, width);
+    secondOffersOneByOne<Form, K>(offers, grouped, width);
 }
 
 template <typename Form, typename L, int32_t K, typename Cell>
-void finishRow(const uint64_t *left, typename Form::Packed *near, Cell *cells, int32_t width) {
+void finishRow(const SweepOffers<Form> &left, typename Form::Packed *near, Cell *cells,
+               int32_t width) {
     const int32_t grouped = groupedCells<Form, L>(width);
     if constexpr (std::is_same_v<Form, Narrow> && L::kCells > 0) {
         finishGrouped<L, K>(left, near, cells, grouped);
@@ -569,13 +605,11 @@ void finishRow(const uint64_t *left, typename Form::Packed *near, Cell *cells, i
 }
 
 // The running state of a serial sweep whose running neighbour lies at step (K, 0): the next
-// cell's candidate and its squared length, in the wide form its gain, and the offer's word of
-// the last cell of the block visited before, which the sweep has replaced with its candidate.
+// cell's candidate and its squared length, in the wide form its gain apart.
 template <typename Form> struct Running {
     typename Form::Length length;
     uint64_t word;
     int64_t gain;
-    uint64_t offer;
 };
 
 // The state at the start of a sweep: the outside position holds the far vector, and the visit
@@ -586,10 +620,10 @@ template <typename Form, int32_t K> Running<Form> startOfSweep(SeedVector far) {
     const int64_t gain = 1 + 2 * (int64_t{K} * cx);
     if constexpr (std::is_same_v<Form, Narrow>) {
         const uint64_t word = narrowWord(cx, far.offsetY, static_cast<int32_t>(gain));
-        return {lengthOf<Form>(cx, far.offsetY), word, 0, word};
+        return {lengthOf<Form>(cx, far.offsetY), word, 0};
     }
     const uint64_t word = pack<Wide>(cx, far.offsetY) ^ kBias<Wide>;
-    return {lengthOf<Form>(cx, far.offsetY), word, gain, word};
+    return {lengthOf<Form>(cx, far.offsetY), word, gain};
 }
 
 // The narrow form's visit as selections rather than a branch, for blocks whose visits change
@@ -650,26 +684,28 @@ inline void visit(Running<Form> &state, const SweepOffers<Form> &offers, int32_t
 // whole where no visit in it can change a cell. Eight SeedVector cells are one cache line.
 constexpr int32_t kBlockCells = 64 / sizeof(SeedVector);
 
-// The step added to the word of a candidate that a visit keeps.
-template <typename Form, int32_t K>
-constexpr uint64_t kCarry = std::is_same_v<Form, Narrow>
-                                ? (static_cast<uint64_t>(int64_t{K}) << 32U) + 2
-                                : static_cast<uint64_t>(int64_t{K});
+// Whether the candidate that the offer of cell c + K makes for cell c is the cell's own offer
+// P (the same vector, so the same result).
+template <typename Form, int32_t K> bool sameOffer(const SweepOffers<Form> &offers, int32_t c) {
+    if constexpr (std::is_same_v<Form, Narrow>) {
+        return stepped<K>(offers.candidate[c + K]) == offers.candidate[c];
+    } else {
+        return offers.word[c + K] + static_cast<uint64_t>(int64_t{K}) == offers.word[c];
+    }
+}
 
 // Whether every visit of the block of cells [lo, lo + kBlockCells) ends with its offer P when the
 // visit before each ended with its own: the candidate that P of the previous cell c + K makes
-// either does not beat the cell's threshold or is the cell's P itself (the same vector, so the
-// same result). One cell at a time here; in groups of lanes for the narrow form below. The word
-// of the cell before the block is the sweep's candidate by then, which is that cell's offer
-// where the block may be passed over at all; before the sweep's first block it is the offers'
-// outside cell.
+// either does not beat the cell's threshold or is the cell's P itself. One cell at a time here;
+// in groups of lanes for the narrow form below. The cell before the block holds its offer still,
+// or a candidate left that is that offer where the block may be passed over at all; before the
+// sweep's first block it is the offers' outside cell.
 template <typename Form, int32_t K>
 bool blockKeepsOffersOneByOne(const SweepOffers<Form> &offers, int32_t lo) {
     bool keeps = true;
     for (int32_t c = lo; c < lo + kBlockCells; ++c) {
         const bool wins = offers.start[c + K] < offers.threshold[c];
-        const bool same = offers.word[c + K] + kCarry<Form, K> == offers.word[c];
-        keeps = keeps && (!wins || same);
+        keeps = keeps && (!wins || sameOffer<Form, K>(offers, c));
     }
     return keeps;
 }
@@ -691,51 +727,68 @@ bool blockKeepsOffers(const SweepOffers<Form> &offers, int32_t lo) {
     }
 }
 
-// The block of a sweep that starts at its n-th visit, as columns: the lowest, and the last
-// visited.
-struct Block {
-    int32_t lo;
-    int32_t last;
-};
-
-template <int32_t K> Block blockAt(int32_t n, int32_t width) {
-    const int32_t lo = K < 0 ? n : width - n - kBlockCells;
-    return {lo, K < 0 ? lo + kBlockCells - 1 : lo};
+// The running state after a visit of cell c that ended with its offer: the offer's next
+// candidate, its squared length and gain.
+template <typename Form, int32_t K>
+Running<Form> stateOfOffer(const SweepOffers<Form> &offers, int32_t c) {
+    if constexpr (std::is_same_v<Form, Narrow>) {
+        return {offers.start[c], wordOfCandidate<K>(offers.candidate[c]), 0};
+    } else {
+        return {offers.start[c], offers.word[c], offers.gain[c]};
+    }
 }
 
-// Passes over a block whose visits all end with their offers, when the visit before it ended
-// with its own (the running state is then that offer's next candidate): every cell keeps P, which
-// its word holds already, and the state is the last cell's offer. Returns whether it did.
+// The narrow form's words of the block of cells from lo on, from their candidates, for its
+// visits; afterwards the candidates that the visits left, from the words. The wide form's
+// offers and visits share their words.
 template <typename Form, typename L, int32_t K>
-bool passOverBlock(Running<Form> &state, const SweepOffers<Form> &offers, Block block) {
-    if (state.word != state.offer || !blockKeepsOffers<Form, L, K>(offers, block.lo)) {
-        return false;
+void blockWords(const SweepOffers<Form> &offers, int32_t lo) {
+    if constexpr (std::is_same_v<Form, Narrow> && L::kCells > 0) {
+        for (int32_t g = 0; g < kBlockCells / L::kCells; ++g) {
+            wordsGroup<L, K>(offers, lo + g * L::kCells);
+        }
+    } else if constexpr (std::is_same_v<Form, Narrow>) {
+        for (int32_t c = lo; c < lo + kBlockCells; ++c) {
+            offers.word[c] = wordOfCandidate<K>(offers.candidate[c]);
+        }
     }
-    state.length = offers.start[block.last];
-    state.word = offers.word[block.last];
-    state.offer = state.word;
-    if constexpr (std::is_same_v<Form, Wide>) {
-        state.gain = offers.gain[block.last];
-    }
-    return true;
 }
 
-// The visits of the block that starts at the sweep's n-th visit, or, where MayPass, a pass over
-// it where nothing in it can change.
-// The narrow form visits by selection: in a block where cells change, whether the candidate is
-// kept is often anyone's guess. Each visit leaves its candidate in place of the cell's offer.
-template <typename Form, typename L, int32_t K, bool MayPass>
-inline void sweepBlock(Running<Form> &state, const SweepOffers<Form> &offers, int32_t n,
-                       int32_t width) {
-    if (MayPass && passOverBlock<Form, L, K>(state, offers, blockAt<K>(n, width))) {
-        return;
+// Where the sweep hands its results on (Hand not nullptr: the narrow form in lanes), the
+// candidates left go to hand a group at a time instead.
+template <typename Form, typename L, typename Hand>
+void blockCandidates(const SweepOffers<Form> &offers, int32_t lo, Hand hand) {
+    if constexpr (!std::is_same_v<Hand, std::nullptr_t>) {
+        for (int32_t g = 0; g < kBlockCells / L::kCells; ++g) {
+            const int32_t c = lo + g * L::kCells;
+            hand(c, L::bitXor(L::loadHighHalves(&offers.word[c]), L::set1(kBias<Narrow>)));
+        }
+    } else if constexpr (std::is_same_v<Form, Narrow> && L::kCells > 0) {
+        for (int32_t g = 0; g < kBlockCells / L::kCells; ++g) {
+            candidatesGroup<L>(offers, lo + g * L::kCells);
+        }
+    } else if constexpr (std::is_same_v<Form, Narrow>) {
+        for (int32_t c = lo; c < lo + kBlockCells; ++c) {
+            offers.candidate[c] = candidateOfWord(offers.word[c]);
+        }
     }
+}
+
+// The visits of the block from lo on, which starts at the sweep's n-th visit; returns whether the
+// last ended with its offer. The narrow form visits by selection: in a block where cells change,
+// whether the candidate is kept is often anyone's guess. Each visit leaves its candidate in
+// place of the cell's word.
+template <typename Form, typename L, int32_t K>
+inline bool visitBlock(Running<Form> &state, const SweepOffers<Form> &offers, int32_t n, int32_t lo,
+                       int32_t width) {
+    blockWords<Form, L, K>(offers, lo);
+    uint64_t lastOffer = 0;
     // Unrolled: the loop's own count and test cost about as much as a visit by selection.
 #pragma GCC unroll 8
     for (int32_t i = n; i < n + kBlockCells; ++i) {
         const int32_t c = K < 0 ? i : width - 1 - i;
         if (i == n + kBlockCells - 1) {
-            state.offer = offers.word[c];
+            lastOffer = offers.word[c];
         }
         if constexpr (std::is_same_v<Form, Narrow>) {
             visitSelecting<K>(state, offers, c);
@@ -744,32 +797,53 @@ inline void sweepBlock(Running<Form> &state, const SweepOffers<Form> &offers, in
         }
         offers.word[c] = state.word;
     }
+    return state.word == lastOffer;
 }
 
-// The visits after the last whole block.
-template <typename Form, int32_t K>
-void sweepTail(Running<Form> &state, const SweepOffers<Form> &offers, int32_t n, int32_t width) {
+// The visits after the last whole block, each cell's word formed and its candidate left at once
+// in the narrow form.
+template <typename Form, int32_t K, typename Hand>
+void sweepTail(Running<Form> &state, const SweepOffers<Form> &offers, int32_t n, int32_t width,
+               Hand hand) {
     for (; n < width; ++n) {
         const int32_t c = K < 0 ? n : width - 1 - n;
-        visit<Form, K>(state, offers, c);
-        offers.word[c] = state.word;
+        if constexpr (std::is_same_v<Form, Narrow>) {
+            offers.word[c] = wordOfCandidate<K>(offers.candidate[c]);
+            visit<Form, K>(state, offers, c);
+            if constexpr (std::is_same_v<Hand, std::nullptr_t>) {
+                offers.candidate[c] = candidateOfWord(state.word);
+            } else {
+                hand(c, candidateOfWord(state.word));
+            }
+        } else {
+            visit<Form, K>(state, offers, c);
+            offers.word[c] = state.word;
+        }
     }
 }
 
 // The serial sweep whose running neighbour lies at step (K, 0): columns ascending for K = -1,
 // descending for K = +1, starting from the outside position. Each visit leaves its next
-// candidate in the cell's word of the offers. Where ahead is not nullptr (the type), the sweep
-// also asks for the row of cells that the pass takes next, once per block (a cache line of
-// SeedVector cells, half a line of packed ones, whose lines are asked for twice: cheaper than
-// testing which block starts a line): its first loads would otherwise wait on memory in fields
-// larger than the caches, and the requests spread over the sweep keep as many lines in flight as
-// the memory system takes. PassesFirst: the first block may be passed over as well, from the
-// offers' outside cell; so the rows of a width known ahead (the viewer's and 256² pairs), where
-// it saves about one instruction a pixel, while at widths known only at run time the outside
-// cells and the pass made the compiled sweeps cost more than they saved (about 1 a pixel at
-// 1024²).
-template <typename Form, typename L, int32_t K, bool PassesFirst, typename Ahead>
-void serialSweep(const SweepOffers<Form> &offers, int32_t width, SeedVector far, Ahead ahead) {
+// candidate in place of the cell's offer. A block is passed over whole, with no state, store or
+// test beyond its own, where the visit before it ended with its offer and nothing in it can
+// change: the state is taken from the offers only where a block is visited after one passed
+// over. The narrow form's visited block forms its words from the candidates first, and its
+// candidates are taken back from the words it left after the next visited block (or at the
+// end), when the visits' stores have long reached the cache rather than stand in the way of
+// the loads. Where ahead is not nullptr (the type), the sweep also asks for the row of cells
+// that the pass takes next, once per block (a cache line of SeedVector cells, half a line of
+// packed ones, whose lines are asked for twice: cheaper than testing which block starts a
+// line): its first loads would otherwise wait on memory in fields larger than the caches, and
+// the requests spread over the sweep keep as many lines in flight as the memory system takes.
+// PassesFirst: the first block may be passed over as well, from the offers' outside cell, where
+// the width is known ahead (the viewer's and 256² pairs). Where hand is not nullptr (the narrow
+// form in lanes), the candidates that the sweep leaves go to hand(column, candidates) as each
+// block is passed over or taken back, a group of lanes at a time (one candidate at the tail),
+// instead of into the offers.
+template <typename Form, typename L, int32_t K, bool PassesFirst, typename Ahead,
+          typename Hand = std::nullptr_t>
+void serialSweep(const SweepOffers<Form> &offers, int32_t width, SeedVector far, Ahead ahead,
+                 Hand hand = nullptr) {
     Running<Form> state = startOfSweep<Form, K>(far);
     // Captured by reference: without a row to ask for, nothing is used.
     const auto askAhead = [&](int32_t n) {
@@ -777,17 +851,41 @@ void serialSweep(const SweepOffers<Form> &offers, int32_t width, SeedVector far,
             __builtin_prefetch(&ahead[K < 0 ? n : width - 1 - n]);
         }
     };
+    // The column before the sweep's n-th visit.
+    const auto before = [width](int32_t n) { return (K < 0 ? n : width - 1 - n) + K; };
+    // Whether the visit before the next block ended with its offer.
+    bool onOffer = PassesFirst;
+    // The lowest column of the visited block whose candidates are not taken yet, or -1.
+    int32_t untaken = -1;
     int32_t n = 0;
-    if (!PassesFirst && width >= kBlockCells) {
-        askAhead(0);
-        sweepBlock<Form, L, K, false>(state, offers, 0, width);
-        n = kBlockCells;
-    }
     for (; n + kBlockCells <= width; n += kBlockCells) {
         askAhead(n);
-        sweepBlock<Form, L, K, true>(state, offers, n, width);
+        const int32_t lo = K < 0 ? n : width - n - kBlockCells;
+        if (onOffer) {
+            if (blockKeepsOffers<Form, L, K>(offers, lo)) {
+                if constexpr (!std::is_same_v<Hand, std::nullptr_t>) {
+                    for (int32_t g = 0; g < kBlockCells / L::kCells; ++g) {
+                        const int32_t c = lo + g * L::kCells;
+                        hand(c, L::load(&offers.candidate[c]));
+                    }
+                }
+                continue;
+            }
+            state = stateOfOffer<Form, K>(offers, before(n));
+        }
+        onOffer = visitBlock<Form, L, K>(state, offers, n, lo, width);
+        if (untaken >= 0) {
+            blockCandidates<Form, L>(offers, untaken, hand);
+        }
+        untaken = lo;
     }
-    sweepTail<Form, K>(state, offers, n, width);
+    if (onOffer && n > 0 && n < width) {
+        state = stateOfOffer<Form, K>(offers, before(n));
+    }
+    sweepTail<Form, K>(state, offers, n, width, hand);
+    if (untaken >= 0) {
+        blockCandidates<Form, L>(offers, untaken, hand);
+    }
 }
 
 // The offers' arrays, where WithOutside with an outside cell at each end: column -1 is
@@ -800,38 +898,45 @@ template <typename T, bool WithOutside> T *carveOffers(std::byte *&bytes, int32_
     }
 }
 
-// The offers' outside cell at column Outside, for the sweep that starts beside it, whose running
-// neighbour lies at step (K, 0): the next candidate and length of the outside position's offer,
-// the state its first visit starts from.
-template <typename Form, int32_t K>
-void offerOutside(const SweepOffers<Form> &offers, int32_t outside, SeedVector far) {
-    const Running<Form> state = startOfSweep<Form, K>(far);
-    offers.start[outside] = state.length;
-    offers.word[outside] = state.word;
-    if constexpr (std::is_same_v<Form, Narrow>) {
-        offers.candidate[outside] = pack<Narrow>(far.offsetX + K, far.offsetY);
-    }
+// The narrow offers' outside cell at column Outside, for the sweep that starts beside it, whose
+// running neighbour lies at step (K, 0): the next candidate and length of the outside position's
+// offer, the state its first visit starts from.
+template <int32_t K>
+void offerOutside(const SweepOffers<Narrow> &offers, int32_t outside, SeedVector far) {
+    offers.start[outside] = startOfSweep<Narrow, K>(far).length;
+    offers.candidate[outside] = pack<Narrow>(far.offsetX + K, far.offsetY);
 }
 
 // The working rows of a field of the given width; where the width is known ahead (FixedWidth),
-// the offers have their outside cells, from which the sweeps pass over their first blocks.
-template <typename Form, int32_t FixedWidth>
+// the offers have their outside cells, from which the sweeps pass over their first blocks; the
+// narrow form in lanes has its second sweeps' offers apart.
+template <typename Form, typename L, int32_t FixedWidth>
 Rows<Form> carveRows(std::byte *bytes, int32_t width, SeedVector far) {
     constexpr bool kOutside = FixedWidth != 0;
     Rows<Form> rows = {};
     rows.near = carve<typename Form::Packed>(bytes, width + 2);
     rows.offers.threshold = carve<typename Form::Length>(bytes, width);
     rows.offers.start = carveOffers<typename Form::Length, kOutside>(bytes, width);
-    rows.offers.word = carveOffers<uint64_t, kOutside>(bytes, width);
+    rows.offers.word = carve<uint64_t>(bytes, width);
     if constexpr (std::is_same_v<Form, Wide>) {
         rows.offers.gain = carve<int64_t>(bytes, width);
     } else {
         rows.offers.candidate = carveOffers<uint32_t, kOutside>(bytes, width);
     }
+    if constexpr (std::is_same_v<Form, Narrow> && L::kCells > 0) {
+        rows.back = rows.offers;
+        rows.back.threshold = carve<int32_t>(bytes, width);
+        rows.back.start = carveOffers<int32_t, kOutside>(bytes, width);
+        rows.back.candidate = carveOffers<uint32_t, kOutside>(bytes, width);
+    }
     if constexpr (kOutside) {
         // Written once: the offers and the sweeps write columns 0 to width - 1 only.
-        offerOutside<Form, -1>(rows.offers, -1, far);
-        offerOutside<Form, +1>(rows.offers, width, far);
+        offerOutside<-1>(rows.offers, -1, far);
+        offerOutside<+1>(rows.offers, width, far);
+        if constexpr (L::kCells > 0) {
+            offerOutside<-1>(rows.back, -1, far);
+            offerOutside<+1>(rows.back, width, far);
+        }
     }
     return rows;
 }
@@ -901,10 +1006,45 @@ void sweepRow(const Rows<Form> &rows, Cell *cells, const Cell *next, const Near 
         }
         return;
     }
-    serialSweep<Form, L, Dy, FixedWidth != 0>(rows.offers, width, far, next);
-    secondOffers<Form, L, Dy>(rows.offers.word, rows.offers, width);
-    serialSweep<Form, L, -Dy, FixedWidth != 0>(rows.offers, width, far, nullptr);
-    finishRow<Form, L, -Dy>(rows.offers.word, rows.near, cells, width);
+    if constexpr (std::is_same_v<Form, Narrow> && L::kCells > 0) {
+        using V = typename L::V;
+        // The first sweep's results, as the candidates it leaves, become the second sweep's
+        // offers, and the second's the row, a group (or at the tail a cell) at a time as the
+        // sweeps take them.
+        const auto offerBack = [&rows](int32_t c, auto left) {
+            if constexpr (std::is_same_v<decltype(left), uint32_t>) {
+                const uint32_t p = stepped<-Dy>(left);
+                const int32_t px = unpackX<Narrow>(p);
+                const int32_t py = unpackY<Narrow>(p);
+                offerOne<Narrow, -Dy>(rows.back, c, px, py, lengthOf<Narrow>(px, py));
+            } else {
+                const V p = L::add16(left, L::set1(pack<Narrow>(-Dy, 0)));
+                offerGroup<L, -Dy>(rows.back, c, p, L::squares(p));
+            }
+        };
+        const auto finish = [&](int32_t c, auto left) {
+            if constexpr (std::is_same_v<decltype(left), uint32_t>) {
+                const uint32_t r = stepped<Dy>(left);
+                if constexpr (!kRowsInField<Cell>) {
+                    rows.near[c + 1] = r;
+                }
+                cells[c] = cellFrom<Cell>(unpackX<Narrow>(r), unpackY<Narrow>(r));
+            } else {
+                const V r = L::add16(left, L::set1(pack<Narrow>(Dy, 0)));
+                if constexpr (!kRowsInField<Cell>) {
+                    L::store(&rows.near[c + 1], r);
+                }
+                L::storeCells(&cells[c], r);
+            }
+        };
+        serialSweep<Form, L, Dy, FixedWidth != 0>(rows.offers, width, far, next, offerBack);
+        serialSweep<Form, L, -Dy, FixedWidth != 0>(rows.back, width, far, nullptr, finish);
+    } else {
+        serialSweep<Form, L, Dy, FixedWidth != 0>(rows.offers, width, far, next);
+        secondOffers<Form, L, Dy>(rows.offers, width);
+        serialSweep<Form, L, -Dy, FixedWidth != 0>(rows.offers, width, far, nullptr);
+        finishRow<Form, L, -Dy>(rows.offers, rows.near, cells, width);
+    }
 }
 
 // The first pass (rows downwards, each row's neighbouring row the one above) over rows
@@ -974,7 +1114,7 @@ template <typename Form, typename L, int32_t FixedWidth = 0, typename View>
 __attribute__((flatten)) void propagateRows(View field, std::byte *bytes) {
     static_assert(std::is_same_v<Form, Narrow> || std::is_same_v<View, FieldView>,
                   "packed fields are narrow");
-    const Rows<Form> rows = carveRows<Form, FixedWidth>(
+    const Rows<Form> rows = carveRows<Form, L, FixedWidth>(
         bytes, FixedWidth != 0 ? FixedWidth : field.width, farVectorFor(field.width, field.height));
     firstPassRows<Form, L, FixedWidth>(field, rows, 0, field.height);
     secondPassRows<Form, L, FixedWidth>(field, rows);
@@ -992,8 +1132,8 @@ __attribute__((flatten)) void propagatePairRows(View a, View b, std::byte *bytes
     using Cell = CellOf<View>;
     const int32_t width = FixedWidth != 0 ? FixedWidth : a.width;
     const SeedVector far = farVectorFor(a.width, a.height);
-    const Rows<Form> rowsA = carveRows<Form, FixedWidth>(bytesA, width, far);
-    const Rows<Form> rowsB = carveRows<Form, FixedWidth>(bytesB, width, far);
+    const Rows<Form> rowsA = carveRows<Form, L, FixedWidth>(bytesA, width, far);
+    const Rows<Form> rowsB = carveRows<Form, L, FixedWidth>(bytesB, width, far);
     NearRows<Form, Cell> nearA = startPass<Form, Cell>(rowsA, width, far);
     NearRows<Form, Cell> nearB = startPass<Form, Cell>(rowsB, width, far);
     for (int32_t row = 0; row < a.height; ++row) {
@@ -1027,7 +1167,7 @@ __attribute__((flatten)) void propagateFirstPassRows(View field, std::byte *byte
                                                      int32_t end) {
     static_assert(std::is_same_v<Form, Narrow> || std::is_same_v<View, FieldView>,
                   "packed fields are narrow");
-    const Rows<Form> rows = carveRows<Form, FixedWidth>(
+    const Rows<Form> rows = carveRows<Form, L, FixedWidth>(
         bytes, FixedWidth != 0 ? FixedWidth : field.width, farVectorFor(field.width, field.height));
     firstPassRows<Form, L, FixedWidth>(field, rows, begin, end);
 }
@@ -1037,7 +1177,7 @@ template <typename Form, typename L, int32_t FixedWidth = 0, typename View>
 __attribute__((flatten)) void propagateSecondPassRows(View field, std::byte *bytes) {
     static_assert(std::is_same_v<Form, Narrow> || std::is_same_v<View, FieldView>,
                   "packed fields are narrow");
-    const Rows<Form> rows = carveRows<Form, FixedWidth>(
+    const Rows<Form> rows = carveRows<Form, L, FixedWidth>(
         bytes, FixedWidth != 0 ? FixedWidth : field.width, farVectorFor(field.width, field.height));
     secondPassRows<Form, L, FixedWidth>(field, rows);
 }

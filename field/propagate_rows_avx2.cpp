@@ -58,10 +58,6 @@ struct Avx2Lanes {
         return _mm256_permute4x64_epi64(
             _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))), 0xD8);
     }
-    template <int32_t K> static V results(const uint64_t *words) {
-        return bitXor(sub32(loadHighHalves(words), set1(static_cast<uint32_t>(K))),
-                      set1(kBias<Narrow>));
-    }
     static bool anyChange(const int32_t *startBefore, const int32_t *threshold,
                           const uint32_t *candidateBefore, const uint32_t *candidate, V step) {
         const V wins = greater(load(threshold), load(startBefore));

@@ -15,8 +15,9 @@ namespace sdf {
 /// the finished neighbouring row with an outside cell at each end, and per cell the offer's
 /// threshold, squared length, candidate and gain, 8 bytes each, the length and candidate (and
 /// the 32-bit form's candidate alone) with an outside cell at each end as well; a sweep leaves
-/// its candidates in place of the offers'. The 32-bit form's rows fit in them: 4-byte threshold,
-/// length and candidate and an 8-byte word of candidate and gain, 20 bytes a cell.
+/// its candidates in place of the offers'. The 32-bit form's rows fit in them: the finished row's
+/// 4-byte cells, the 4-byte threshold, length and candidate of each of a row's two sweeps and an
+/// 8-byte word of candidate and gain, 36 bytes a cell.
 constexpr std::size_t propagationRowsSize(int32_t width) {
     constexpr std::size_t kValueSize = 8;
     constexpr std::size_t kOutsideCells = 2;
