@@ -632,6 +632,18 @@ template <const PieceField &field> inline __m256 fieldLanes(__m256i lo, __m256i 
     return fieldLanes<field.shift, field.bits>(lo, hi, stepOf(field), field.low);
 }
 
+// The coverage of the eight pixels at the indices in lanes (each at least 0), gathered from
+// the 32-bit word that ends at each pixel's byte, or starts at the first, so that no lane reads
+// before the coverage.
+inline __m256i coverageAt(const uint8_t *coverage, __m256i at) {
+    const __m256i from =
+        _mm256_max_epi32(_mm256_sub_epi32(at, _mm256_set1_epi32(3)), _mm256_setzero_si256());
+    const __m256i word = _mm256_i32gather_epi32(reinterpret_cast<const int *>(coverage), from, 1);
+    return _mm256_and_si256(
+        _mm256_srlv_epi32(word, _mm256_slli_epi32(_mm256_sub_epi32(at, from), 3)),
+        _mm256_set1_epi32(255));
+}
+
 // The pieces of the edge pixels among the eight neighbours of the seed (sx, sy), inside the
 // image with packed fields (every index fits 32 bits), into lanes 1..8 of pieces in the order
 // of gatherSeedPieces: each neighbour's coverage from the 32-bit word that ends at it (or starts
@@ -646,10 +658,7 @@ inline int32_t gatherNeighbours(const Context &c, int32_t sx, int32_t sy, SeedPi
     const __m256i at =
         _mm256_add_epi32(_mm256_set1_epi32(sy * w + sx),
                          _mm256_setr_epi32(-w - 1, -w, -w + 1, -1, 1, w - 1, w, w + 1));
-    const __m256i from = _mm256_max_epi32(_mm256_sub_epi32(at, _mm256_set1_epi32(3)), zero);
-    const __m256i word = _mm256_i32gather_epi32(reinterpret_cast<const int *>(c.coverage), from, 1);
-    const __m256i value = _mm256_and_si256(
-        _mm256_srlv_epi32(word, _mm256_slli_epi32(_mm256_sub_epi32(at, from), 3)), bytes);
+    const __m256i value = coverageAt(c.coverage, at);
     const __m256i hard =
         _mm256_or_si256(_mm256_cmpeq_epi32(value, zero), _mm256_cmpeq_epi32(value, bytes));
     const __m256i edge = _mm256_xor_si256(hard, _mm256_set1_epi32(-1));
@@ -977,10 +986,7 @@ inline EightLookups lookupsOfEight(const Context &c, int32_t x, int32_t y, Pendi
     // Both sides within kPackedSideLimit: the index fits 32 bits.
     const __m256i ownIndex = _mm256_and_si256(
         inImage, _mm256_add_epi32(_mm256_mullo_epi32(ownY, _mm256_set1_epi32(c.width)), ownX));
-    const __m256i from = _mm256_max_epi32(_mm256_sub_epi32(ownIndex, _mm256_set1_epi32(3)), zero);
-    const __m256i word = _mm256_i32gather_epi32(reinterpret_cast<const int *>(c.coverage), from, 1);
-    const __m256i seedValue = _mm256_and_si256(
-        _mm256_srlv_epi32(word, _mm256_slli_epi32(_mm256_sub_epi32(ownIndex, from), 3)), bytes);
+    const __m256i seedValue = coverageAt(c.coverage, ownIndex);
     const __m256i seedHard =
         _mm256_or_si256(_mm256_cmpeq_epi32(seedValue, zero), _mm256_cmpeq_epi32(seedValue, bytes));
     // A disc where the seed is in the image and not an edge pixel.
