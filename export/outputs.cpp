@@ -21,20 +21,20 @@ bool abandonAll(Outputs &outputs, const char *name, Failure &failure) {
 
 } // namespace
 
-void identifyOutputs(Outputs &outputs, bool standardOutputOpen) {
-    for (int i = 0; i < kOutputCount; ++i) {
-        if (outputs.paths[i] != nullptr) {
-            outputs.names[i] = identifyOutput(outputs.paths[i], standardOutputOpen);
-        }
-    }
-}
-
 void identifyOutputs(Outputs &outputs, OutputLookups (&lookups)[kOutputCount]) {
     for (int i = 0; i < kOutputCount; ++i) {
         if (outputs.paths[i] != nullptr) {
             outputs.names[i] = identifyOutputWith(outputs.paths[i], lookups[i]);
         }
     }
+}
+
+void identifyOutputs(Outputs &outputs, bool standardOutputOpen) {
+    OutputLookups lookups[kOutputCount];
+    for (OutputLookups &kind : lookups) {
+        kind = beginOutputLookups(standardOutputOpen);
+    }
+    identifyOutputs(outputs, lookups);
 }
 
 bool checkNames(const char *input, const Outputs &outputs, Failure &failure) {

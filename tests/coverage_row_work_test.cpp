@@ -208,6 +208,20 @@ TEST(CoverageRowWork, AWorkMeasuresPlanesPreparedAgainAtTheSamePlaceAfresh) {
     }
 }
 
+// Rows 0 to rows - 1 of planes measured with work, their distances dropped.
+void measureRows(const CoveragePlanes &planes, int32_t rows, int32_t width, CoverageRowWork &work) {
+    std::vector<float> row(static_cast<size_t>(width));
+    for (int32_t y = 0; y < rows; ++y) {
+        coverageDistanceRow(planes, y, row.data(), work);
+    }
+}
+
+// The field given the coverage of image, of its size, and prepared again.
+void prepareAgain(CoverageField &field, const Image &image) {
+    std::copy(image.values.begin(), image.values.end(), field.coverage.get());
+    prepareCoverageField(field);
+}
+
 // Planes taken before the field is prepared again measure the new content with a work that
 // measured the old: the planes' generation is read where the field keeps it.
 TEST(CoverageRowWork, PlanesTakenBeforeAPreparationMeasureItsContent) {
@@ -217,12 +231,8 @@ TEST(CoverageRowWork, PlanesTakenBeforeAPreparationMeasureItsContent) {
     const CoveragePlanes planes = coveragePlanesOf(field);
     CoverageRowWork work;
     ASSERT_TRUE(allocateCoverageRowWork(work));
-    std::vector<float> row(static_cast<size_t>(first.width));
-    for (int32_t y = 0; y < first.height; ++y) {
-        coverageDistanceRow(planes, y, row.data(), work);
-    }
-    std::copy(second.values.begin(), second.values.end(), field.coverage.get());
-    prepareCoverageField(field);
+    measureRows(planes, first.height, first.width, work);
+    prepareAgain(field, second);
     std::vector<int32_t> order(static_cast<size_t>(second.height));
     std::iota(order.begin(), order.end(), 0);
     std::vector<float> distances(second.values.size());
@@ -242,13 +252,9 @@ TEST(CoverageRowWork, TheNextRowOfPlanesPreparedAgainIsMeasuredAfresh) {
     const CoveragePlanes planes = coveragePlanesOf(field);
     CoverageRowWork work;
     ASSERT_TRUE(allocateCoverageRowWork(work));
-    std::vector<float> row(static_cast<size_t>(first.width));
     constexpr int32_t kStop = 17;
-    for (int32_t y = 0; y < kStop; ++y) {
-        coverageDistanceRow(planes, y, row.data(), work);
-    }
-    std::copy(second.values.begin(), second.values.end(), field.coverage.get());
-    prepareCoverageField(field);
+    measureRows(planes, kStop, first.width, work);
+    prepareAgain(field, second);
     std::vector<int32_t> order(static_cast<size_t>(second.height));
     std::iota(order.begin(), order.end(), 0);
     std::rotate(order.begin(), order.begin() + kStop, order.end());
