@@ -22,7 +22,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     }
 
     /// The median of the named benchmark, or 0 where it did not run.
-    double median(const std::string &name) const {
+    [[nodiscard]] double median(const std::string &name) const {
         const auto it = medians.find(name);
         return it != medians.end() ? it->second : 0.0;
     }

@@ -38,67 +38,81 @@ constexpr int32_t kSides[] = {256, 1024, 4096};
 
 using ImageCase = void (*)(benchmark::State &, WholeImage &);
 
-// Both fields propagated, dark then bright as the viewer and sdf-export run them, each time on
-// fresh copies of the seeded fields.
-void propagationPair(benchmark::State &state, WholeImage &image) {
-    std::vector<std::byte> rows(propagationRowsSize(image.side));
-    FieldPair work;
-    if (!allocateFieldPair(image.side, image.side, work)) {
+// The two fields a case propagates and a working row for each.
+struct PairWork {
+    FieldPair fields;
+    std::vector<std::byte> darkRows;
+    std::vector<std::byte> brightRows;
+};
+
+// False, with the case skipped, where there is not the memory for them.
+bool allocatePairWork(benchmark::State &state, int32_t side, PairWork &work) {
+    if (!allocateFieldPair(side, side, work.fields)) {
         state.SkipWithError("not enough memory for the fields");
+        return false;
+    }
+    work.darkRows.resize(propagationRowsSize(side));
+    work.brightRows.resize(propagationRowsSize(side));
+    return true;
+}
+
+// Both fields seeded from the 8-bit image, row by row as sdf-export's reader hands them on.
+void seedFromPixels(const WholeImage &image, FieldPair &fields) {
+    const uint8_t *pixels = image.pixels.data();
+    const auto side = static_cast<size_t>(image.side);
+    for (int32_t y = 0; y < image.side; ++y) {
+        const uint8_t *row = pixels + static_cast<size_t>(y) * side;
+        seedPairRow(fields, y, [row](int32_t x) { return row[x] != 0; });
+    }
+}
+
+void propagateInterleaved(PairWork &work) {
+    visitFields(work.fields, [&work](auto dark, auto bright) {
+        propagateSeedPair(dark, bright, work.darkRows.data(), work.brightRows.data());
+    });
+}
+
+// Each time on fresh copies of the image's seeded fields, copied outside the timing.
+template <typename Propagate>
+void onFreshCopies(benchmark::State &state, WholeImage &image, Propagate propagate) {
+    PairWork work;
+    if (!allocatePairWork(state, image.side, work)) {
         return;
     }
     for ([[maybe_unused]] auto _ : state) {
         state.PauseTiming();
-        copyFieldPair(image.seeded, work);
+        copyFieldPair(image.seeded, work.fields);
         state.ResumeTiming();
-        visitFields(work, [&rows](auto dark, auto bright) {
-            propagateSeeds(dark, rows.data());
-            propagateSeeds(bright, rows.data());
-        });
+        propagate(work);
         benchmark::ClobberMemory();
     }
 }
 
-// Both fields propagated together on one thread, their rows interleaved, on fresh copies.
-void interleavedPair(benchmark::State &state, WholeImage &image) {
-    std::vector<std::byte> darkRows(propagationRowsSize(image.side));
-    std::vector<std::byte> brightRows(propagationRowsSize(image.side));
-    FieldPair work;
-    if (!allocateFieldPair(image.side, image.side, work)) {
-        state.SkipWithError("not enough memory for the fields");
-        return;
-    }
-    for ([[maybe_unused]] auto _ : state) {
-        state.PauseTiming();
-        copyFieldPair(image.seeded, work);
-        state.ResumeTiming();
-        visitFields(work, [&darkRows, &brightRows](auto dark, auto bright) {
-            propagateSeedPair(dark, bright, darkRows.data(), brightRows.data());
+// Both fields propagated, dark then bright as the viewer and sdf-export run them.
+void propagationPair(benchmark::State &state, WholeImage &image) {
+    onFreshCopies(state, image, [](PairWork &work) {
+        visitFields(work.fields, [&work](auto dark, auto bright) {
+            propagateSeeds(dark, work.darkRows.data());
+            propagateSeeds(bright, work.darkRows.data());
         });
-        benchmark::ClobberMemory();
-    }
+    });
+}
+
+// Both fields propagated together on one thread, their rows interleaved.
+void interleavedPair(benchmark::State &state, WholeImage &image) {
+    onFreshCopies(state, image, propagateInterleaved);
 }
 
 // The interleaved pair with the fields seeded from the image inside the timed loop, as OpenCV's
 // time includes its pass over the mask.
 void interleavedPairWithSeeding(benchmark::State &state, WholeImage &image) {
-    std::vector<std::byte> darkRows(propagationRowsSize(image.side));
-    std::vector<std::byte> brightRows(propagationRowsSize(image.side));
-    FieldPair work;
-    if (!allocateFieldPair(image.side, image.side, work)) {
-        state.SkipWithError("not enough memory for the fields");
+    PairWork work;
+    if (!allocatePairWork(state, image.side, work)) {
         return;
     }
-    const uint8_t *pixels = image.pixels.data();
-    const auto side = static_cast<size_t>(image.side);
     for ([[maybe_unused]] auto _ : state) {
-        for (int32_t y = 0; y < image.side; ++y) {
-            const uint8_t *row = pixels + static_cast<size_t>(y) * side;
-            seedPairRow(work, y, [row](int32_t x) { return row[x] != 0; });
-        }
-        visitFields(work, [&darkRows, &brightRows](auto dark, auto bright) {
-            propagateSeedPair(dark, bright, darkRows.data(), brightRows.data());
-        });
+        seedFromPixels(image, work.fields);
+        propagateInterleaved(work);
         benchmark::ClobberMemory();
     }
 }
@@ -126,13 +140,12 @@ template <typename View> void streamBoth(benchmark::State &state, View dark, Vie
 }
 
 void streamingFloor(benchmark::State &state, WholeImage &image) {
-    FieldPair work;
-    if (!allocateFieldPair(image.side, image.side, work)) {
-        state.SkipWithError("not enough memory for the fields");
+    PairWork work;
+    if (!allocatePairWork(state, image.side, work)) {
         return;
     }
-    copyFieldPair(image.seeded, work);
-    visitFields(work, [&state](auto dark, auto bright) { streamBoth(state, dark, bright); });
+    copyFieldPair(image.seeded, work.fields);
+    visitFields(work.fields, [&state](auto dark, auto bright) { streamBoth(state, dark, bright); });
 }
 
 // For every cell the squared distance to the nearest bright pixel, then to the nearest dark one.
@@ -265,23 +278,16 @@ std::shared_ptr<CoverageImage> coverageImage(const char *name, int32_t side,
 // the thresholded image, completed together, then every pixel's signed distance between centres
 // (to the nearest dark pixel less to the nearest bright one), row by row into one row.
 void defaultFromImage(benchmark::State &state, WholeImage &image) {
-    std::vector<std::byte> darkRows(propagationRowsSize(image.side));
-    std::vector<std::byte> brightRows(propagationRowsSize(image.side));
-    FieldPair work;
-    if (!allocateFieldPair(image.side, image.side, work)) {
-        state.SkipWithError("not enough memory for the fields");
+    PairWork work;
+    if (!allocatePairWork(state, image.side, work)) {
         return;
     }
-    const uint8_t *pixels = image.pixels.data();
     const auto side = static_cast<size_t>(image.side);
     std::vector<float> row(side);
     for ([[maybe_unused]] auto _ : state) {
-        for (int32_t y = 0; y < image.side; ++y) {
-            const uint8_t *from = pixels + static_cast<size_t>(y) * side;
-            seedPairRow(work, y, [from](int32_t x) { return from[x] != 0; });
-        }
-        visitFields(work, [&](auto dark, auto bright) {
-            propagateSeedPair(dark, bright, darkRows.data(), brightRows.data());
+        seedFromPixels(image, work.fields);
+        propagateInterleaved(work);
+        visitFields(work.fields, [&](auto dark, auto bright) {
             for (size_t y = 0; y < side; ++y) {
                 const auto *toDark = dark.cells + y * side;
                 const auto *toBright = bright.cells + y * side;
