@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 using namespace sdf;
@@ -132,6 +133,26 @@ template <typename Cell> SidedCells<Cell> sidedCells(const std::vector<Cell> &ve
     return cells;
 }
 
+// Every available form's row of the given kind over cells, at each scale, against each pixel's
+// integer level from its squared distances.
+template <typename Cell, typename Row>
+void checkEveryForm(const char *what, Row Form::*kind, const SidedCells<Cell> &cells,
+                    std::initializer_list<int32_t> scales) {
+    for (const int32_t scale : scales) {
+        GreyLevels levels;
+        fillGreyLevels(scale, levels);
+        std::vector<uint8_t> expected;
+        for (std::size_t i = 0; i < cells.dark.size(); ++i) {
+            expected.push_back(expectedLevel(cells.toDark[i], cells.toBright[i], scale));
+        }
+        for (const Form &form : forms()) {
+            if (form.available) {
+                checkRow(what, form, form.*kind, cells.dark, cells.bright, expected, levels, scale);
+            }
+        }
+    }
+}
+
 TEST(GreyLevelRows, EveryFormGivesTheIntegerLevelOfEverySquaredLengthUpToSaturation) {
     for (int32_t scale = 1; scale <= 255; ++scale) {
         GreyLevels levels;
@@ -182,21 +203,8 @@ TEST(GreyLevelRows, EveryFormGivesTheIntegerLevelOfPackedVectorsOfEitherSign) {
                                    {181, 0},
                                    {0, -182}});
     // The seed vector {0, 0} on the pixel's own side, the vector on the other.
-    const SidedCells<PackedVector> cells = sidedCells(vectors);
-    for (const int32_t scale : {1, 2, 3, 5, 7, 42, 43, 64, 127, 128, 129, 200, 255}) {
-        GreyLevels levels;
-        fillGreyLevels(scale, levels);
-        std::vector<uint8_t> expected;
-        for (std::size_t i = 0; i < cells.dark.size(); ++i) {
-            expected.push_back(expectedLevel(cells.toDark[i], cells.toBright[i], scale));
-        }
-        for (const Form &form : forms()) {
-            if (form.available) {
-                checkRow("packed cells", form, form.packed, cells.dark, cells.bright, expected,
-                         levels, scale);
-            }
-        }
-    }
+    checkEveryForm("packed cells", &Form::packed, sidedCells(vectors),
+                   {1, 2, 3, 5, 7, 42, 43, 64, 127, 128, 129, 200, 255});
 }
 
 // The 64-bit cells of fields beyond 10922 a side: offsets past ±32767 (limited before they are
@@ -220,21 +228,7 @@ TEST(GreyLevelRows, EveryFormGivesTheIntegerLevelOf64BitCells) {
     vectors.push_back({-32768, 0});
     vectors.push_back({0, -32768});
     vectors.push_back({-32768, -32768});
-    const SidedCells<SeedVector> cells = sidedCells(vectors);
-    for (const int32_t scale : {1, 2, 3, 7, 64, 128, 255}) {
-        GreyLevels levels;
-        fillGreyLevels(scale, levels);
-        std::vector<uint8_t> expected;
-        for (std::size_t i = 0; i < cells.dark.size(); ++i) {
-            expected.push_back(expectedLevel(cells.toDark[i], cells.toBright[i], scale));
-        }
-        for (const Form &form : forms()) {
-            if (form.available) {
-                checkRow("64-bit cells", form, form.wide, cells.dark, cells.bright, expected,
-                         levels, scale);
-            }
-        }
-    }
+    checkEveryForm("64-bit cells", &Form::wide, sidedCells(vectors), {1, 2, 3, 7, 64, 128, 255});
 }
 
 } // namespace
