@@ -90,6 +90,7 @@ bench:
 	build-bench/bench/pipeline_bench $(BENCH_ARGS)
 	build-bench/bench/whole_image_bench $(BENCH_ARGS)
 	scripts/bench-whole-process build-bench $(BENCH_SIDES)
+	scripts/bench-peers build-bench
 	scripts/bench-png build-bench
 	scripts/bench-startup build-bench
 	scripts/bench-atlas build-bench

@@ -9,9 +9,8 @@
 // Usage: node glyph_peers.mjs WIDTH HEIGHT IN.raw...; writes IN.tiny.f32 and IN.bitmap.f32.
 import fs from 'fs';
 import { createRequire } from 'module';
-import TinySDF from '@mapbox/tiny-sdf';
+import { coverageTinySdf } from './coverage_tiny_sdf.mjs';
 
-globalThis.window = globalThis;
 const require = createRequire(import.meta.url);
 const calcSDF = require('bitmap-sdf');
 
@@ -21,35 +20,9 @@ const radius = 8;
 const cutoff = 0.25;
 const buffer = 3;
 
-class CoverageSDF extends TinySDF {
-    _createCanvas() {
-        const self = this;
-        const context = {
-            set font(value) {},
-            measureText() {
-                return {
-                    width,
-                    actualBoundingBoxAscent: height,
-                    actualBoundingBoxDescent: 0,
-                    actualBoundingBoxLeft: 0,
-                    actualBoundingBoxRight: width,
-                };
-            },
-            clearRect() {},
-            fillText() {},
-            getImageData(x, y, w, h) {
-                const data = new Uint8ClampedArray(w * h * 4);
-                for (let i = 0; i < w * h; i++) data[4 * i + 3] = self.coverage[i];
-                return { data, width: w, height: h };
-            },
-        };
-        return { getContext: () => context };
-    }
-}
-
 for (const file of process.argv.slice(4)) {
     const coverage = fs.readFileSync(file);
-    const tiny = new CoverageSDF({ fontSize: Math.max(width, height), buffer, radius, cutoff });
+    const tiny = coverageTinySdf(width, height, { buffer, radius, cutoff });
     tiny.coverage = coverage;
     const glyph = tiny.draw('x');
     if (glyph.glyphWidth !== width || glyph.glyphHeight !== height) {
