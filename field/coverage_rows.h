@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 #include <utility>
@@ -644,45 +645,72 @@ inline __m256i coverageAt(const uint8_t *coverage, __m256i at) {
         _mm256_set1_epi32(255));
 }
 
+// The coverage of the eight neighbours of the pixel at index at, inside the image (neither in
+// the first or last row nor column), in the order of gatherSeedPieces: from three loads of four
+// bytes, one from each row, that stay within the image (the bottom row's ends at the neighbour
+// after the last).
+inline __m256i neighbourCoverage(const uint8_t *coverage, std::size_t at, std::size_t width) {
+    int32_t rows[3];
+    std::memcpy(&rows[0], coverage + at - width - 1, sizeof rows[0]);
+    std::memcpy(&rows[1], coverage + at - 1, sizeof rows[1]);
+    std::memcpy(&rows[2], coverage + at + width - 2, sizeof rows[2]);
+    const __m128i bytes = _mm_setr_epi32(rows[0], rows[1], rows[2], 0);
+    // Above: bytes 0..2; beside: 0 and 2; below: 1..3 (of the words at 4 and 8).
+    const __m128i order = _mm_setr_epi8(0, 1, 2, 4, 6, 9, 10, 11, -1, -1, -1, -1, -1, -1, -1, -1);
+    return _mm256_cvtepu8_epi32(_mm_shuffle_epi8(bytes, order));
+}
+
+// The packed pieces of the eight neighbours of the pixel at index at, inside the image, as
+// neighbourCoverage takes them: from three loads of four pieces, one from each row, their low
+// 32 bits in lo and their high 32 bits in hi, each in lane order.
+inline void neighbourPieces(const EdgePiece *pieces, std::size_t at, std::size_t width, __m256i &lo,
+                            __m256i &hi) {
+    static_assert(sizeof(EdgePiece) == 8);
+    const __m256i above =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pieces + at - width - 1));
+    const __m256i beside = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pieces + at - 1));
+    const __m256i below =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pieces + at + width - 2));
+    // Above: pieces 0..2; beside: 0 and 2; below: 1..3; as words of 32 bits, the low half of piece
+    // j is word 2 j.
+    const auto halves = [&](int32_t high) {
+        const __m256i from = _mm256_set1_epi32(high);
+        const __m256i a = _mm256_permutevar8x32_epi32(
+            above, _mm256_add_epi32(from, _mm256_setr_epi32(0, 2, 4, 0, 0, 0, 0, 0)));
+        const __m256i m = _mm256_permutevar8x32_epi32(
+            beside, _mm256_add_epi32(from, _mm256_setr_epi32(0, 0, 0, 0, 4, 0, 0, 0)));
+        const __m256i b = _mm256_permutevar8x32_epi32(
+            below, _mm256_add_epi32(from, _mm256_setr_epi32(0, 0, 0, 0, 0, 2, 4, 6)));
+        return _mm256_blend_epi32(_mm256_blend_epi32(a, m, 0x18), b, 0xE0);
+    };
+    lo = halves(0);
+    hi = halves(1);
+}
+
 // The pieces of the edge pixels among the eight neighbours of the seed (sx, sy), inside the
 // image with packed fields (every index fits 32 bits), into lanes 1..8 of pieces in the order
-// of gatherSeedPieces: each neighbour's coverage from the 32-bit word that ends at it (or starts
-// the image), the pieces gathered (the edge pixels' kept, the others' lanes 0) and unpacked as
-// unpackPiece does, then moved to the front. The lanes from the count on keep
-// fields of at most 1 in size, moved far along x as moveFar does. Returns the count with the
-// seed's own piece.
+// of gatherSeedPieces: each neighbour's coverage and piece loaded row by row (the edge pixels'
+// pieces kept, the others' lanes 0) and unpacked as unpackPiece does, then moved to the front.
+// The lanes from the count on keep fields of at most 1 in size, moved far along x as moveFar
+// does. Returns the count with the seed's own piece.
 inline int32_t gatherNeighbours(const Context &c, int32_t sx, int32_t sy, SeedPieces &pieces) {
-    const int32_t w = c.width;
     const __m256i zero = _mm256_setzero_si256();
     const __m256i bytes = _mm256_set1_epi32(255);
-    const __m256i at =
-        _mm256_add_epi32(_mm256_set1_epi32(sy * w + sx),
-                         _mm256_setr_epi32(-w - 1, -w, -w + 1, -1, 1, w - 1, w, w + 1));
-    const __m256i value = coverageAt(c.coverage, at);
+    const std::size_t at = indexOf(c.width, sx, sy);
+    const auto width = static_cast<std::size_t>(c.width);
+    const __m256i value = neighbourCoverage(c.coverage, at, width);
     const __m256i hard =
         _mm256_or_si256(_mm256_cmpeq_epi32(value, zero), _mm256_cmpeq_epi32(value, bytes));
     const __m256i edge = _mm256_xor_si256(hard, _mm256_set1_epi32(-1));
     const auto set = static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(edge)));
-    static_assert(sizeof(EdgePiece) == sizeof(long long));
-    const auto *packed = reinterpret_cast<const long long *>(c.pieces);
-    // Every neighbour's piece, gathered at the same time as the coverage (not waiting for it,
+    // Every neighbour's piece, loaded at the same time as the coverage (not waiting for it,
     // where both miss the caches), then kept for the edge pixels only: the others' lanes 0, so
     // that nothing the planes hold for a pixel without a piece enters an entry.
-    const __m256i first =
-        _mm256_and_si256(_mm256_i32gather_epi64(packed, _mm256_castsi256_si128(at), 8),
-                         _mm256_cvtepi32_epi64(_mm256_castsi256_si128(edge)));
-    const __m256i second =
-        _mm256_and_si256(_mm256_i32gather_epi64(packed, _mm256_extracti128_si256(at, 1), 8),
-                         _mm256_cvtepi32_epi64(_mm256_extracti128_si256(edge, 1)));
-    // The low and the high halves of the eight pieces, each in lane order.
-    const __m256 firstHalves = _mm256_castsi256_ps(first);
-    const __m256 secondHalves = _mm256_castsi256_ps(second);
-    const __m256i lo = _mm256_permute4x64_epi64(
-        _mm256_castps_si256(_mm256_shuffle_ps(firstHalves, secondHalves, _MM_SHUFFLE(2, 0, 2, 0))),
-        _MM_SHUFFLE(3, 1, 2, 0));
-    const __m256i hi = _mm256_permute4x64_epi64(
-        _mm256_castps_si256(_mm256_shuffle_ps(firstHalves, secondHalves, _MM_SHUFFLE(3, 1, 3, 1))),
-        _MM_SHUFFLE(3, 1, 2, 0));
+    __m256i lo;
+    __m256i hi;
+    neighbourPieces(c.pieces, at, width, lo, hi);
+    lo = _mm256_and_si256(lo, edge);
+    hi = _mm256_and_si256(hi, edge);
     const __m256i order = _mm256_cvtepu8_epi32(
         _mm_loadl_epi64(reinterpret_cast<const __m128i *>(kSetLanes.lane[set])));
     const auto count = static_cast<int32_t>(__builtin_popcount(set));
@@ -1022,6 +1050,29 @@ inline EightLookups lookupsOfEight(const Context &c, int32_t x, int32_t y, Pendi
     _mm256_store_si256(reinterpret_cast<__m256i *>(left.ownY), ownY);
     return left;
 }
+
+// Asks for the rows of packed pieces around each far seed of a group's lookups (each seed once
+// where the lanes before it share it), which its search reads if its entry is not held.
+inline void prefetchFarSeeds(const Context &c, const EightLookups &left) {
+    const auto width = static_cast<std::size_t>(c.width);
+    int32_t lastX = -1;
+    int32_t lastY = -1;
+    for (uint32_t bits = left.far; bits != 0; bits &= bits - 1) {
+        const int32_t j = __builtin_ctz(bits);
+        if (left.ownX[j] == lastX && left.ownY[j] == lastY) {
+            continue;
+        }
+        lastX = left.ownX[j];
+        lastY = left.ownY[j];
+        const EdgePiece *at = c.pieces + indexOf(c.width, lastX, lastY);
+        _mm_prefetch(reinterpret_cast<const char *>(at - width - 1), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char *>(at - 1), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char *>(at + width - 1), _MM_HINT_T0);
+        const uint8_t *value = c.coverage + indexOf(c.width, lastX, lastY);
+        _mm_prefetch(reinterpret_cast<const char *>(value - width - 1), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char *>(value + width - 1), _MM_HINT_T0);
+    }
+}
 #endif
 
 inline float evaluateOne(const Pending &p, int32_t k, float nearSquared, float nearDisc) {
@@ -1064,10 +1115,19 @@ void propagatedRowOf(const Context &c, int32_t y, float *row, SeedCache &cache,
         int32_t k = 0;
 #if defined(COVERAGE_AVX2)
         if constexpr (std::is_same_v<Cell, PackedVector>) {
+            // Every group's lookups first, each far seed's rows of pieces asked for from
+            // memory as soon as its position is known, so that they arrive while the groups
+            // before it are searched.
+            EightLookups lefts[kChunk / 8];
+            const int32_t groups = count / 8;
+            for (int32_t g = 0; g < groups; ++g) {
+                lefts[g] =
+                    lookupsOfEight(c, start + 8 * g, y, pending, 8 * g, ranks, discs, nearDisc);
+                prefetchFarSeeds(c, lefts[g]);
+            }
             for (; k + 8 <= count; k += 8) {
                 const int32_t x = start + k;
-                const EightLookups left =
-                    lookupsOfEight(c, x, y, pending, k, ranks, discs, nearDisc);
+                const EightLookups &left = lefts[k / 8];
                 for (uint32_t bits = left.edge; bits != 0; bits &= bits - 1) {
                     const int32_t j = __builtin_ctz(bits);
                     const std::size_t i = indexOf(c.width, x + j, y);

@@ -366,6 +366,62 @@ double candidatesDistance(const Image &image, const EdgePiece *pieces, int32_t x
 
 } // namespace
 
+namespace {
+
+// Every full or empty pixel of image whose seed is an edge pixel farther than one pixel in either
+// direction, with a row work in turn and without one, against candidatesDistance; counts[k] set
+// where such a seed has k edge neighbours. Returns the number of those pixels.
+int32_t expectFarSeedsNearest(const Image &image, bool (&counts)[9]) {
+    const CoverageField field = fieldOf(image);
+    const CoveragePlanes planes = coveragePlanesOf(field);
+    CoverageRowWork work;
+    EXPECT_TRUE(allocateCoverageRowWork(work));
+    std::vector<float> inTurn(static_cast<size_t>(image.width));
+    std::vector<float> alone(static_cast<size_t>(image.width));
+    int32_t far = 0;
+    for (int32_t y = 0; y < image.height; ++y) {
+        coverageDistanceRow(planes, y, inTurn.data(), work);
+        coverageDistanceRow(planes, y, alone.data());
+        for (int32_t x = 0; x < image.width; ++x) {
+            const size_t i = static_cast<size_t>(y) * image.width + x;
+            const uint8_t value = image.values[i];
+            if (isEdgeValue(value)) {
+                continue;
+            }
+            const SeedVector seed = fieldVectorAt(field, value == 255, i);
+            const int32_t sx = x + seed.offsetX;
+            const int32_t sy = y + seed.offsetY;
+            if (sx < 0 || sy < 0 || sx >= image.width || sy >= image.height ||
+                !isEdgeValue(image.values[static_cast<size_t>(sy) * image.width + sx]) ||
+                (std::abs(sx - x) <= 1 && std::abs(sy - y) <= 1)) {
+                continue;
+            }
+            ++far;
+            int32_t neighbours = 0;
+            for (int32_t j = 0; j < 9; ++j) {
+                const int32_t nx = sx + j % 3 - 1;
+                const int32_t ny = sy + j / 3 - 1;
+                neighbours +=
+                    j != 4 && nx >= 0 && ny >= 0 && nx < image.width && ny < image.height &&
+                            isEdgeValue(image.values[static_cast<size_t>(ny) * image.width + nx])
+                        ? 1
+                        : 0;
+            }
+            counts[neighbours] = true;
+            const double expected = candidatesDistance(image, field.pieces.get(), x, y, sx, sy) *
+                                    (value == 255 ? 1 : -1);
+            EXPECT_NEAR(inTurn[static_cast<size_t>(x)], expected, 1e-4)
+                << image.name << " at (" << x << ", " << y << "), seed (" << sx << ", " << sy
+                << ")";
+            EXPECT_EQ(bitsOf(inTurn[static_cast<size_t>(x)]), bitsOf(alone[static_cast<size_t>(x)]))
+                << image.name << " at (" << x << ", " << y << ")";
+        }
+    }
+    return far;
+}
+
+} // namespace
+
 // Far from the outline a pixel whose seed is an edge pixel takes the nearest of the seed's piece
 // and its edge neighbours' (and of the near candidates): against the brute force's segments, on
 // seeds with every set of edge neighbours, inside the image and on its borders, with a row work
@@ -383,57 +439,69 @@ TEST(CoverageRowWork, AFarSeedGivesTheNearestOfItsOwnAndItsEdgeNeighboursPieces)
     };
     bool counts[9] = {};
     for (const Image &image : cases) {
-        const CoverageField field = fieldOf(image);
-        const CoveragePlanes planes = coveragePlanesOf(field);
-        CoverageRowWork work;
-        ASSERT_TRUE(allocateCoverageRowWork(work));
-        std::vector<float> inTurn(static_cast<size_t>(image.width));
-        std::vector<float> alone(static_cast<size_t>(image.width));
-        int32_t far = 0;
-        for (int32_t y = 0; y < image.height; ++y) {
-            coverageDistanceRow(planes, y, inTurn.data(), work);
-            coverageDistanceRow(planes, y, alone.data());
-            for (int32_t x = 0; x < image.width; ++x) {
-                const size_t i = static_cast<size_t>(y) * image.width + x;
-                const uint8_t value = image.values[i];
-                if (isEdgeValue(value)) {
-                    continue;
-                }
-                const SeedVector seed = fieldVectorAt(field, value == 255, i);
-                const int32_t sx = x + seed.offsetX;
-                const int32_t sy = y + seed.offsetY;
-                if (sx < 0 || sy < 0 || sx >= image.width || sy >= image.height ||
-                    !isEdgeValue(image.values[static_cast<size_t>(sy) * image.width + sx]) ||
-                    (std::abs(sx - x) <= 1 && std::abs(sy - y) <= 1)) {
-                    continue;
-                }
-                ++far;
-                int32_t neighbours = 0;
-                for (int32_t j = 0; j < 9; ++j) {
-                    const int32_t nx = sx + j % 3 - 1;
-                    const int32_t ny = sy + j / 3 - 1;
-                    neighbours +=
-                        j != 4 && nx >= 0 && ny >= 0 && nx < image.width && ny < image.height &&
-                                isEdgeValue(
-                                    image.values[static_cast<size_t>(ny) * image.width + nx])
-                            ? 1
-                            : 0;
-                }
-                counts[neighbours] = true;
-                const double expected =
-                    candidatesDistance(image, field.pieces.get(), x, y, sx, sy) *
-                    (value == 255 ? 1 : -1);
-                EXPECT_NEAR(inTurn[static_cast<size_t>(x)], expected, 1e-4)
-                    << image.name << " at (" << x << ", " << y << "), seed (" << sx << ", " << sy
-                    << ")";
-                ASSERT_EQ(bitsOf(inTurn[static_cast<size_t>(x)]),
-                          bitsOf(alone[static_cast<size_t>(x)]))
-                    << image.name << " at (" << x << ", " << y << ")";
-            }
-        }
-        EXPECT_GT(far, 0) << image.name;
+        EXPECT_GT(expectFarSeedsNearest(image, counts), 0) << image.name;
     }
     for (int32_t k = 0; k <= 5; ++k) {
         EXPECT_TRUE(counts[k]) << "no far seed with " << k << " edge neighbours";
     }
+}
+
+namespace {
+
+// Full but for a grey seed at (sx, sy) and those of its eight neighbours in the set (bit j:
+// neighbour j in rows from the top, as (j % 3 - 1, j / 3 - 1) skipping the seed), each of its
+// own level.
+Image greySeed(const std::string &name, int32_t width, int32_t height, int32_t sx, int32_t sy,
+               uint32_t set) {
+    Image image{name, width, height,
+                std::vector<uint8_t>(static_cast<size_t>(width) * height, 255)};
+    for (int32_t j = 0; j < 9; ++j) {
+        const int32_t x = sx + j % 3 - 1;
+        const int32_t y = sy + j / 3 - 1;
+        const uint32_t bit = j < 4 ? j : j - 1;
+        if (j == 4 || ((set >> bit) & 1) != 0) {
+            image.values[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(30 + 23 * j);
+        }
+    }
+    return image;
+}
+
+} // namespace
+
+// A far seed next to the image's first or last row and column: its neighbours' coverage and
+// pieces are read row by row, and the rows' reads stay within the image (the last inner pixel's
+// bottom row ends at the image's last pixel). The seed at each of the four inner corners, with
+// grey neighbours only in the border's row and column (farther from every pixel farther in, so
+// that the seed is their nearest edge pixel), none, or all eight, in images whose rows fill
+// whole vectors of eight and not.
+TEST(CoverageRowWork, AFarSeedBesideTheBordersTakesItsNeighboursFromTheImage) {
+    struct Case {
+        int32_t width;
+        int32_t height;
+    };
+    const Case sizes[] = {{16, 8}, {13, 6}, {3, 9}, {40, 3}};
+    bool counts[9] = {};
+    for (const Case &size : sizes) {
+        const int32_t w = size.width;
+        const int32_t h = size.height;
+        // Bits of the neighbours in the border's row and column of each inner corner: the
+        // first row and column (0, 1, 3), the first row and last column (1, 2, 4), the last
+        // row and first column (3, 5, 6), the last row and column (4, 6, 7).
+        const struct {
+            int32_t sx;
+            int32_t sy;
+            uint32_t border;
+        } corners[] = {{1, 1, 0x0BU}, {w - 2, 1, 0x16U}, {1, h - 2, 0x68U}, {w - 2, h - 2, 0xD0U}};
+        for (const auto &corner : corners) {
+            for (const uint32_t set : {corner.border, 0xFFU, 0U}) {
+                const Image image =
+                    greySeed(std::to_string(w) + "x" + std::to_string(h) + " seed (" +
+                                 std::to_string(corner.sx) + ", " + std::to_string(corner.sy) +
+                                 ") set " + std::to_string(set),
+                             w, h, corner.sx, corner.sy, set);
+                EXPECT_GT(expectFarSeedsNearest(image, counts), 0) << image.name;
+            }
+        }
+    }
+    EXPECT_TRUE(counts[3]) << "no far seed with three edge neighbours";
 }
