@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <type_traits>
 #include <utility>
@@ -1051,10 +1052,9 @@ inline EightLookups lookupsOfEight(const Context &c, int32_t x, int32_t y, Pendi
     return left;
 }
 
-// Asks for the rows of packed pieces around each far seed of a group's lookups (each seed once
-// where the lanes before it share it), which its search reads if its entry is not held.
+// Asks for the rows of packed pieces and coverage around each far seed of a group's lookups (each
+// seed once where the lanes before it share it), which its search reads if its entry is not held.
 inline void prefetchFarSeeds(const Context &c, const EightLookups &left) {
-    const auto width = static_cast<std::size_t>(c.width);
     int32_t lastX = -1;
     int32_t lastY = -1;
     for (uint32_t bits = left.far; bits != 0; bits &= bits - 1) {
@@ -1064,13 +1064,19 @@ inline void prefetchFarSeeds(const Context &c, const EightLookups &left) {
         }
         lastX = left.ownX[j];
         lastY = left.ownY[j];
-        const EdgePiece *at = c.pieces + indexOf(c.width, lastX, lastY);
-        _mm_prefetch(reinterpret_cast<const char *>(at - width - 1), _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char *>(at - 1), _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char *>(at + width - 1), _MM_HINT_T0);
-        const uint8_t *value = c.coverage + indexOf(c.width, lastX, lastY);
-        _mm_prefetch(reinterpret_cast<const char *>(value - width - 1), _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char *>(value + width - 1), _MM_HINT_T0);
+        // The rows above and below and the column before, kept within the image for a seed on
+        // its border, so that every address asked for is one of the planes'.
+        const int32_t fromX = lastX > 0 ? lastX - 1 : 0;
+        const int32_t aboveY = lastY > 0 ? lastY - 1 : 0;
+        const int32_t belowY = lastY + 1 < c.height ? lastY + 1 : lastY;
+        for (const int32_t rowY : {aboveY, lastY, belowY}) {
+            _mm_prefetch(reinterpret_cast<const char *>(c.pieces + indexOf(c.width, fromX, rowY)),
+                         _MM_HINT_T0);
+        }
+        _mm_prefetch(reinterpret_cast<const char *>(c.coverage + indexOf(c.width, fromX, aboveY)),
+                     _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char *>(c.coverage + indexOf(c.width, fromX, belowY)),
+                     _MM_HINT_T0);
     }
 }
 #endif
