@@ -147,12 +147,8 @@ EOF
         env --default-signal "$export_bin" --distances - --errors sig/m.png noise.png sig/o.png \
             >blocked 2>err.txt &
         writer=$!
-        tries=0
-        while [ "$(hidden sig | wc -l)" -lt 2 ] && [ "$tries" -lt 600 ]; do
-            sleep 0.1
-            tries=$((tries + 1))
-        done
-        [ "$(hidden sig | wc -l)" -eq 2 ] || fail "SIG$signal: the run did not begin its files"
+        wait_until '[ "$(hidden sig | wc -l)" -eq 2 ]' ||
+            fail "SIG$signal: the run did not begin its files"
         kill -s "$signal" "$writer"
         wait "$writer" 2>/dev/null
         status=$?
@@ -186,11 +182,7 @@ EOF
     writer=$!
     # The FIFO's reader: opened at once, read only once the signal has been sent.
     exec 3<blocked
-    tries=0
-    while [ "$(hidden sig | wc -l)" -lt 2 ] && [ "$tries" -lt 600 ]; do
-        sleep 0.1
-        tries=$((tries + 1))
-    done
+    wait_until '[ "$(hidden sig | wc -l)" -ge 2 ]'
     kill -s HUP "$writer"
     sleep 0.2
     cat <&3 >ignored.pfm
@@ -285,12 +277,7 @@ EOF2
         env --default-signal "$export_bin" --threads 1 --output-dir sigb/out \
             --distances sigb/pfm sigb/in/a.png sigb/in/b.png 2>err.txt &
         writer=$!
-        tries=0
-        while [ "$(waiting | wc -l)" -lt 3 ] && [ "$tries" -lt 600 ]; do
-            sleep 0.1
-            tries=$((tries + 1))
-        done
-        [ "$(waiting | wc -l)" -eq 3 ] ||
+        wait_until '[ "$(waiting | wc -l)" -eq 3 ]' ||
             fail "batch, SIG$signal: not a.png's two files and b.png's image under way"
         kill -s "$signal" "$writer"
         wait "$writer" 2>/dev/null
@@ -429,11 +416,7 @@ else
                 --errors shared/late/m.png noise.png shared/late/o.png >shared/blocked 2>err.txt &
             writer=$!
             exec 3<shared/blocked
-            tries=0
-            while [ "$(hidden shared/late | wc -l)" -lt 2 ] && [ "$tries" -lt 600 ]; do
-                sleep 0.1
-                tries=$((tries + 1))
-            done
+            wait_until '[ "$(hidden shared/late | wc -l)" -ge 2 ]'
             $change
             cat <&3 >/dev/null
             exec 3<&-

@@ -60,12 +60,7 @@ env --default-signal "$export_bin" --threads 6 --output-dir sig --distances sig-
     --errors sig-e noise.png disk60.png picture.png odd-257x131.png quiet-a.png quiet-b.png \
     >out.txt 2>err.txt &
 batch=$!
-tries=0
-while [ "$(hidden sig | wc -l)$(hidden sig-d | wc -l)" != 44 ] && [ "$tries" -lt 600 ]; do
-    sleep 0.1
-    tries=$((tries + 1))
-done
-[ "$(hidden sig | wc -l)$(hidden sig-d | wc -l)" = 44 ] ||
+wait_until '[ "$(hidden sig | wc -l)$(hidden sig-d | wc -l)" = 44 ]' ||
     fail "the blocked batch did not begin its eight files: $(hidden sig) $(hidden sig-d)"
 kill -s TERM "$batch"
 wait "$batch" 2>/dev/null
@@ -105,12 +100,7 @@ while IFS='|' read -r threads victims; do
         disk60.png odd-257x131.png odd-999x1.png aa-257x131.png odd-1x999.png last.png \
         >out.txt 2>err.txt &
     batch=$!
-    tries=0
-    while [ "$(hidden late | wc -l)$(hidden late-d | wc -l)" != 76 ] && [ "$tries" -lt 600 ]; do
-        sleep 0.1
-        tries=$((tries + 1))
-    done
-    [ "$(hidden late | wc -l)$(hidden late-d | wc -l)" = 76 ] ||
+    wait_until '[ "$(hidden late | wc -l)$(hidden late-d | wc -l)" = 76 ]' ||
         fail "$threads threads: the inputs before the FIFO are not all waiting: $(hidden late) $(hidden late-d)"
     expected=""
     for v in $victims; do

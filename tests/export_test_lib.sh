@@ -59,6 +59,17 @@ hidden() {
     find "$1" -mindepth 1 -maxdepth 1 -name '.*'
 }
 
+# wait_until CONDITION: evaluates the shell condition CONDITION every 0.1 s, for at most a
+# minute, until it holds; true if it did.
+wait_until() {
+    tries=0
+    until eval "$1"; do
+        [ "$tries" -lt 600 ] || return 1
+        sleep 0.1
+        tries=$((tries + 1))
+    done
+}
+
 # still_precious FILE WHAT: FILE, which held "precious" before WHAT ran, is absent or holds it
 # still.
 still_precious() {
