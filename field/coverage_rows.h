@@ -1081,6 +1081,92 @@ inline void prefetchFarSeeds(const Context &c, const EightLookups &left) {
 }
 #endif
 
+#if defined(COVERAGE_AVX2)
+// The squared distances from the eight points (ox, oy), relative to the seed, to the first
+// lanes pieces, the smallest of them in each lane: nearestOfPieces with the points in the lanes
+// and the pieces one after the other, the same operations on each point and piece.
+template <int32_t lanes>
+inline __m256 nearestOfPiecesForEight(const SeedPieces &pieces, __m256 ox, __m256 oy) {
+    __m256 best = _mm256_set1_ps(std::numeric_limits<float>::infinity());
+#pragma GCC unroll 9
+    for (int32_t k = 0; k < lanes; ++k) {
+        const __m256 ux = _mm256_set1_ps(pieces.directionX[k]);
+        const __m256 uy = _mm256_set1_ps(pieces.directionY[k]);
+        const __m256 half = _mm256_set1_ps(pieces.half[k]);
+        const __m256 wx = _mm256_sub_ps(_mm256_sub_ps(ox, _mm256_set1_ps(pieces.dx[k])),
+                                        _mm256_set1_ps(pieces.middleX[k]));
+        const __m256 wy = _mm256_sub_ps(_mm256_sub_ps(oy, _mm256_set1_ps(pieces.dy[k])),
+                                        _mm256_set1_ps(pieces.middleY[k]));
+        __m256 t = _mm256_add_ps(_mm256_mul_ps(wx, ux), _mm256_mul_ps(wy, uy));
+        // std::max(t, -half) is maxps(-half, t) and std::min(that, half) is minps(half, that):
+        // where the two are equal either is the same value.
+        const __m256 lowest = _mm256_xor_ps(half, _mm256_set1_ps(-0.0F));
+        t = _mm256_min_ps(half, _mm256_max_ps(lowest, t));
+        const __m256 ex = _mm256_sub_ps(wx, _mm256_mul_ps(t, ux));
+        const __m256 ey = _mm256_sub_ps(wy, _mm256_mul_ps(t, uy));
+        best = _mm256_min_ps(best, _mm256_add_ps(_mm256_mul_ps(ex, ex), _mm256_mul_ps(ey, ey)));
+    }
+    return best;
+}
+
+// The runs of far lanes of a group's lookups that share a seed, lane after lane: at most the
+// number of different far seeds.
+inline int32_t farSeedRuns(const EightLookups &left) {
+    const __m256i back = _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6);
+    const __m256i ownX = _mm256_load_si256(reinterpret_cast<const __m256i *>(left.ownX));
+    const __m256i ownY = _mm256_load_si256(reinterpret_cast<const __m256i *>(left.ownY));
+    const __m256i asBefore =
+        _mm256_and_si256(_mm256_cmpeq_epi32(ownX, _mm256_permutevar8x32_epi32(ownX, back)),
+                         _mm256_cmpeq_epi32(ownY, _mm256_permutevar8x32_epi32(ownY, back)));
+    // Lane j goes on a run where lane j - 1 is far too and has its seed.
+    const uint32_t goesOn =
+        static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(asBefore))) & left.far << 1U;
+    return __builtin_popcount(left.far & ~goesOn);
+}
+
+// Up to this many runs of far seeds in a group the seeds' pieces are measured for all eight
+// lanes at once (farPiecesOfEight); beyond, lane by lane, which measured faster on text, where
+// neighbouring pixels' seeds differ more often.
+constexpr int32_t kFewFarRuns = 3;
+
+// farPieces for the far lanes of a group's lookups, pixels x..x + 7 of row y, into their near
+// squared distances: each seed's entry found once for the lanes that share it, and its pieces'
+// distances taken for all eight points at once. No squared distance is NaN or -0, so minima in
+// any order give the same values as one lane after another.
+inline void farPiecesOfEight(const Context &c, int32_t x, int32_t y, const EightLookups &left,
+                             float *nearSquared, SeedCache &cache, const WindowLines &lines) {
+    const __m256i ownX = _mm256_load_si256(reinterpret_cast<const __m256i *>(left.ownX));
+    const __m256i ownY = _mm256_load_si256(reinterpret_cast<const __m256i *>(left.ownY));
+    const __m256 ox = _mm256_cvtepi32_ps(_mm256_sub_epi32(
+        _mm256_add_epi32(_mm256_set1_epi32(x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)), ownX));
+    const __m256 oy = _mm256_cvtepi32_ps(_mm256_sub_epi32(_mm256_set1_epi32(y), ownY));
+    const __m256i lane = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+    const __m256i far = _mm256_cmpeq_epi32(
+        _mm256_and_si256(_mm256_set1_epi32(static_cast<int32_t>(left.far)), lane), lane);
+    __m256 best = _mm256_set1_ps(std::numeric_limits<float>::infinity());
+    for (uint32_t remaining = left.far; remaining != 0;) {
+        const int32_t j = __builtin_ctz(remaining);
+        const int32_t sx = left.ownX[j];
+        const int32_t sy = left.ownY[j];
+        // The far lanes with this seed.
+        const __m256i same = _mm256_and_si256(
+            far, _mm256_and_si256(_mm256_cmpeq_epi32(ownX, _mm256_set1_epi32(sx)),
+                                  _mm256_cmpeq_epi32(ownY, _mm256_set1_epi32(sy))));
+        remaining &= ~static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(same)));
+        const SeedPieces &pieces =
+            seedPiecesOf(c, cache, lines, y, indexOf(c.width, sx, sy), sx, sy);
+        // As nearestSeedPiece: the lanes from the count on are far away.
+        constexpr int32_t kFew = 4;
+        const __m256 nearest = pieces.count <= kFew
+                                   ? nearestOfPiecesForEight<kFew>(pieces, ox, oy)
+                                   : nearestOfPiecesForEight<kAround>(pieces, ox, oy);
+        best = _mm256_blendv_ps(best, nearest, _mm256_castsi256_ps(same));
+    }
+    // Lanes that are not far keep their value: the minimum with infinity.
+    _mm256_storeu_ps(nearSquared, _mm256_min_ps(_mm256_loadu_ps(nearSquared), best));
+}
+#endif
+
 inline float evaluateOne(const Pending &p, int32_t k, float nearSquared, float nearDisc) {
     const float disc = std::min(p.disc[k], std::sqrt(p.discSquared[k]) - kHalf);
     return p.sign[k] * std::min(std::sqrt(nearSquared), std::min(nearDisc, disc));
@@ -1139,6 +1225,13 @@ void propagatedRowOf(const Context &c, int32_t y, float *row, SeedCache &cache,
                     const std::size_t i = indexOf(c.width, x + j, y);
                     setEdgePending(c, x + j, i, c.coverage[i], pending, k + j, row[x + j],
                                    nearDisc[k + j], lines);
+                }
+                if (left.far == 0) {
+                    continue;
+                }
+                if (farSeedRuns(left) <= kFewFarRuns) {
+                    farPiecesOfEight(c, x, y, left, row + x, cache, lines);
+                    continue;
                 }
                 for (uint32_t bits = left.far; bits != 0; bits &= bits - 1) {
                     const int32_t j = __builtin_ctz(bits);
