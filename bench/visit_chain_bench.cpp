@@ -70,6 +70,13 @@ Running<Narrow> chainStart(const ChainOffers &chain) {
     return {chain.start[0], chain.word[0], 0};
 }
 
+// The rows' visit of cell c and its store back, as the sweeps make them.
+__attribute__((always_inline)) inline void visitCell(Running<Narrow> &running, ChainOffers &chain,
+                                                     int32_t c) {
+    visitSelecting<-1>(running, chain.offers, c);
+    chain.offers.word[c] = running.word;
+}
+
 // One chain: every cell of the row visited in turn, lap after lap, the state carried on.
 void oneChain(benchmark::State &state) {
     ChainOffers chain = chainOffers(1);
@@ -77,8 +84,7 @@ void oneChain(benchmark::State &state) {
     for ([[maybe_unused]] auto _ : state) {
 #pragma GCC unroll 8
         for (int32_t c = 0; c < kCells; ++c) {
-            visitSelecting<-1>(running, chain.offers, c);
-            chain.offers.word[c] = running.word;
+            visitCell(running, chain, c);
         }
         keep(running);
     }
@@ -94,10 +100,8 @@ void twoChains(benchmark::State &state) {
     for ([[maybe_unused]] auto _ : state) {
 #pragma GCC unroll 8
         for (int32_t c = 0; c < kCells; ++c) {
-            visitSelecting<-1>(runningA, a.offers, c);
-            a.offers.word[c] = runningA.word;
-            visitSelecting<-1>(runningB, b.offers, c);
-            b.offers.word[c] = runningB.word;
+            visitCell(runningA, a, c);
+            visitCell(runningB, b, c);
         }
         keep(runningA);
         keep(runningB);
@@ -116,13 +120,11 @@ void twoChainsByBlock(benchmark::State &state) {
         for (int32_t lo = 0; lo < kCells; lo += 8) {
 #pragma GCC unroll 8
             for (int32_t c = lo; c < lo + 8; ++c) {
-                visitSelecting<-1>(runningA, a.offers, c);
-                a.offers.word[c] = runningA.word;
+                visitCell(runningA, a, c);
             }
 #pragma GCC unroll 8
             for (int32_t c = lo; c < lo + 8; ++c) {
-                visitSelecting<-1>(runningB, b.offers, c);
-                b.offers.word[c] = runningB.word;
+                visitCell(runningB, b, c);
             }
         }
         keep(runningA);

@@ -841,14 +841,17 @@ inline float nearestOfPieces(const SeedPieces &pieces, float ox, float oy) {
     return best;
 }
 
+// A seed with at most this many pieces (its own and three edge neighbours', as most have) has
+// only far pieces beyond them.
+constexpr int32_t kFewPieces = 4;
+
 // The squared distance from (ox, oy) to the nearest of the pieces. A seed with at most three
 // (or seven) edge neighbours has only far pieces beyond the first four (or eight), which cannot
 // be the nearest: one vector of four lanes, or two.
 inline float nearestSeedPiece(const SeedPieces &pieces, float ox, float oy) {
-    constexpr int32_t kFew = 4;
     constexpr int32_t kMost = 8;
-    if (pieces.count <= kFew) {
-        return nearestOfPieces<kFew>(pieces, ox, oy);
+    if (pieces.count <= kFewPieces) {
+        return nearestOfPieces<kFewPieces>(pieces, ox, oy);
     }
     return pieces.count <= kMost ? nearestOfPieces<kMost>(pieces, ox, oy)
                                  : nearestOfPieces<kAround>(pieces, ox, oy);
@@ -1079,9 +1082,7 @@ inline void prefetchFarSeeds(const Context &c, const EightLookups &left) {
                      _MM_HINT_T0);
     }
 }
-#endif
 
-#if defined(COVERAGE_AVX2)
 // The squared distances from the eight points (ox, oy), relative to the seed, to the first
 // lanes pieces, the smallest of them in each lane: nearestOfPieces with the points in the lanes
 // and the pieces one after the other, the same operations on each point and piece.
@@ -1156,9 +1157,8 @@ inline void farPiecesOfEight(const Context &c, int32_t x, int32_t y, const Eight
         const SeedPieces &pieces =
             seedPiecesOf(c, cache, lines, y, indexOf(c.width, sx, sy), sx, sy);
         // As nearestSeedPiece: the lanes from the count on are far away.
-        constexpr int32_t kFew = 4;
-        const __m256 nearest = pieces.count <= kFew
-                                   ? nearestOfPiecesForEight<kFew>(pieces, ox, oy)
+        const __m256 nearest = pieces.count <= kFewPieces
+                                   ? nearestOfPiecesForEight<kFewPieces>(pieces, ox, oy)
                                    : nearestOfPiecesForEight<kAround>(pieces, ox, oy);
         best = _mm256_blendv_ps(best, nearest, _mm256_castsi256_ps(same));
     }
