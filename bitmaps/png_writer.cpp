@@ -194,16 +194,16 @@ std::vector<uint8_t> pngChunk(const char *type, const std::vector<uint8_t> &data
                               uint32_t declaredLength) {
     const uint32_t length =
         declaredLength != 0 ? declaredLength : static_cast<uint32_t>(data.size());
-    std::vector<uint8_t> chunk;
+    // Sized once and written in place: appending to it drew a false overflow warning from GCC 12
+    // in optimised builds.
+    std::vector<uint8_t> chunk(12 + data.size());
+    const std::size_t end = 8 + data.size();
+    std::copy(type, type + 4, chunk.begin() + 4);
+    std::copy(data.begin(), data.end(), chunk.begin() + 8);
+    const auto crc = static_cast<uint32_t>(crc32(0, &chunk[4], static_cast<uInt>(end - 4)));
     for (unsigned i = 0; i < 4; ++i) {
-        chunk.push_back(static_cast<uint8_t>(length >> (24U - 8U * i)));
-    }
-    chunk.insert(chunk.end(), type, type + 4);
-    chunk.insert(chunk.end(), data.begin(), data.end());
-    const auto crc =
-        static_cast<uint32_t>(crc32(0, &chunk[4], static_cast<uInt>(chunk.size() - 4)));
-    for (unsigned i = 0; i < 4; ++i) {
-        chunk.push_back(static_cast<uint8_t>(crc >> (24U - 8U * i)));
+        chunk[i] = static_cast<uint8_t>(length >> (24U - 8U * i));
+        chunk[end + i] = static_cast<uint8_t>(crc >> (24U - 8U * i));
     }
     return chunk;
 }
